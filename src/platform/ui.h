@@ -1,0 +1,85 @@
+#pragma once
+// What the monitor needs of the user-interface toolkit, and nothing more.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vx {
+
+enum Event : int {
+    EVENT_COMMIT = 1,
+    EVENT_TIMER_TICK,
+    EVENT_RIGHT_CLICK,
+    EVENT_KEYPRESS,
+    EVENT_CLOSE,
+};
+
+enum Attribute : int {
+    ATTR_DIMMED,        // int 0/1; a dimmed control delivers no events
+    ATTR_CTRL_MODE,     // int: CTRL_OPERABLE or CTRL_INDICATOR
+    ATTR_TEXT_COLOR,    // int 0xRRGGBB
+    ATTR_TEXT_JUSTIFY,  // int: JUSTIFY_RIGHT
+    ATTR_MIN_VALUE,     // double
+    ATTR_MAX_VALUE,     // double
+    ATTR_PRECISION,     // int: digits after the point
+    ATTR_IMAGE_FILE,    // text: image path of a button
+    ATTR_ENABLED,       // int 0/1: the timer
+};
+
+inline constexpr int CTRL_INDICATOR = 0;
+inline constexpr int CTRL_OPERABLE = 1;
+inline constexpr int JUSTIFY_RIGHT = 2;
+
+// Code of the trigger key in the panel's key events.
+inline constexpr int kTriggerKeyCode = 0x0900;
+
+struct FileSelectSettings {
+    std::string directory;
+    std::string defaultPattern;
+    std::string patternList;
+    std::string title;
+    bool loadButton = true;
+    bool restrictDirectory = false;
+    bool restrictExtension = true;
+    bool allowCancel = true;
+    bool allowNewFolder = false;
+};
+
+// Receives the events of the window; the core dispatches them to its callbacks.
+class UiEvents {
+public:
+    virtual ~UiEvents() = default;
+    virtual int controlEvent(int control, int event, int eventData1, int eventData2) = 0;
+    virtual int panelEvent(int event, int eventData1, int eventData2) = 0;
+};
+
+class Ui {
+public:
+    virtual ~Ui() = default;
+
+    virtual void setEventHandler(UiEvents* handler) = 0;
+    virtual int LoadPanel() = 0;       // handle >= 0, negative on failure
+    virtual int DisplayPanel() = 0;    // negative on failure
+    virtual void RunUserInterface() = 0;
+    virtual void QuitUserInterface(int code) = 0;
+    virtual void DiscardPanel() = 0;
+
+    virtual void SetCtrlVal(int control, std::string_view text) = 0;
+    virtual void SetCtrlVal(int control, double value) = 0;  // numeric fields
+    virtual void SetCtrlVal(int control, int value) = 0;     // boxes
+    virtual void GetCtrlVal(int control, float& value) = 0;
+    virtual void GetCtrlVal(int control, int& value) = 0;
+
+    virtual void SetCtrlAttribute(int control, Attribute attr, int value) = 0;
+    virtual void SetCtrlAttribute(int control, Attribute attr, double value) = 0;
+    virtual void SetCtrlAttribute(int control, Attribute attr, std::string_view value) = 0;
+    virtual void GetCtrlAttribute(int control, Attribute attr, int& value) = 0;  // int attributes
+
+    virtual void SetActiveCtrl(int control) = 0;
+    virtual void DisplayImageFile(int control, std::string_view path) = 0;
+    virtual void MessagePopup(std::string_view title, std::string_view message) = 0;
+    // > 0 and the chosen file's full path in `path`; 0 on cancel; < 0 on failure
+    virtual int FileSelectPopup(const FileSelectSettings& settings, std::string& path) = 0;
+};
+
+}  // namespace vx

@@ -1,0 +1,60 @@
+#pragma once
+// The main window MWIN as data: every control with its kind, texts, place,
+// look, initial value and callback. The Qt backend builds the window from it.
+#include <span>
+
+#include "app/context.h"
+#include "window/control_ids.h"
+
+namespace vx {
+
+enum class Kind {
+    Timer,
+    PictureButton,
+    NumericField,
+    CheckBox,
+    OptionBox,
+    Indicator,
+    Display,
+    Title,
+    Caption,
+    Label,
+    Unit,
+    Picture,
+    Decoration,
+};
+
+inline constexpr int kNoColor = -1;  // the toolkit's default
+
+struct NumericSetup {
+    double initial, minimum, maximum, increment;
+    int digits;
+};
+
+struct ControlDef {
+    int id;
+    const char* constant;
+    Kind kind;
+    const char* text;      // text, label of a box or field, caption; "" when none
+    int top, left, width, height;  // width/height 0: as large as the text needs
+    int pointSize;         // 0: the toolkit's default
+    int textColor;         // 0xRRGGBB or kNoColor
+    int fillColor;         // decorations: frame fill; kNoColor for none
+    CtrlCallback callback; // nullptr when none
+    const char* image;     // buttons and pictures: image file at load; nullptr when none
+    bool dimmedAtLoad;
+    bool rightAligned;
+    NumericSetup numeric;  // numeric fields
+    int boxValue;          // boxes: 1 checked
+    int labelTop, labelLeft;  // boxes and fields with a label of their own
+};
+
+inline constexpr const char* kWindowTitle = "VX-350lab";
+inline constexpr int kClientWidth = 512;
+inline constexpr int kClientHeight = 384;
+inline constexpr int kWindowBackground = 0xECE9D8;
+
+std::span<const ControlDef> window_table();
+const ControlDef* find_control(int id);
+
+}  // namespace vx
