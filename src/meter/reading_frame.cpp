@@ -5,5 +5,5 @@ namespace vx {
 void handle_reading_frame(Context&, uint8_t, uint8_t, bool) {}
 void reading_display_step(Context&) {}
 void start_lock_check(Context&) {}
-std::string reading_text(int32_t, uint8_t, uint8_t) { return {}; }
+
 }  // namespace vx

@@ -1,0 +1,12 @@
+#include "meter/reading_text.h"
+
+namespace vx {
+
+std::string reading_text(int32_t b, uint8_t mode, uint8_t autoAcX1) {
+    if (mode == 0) return std::to_string(b / 10) + '.' + std::to_string(b % 10);
+    std::string text = std::to_string(b / 100) + '.' + std::to_string((b % 100) / 10);
+    if (!autoAcX1) text += std::to_string((b % 100) % 10);
+    return text;
+}
+
+}  // namespace vx
