@@ -16,9 +16,9 @@ struct Pass {
 
 // Slow and fast passes, both poles, weak to far beyond the DC x1 range (3270 mT).
 constexpr Pass kPasses[] = {
-    {2.0, 0.25, 85.0, false},    {4.0, 0.06, -240.0, false},  {6.0, 0.20, 1200.0, true},
-    {9.0, 0.30, -40.0, false},   {11.0, 0.05, 2600.0, false}, {13.0, 0.12, -3600.0, false},
-    {15.0, 0.30, 12.0, true},    {17.5, 0.08, -600.0, true},
+    {2.0, 1.00, 85.0, false},    {4.0, 0.06, -240.0, false},  {6.0, 0.20, 1200.0, true},
+    {9.0, 1.50, -40.0, false},   {11.0, 0.05, 2600.0, false}, {13.0, 0.12, -3600.0, false},
+    {15.5, 0.80, 12.0, true},    {17.5, 0.08, -600.0, true},
 };
 
 constexpr double kBackgroundmT = 0.05;  // the earth's field and the room
