@@ -1,6 +1,7 @@
 // vx350-sim: plays the meter on a pseudo-terminal until it is stopped.
 #include <poll.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>

@@ -62,7 +62,9 @@ long PtyLink::read(uint8_t* bytes, size_t size) {
 }
 
 void PtyLink::write(const std::vector<uint8_t>& bytes) {
-    if (!bytes.empty()) (void)!::write(master_, bytes.data(), bytes.size());
+    if (bytes.empty()) return;
+    ssize_t written = ::write(master_, bytes.data(), bytes.size());
+    (void)written;
 }
 
 void PtyLink::close() {
