@@ -186,6 +186,32 @@ private slots:
         QCOMPARE(port.CloseCom(kPort), 0);
     }
 
+    void simulatorRefusesABadStart_data() {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("bad option") << QStringList{"--mode", "dc3"} << 2
+                                    << "--mode: expected dc1, dc10 or ac, got 'dc3'";
+        QTest::newRow("link path taken") << QStringList{} << 1 << "taken exists and is not a symbolic link";
+    }
+
+    void simulatorRefusesABadStart() {
+        QFETCH(QStringList, options);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        QString taken = dir.filePath("taken");
+        QFile file(taken);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QProcess sim;
+        sim.start(VX_SIM_PATH, QStringList{"--link", taken} + options);
+        QVERIFY(sim.waitForFinished(5000));
+        QCOMPARE(sim.exitCode(), status);
+        QVERIFY2(sim.readAllStandardError().contains(message.toUtf8()), qPrintable(message));
+        QVERIFY(QFileInfo(taken).isFile());
+    }
+
     void badSettingsAndMissingDevicesFailWithTheirReason() {
         vx::QtSerialPort port;
         QCOMPARE(port.GetInQLen(kPort), -1);
