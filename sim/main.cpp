@@ -36,8 +36,8 @@ int run(vx::sim::MeterSim& sim, vx::sim::PtyLink& link, std::FILE* log) {
     while (!stopRequested) {
         pollfd wait{link.fd(), POLLIN, 0};
         poll(&wait, 1, kWakeMs);
-        auto now = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
-                       .count();
+        auto elapsed = std::chrono::steady_clock::now() - start;
+        auto now = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
         uint8_t bytes[256];
         long n;
         while ((n = link.read(bytes, sizeof bytes)) > 0) sim.receive(bytes, static_cast<size_t>(n), now);

@@ -56,10 +56,10 @@ struct TimedOption {
     const char* expected;
 };
 constexpr TimedOption kTimedOptions[] = {
-    {"--error", &SimOptions::errorCode, 1, 255, "an error code 1 to 255, optionally @SECONDS"},
-    {"--bad-check", &SimOptions::badCheckEvery, 1, 1000000, "a frame interval 1 or more, optionally @SECONDS"},
-    {"--stray", &SimOptions::strayEvery, 1, 1000000, "a frame interval 1 or more, optionally @SECONDS"},
-    {"--burst", &SimOptions::burstBytes, 1, 65536, "a byte count 1 to 65536, optionally @SECONDS"},
+    {"--error", &SimOptions::errorCode, 1, 255, "an error code 1 to 255"},
+    {"--bad-check", &SimOptions::badCheckEvery, 1, 1000000, "a frame interval 1 or more"},
+    {"--stray", &SimOptions::strayEvery, 1, 1000000, "a frame interval 1 or more"},
+    {"--burst", &SimOptions::burstBytes, 1, 65536, "a byte count 1 to 65536"},
 };
 
 struct MomentOption {
@@ -91,27 +91,26 @@ struct Parser {
     }
 
     bool one(const std::string& a) {
+        using Arg = const std::string&;
         for (const auto& t : kTimedOptions)
             if (a == t.name)
-                return value(a, t.expected, [&](const std::string& v) { return toTimed(v, t.min, t.max, o.*t.field); });
+                return value(a, std::string(t.expected) + ", optionally @SECONDS",
+                             [&](Arg v) { return toTimed(v, t.min, t.max, o.*t.field); });
         for (const auto& m : kMomentOptions)
-            if (a == m.name)
-                return value(a, "seconds, 0 or more", [&](const std::string& v) { return toMs(v, o.*m.field); });
-        auto text = [](std::string& out) {
-            return [&out](const std::string& v) { return out = v, true; };
+            if (a == m.name) return value(a, "seconds, 0 or more", [&](Arg v) { return toMs(v, o.*m.field); });
+        auto text = [](std::string& out) { return [&out](Arg v) { return out = v, true; }; };
+        auto field = [this](Arg v) {
+            double mT = 0;
+            return toDouble(v, mT) && (o.fixedMilliTesla = mT, true);
         };
+        if (a == "--link") return value(a, "a path", text(o.linkPath));
+        if (a == "--log") return value(a, "a file name", text(o.logPath));
+        if (a == "--mode") return value(a, "dc1, dc10 or ac", [&](Arg v) { return toMode(v, o.mode); });
+        if (a == "--value") return value(a, "a field in mT such as -12.5", field);
         if (a == "--help" || a == "-h") o.help = true;
         else if (a == "--off") o.startOn = false;
         else if (a == "--on") o.startOn = true;
         else if (a == "--counter") o.counter = true;
-        else if (a == "--link") return value(a, "a path", text(o.linkPath));
-        else if (a == "--log") return value(a, "a file name", text(o.logPath));
-        else if (a == "--mode") return value(a, "dc1, dc10 or ac", [&](const std::string& v) { return toMode(v, o.mode); });
-        else if (a == "--value")
-            return value(a, "a field in mT such as -12.5", [&](const std::string& v) {
-                double mT = 0;
-                return toDouble(v, mT) && (o.fixedMilliTesla = mT, true);
-            });
         else {
             error = "unknown option '" + a + "' (see --help)";
             return false;

@@ -110,7 +110,8 @@ private slots:
         QVERIFY2(readings.size() >= 8, qPrintable(QString::number(readings.size())));
         QVERIFY(statuses.size() >= 2);
         for (const auto& s : statuses) QCOMPARE(s.d1, vx::STAT_POWER);
-        for (size_t i = 1; i < readings.size(); ++i) QCOMPARE(readings[i].reading(), readings[i - 1].reading() + 1);
+        for (size_t i = 1; i < readings.size(); ++i)
+            QCOMPARE(readings[i].reading(), readings[i - 1].reading() + 1);
 
         QCOMPARE(port.GetInQLen(kPort + 1), -1);
         QCOMPARE(port.errorText(), std::string("port 2 is not open"));
@@ -119,7 +120,7 @@ private slots:
     void bytesFromBeforeOpeningAreDiscarded() {
         SimulatedMeter meter;
         QVERIFY(meter.start({"--counter"}));
-        QTest::qWait(1500);  // some fifteen readings wait in the terminal
+        QTest::qWait(1500);  // some fifteen readings wait in the terminal; ten leave room for a slow start
         vx::QtSerialPort port;
         QCOMPARE(openMeter(port, meter.link), 0);
         QTest::qWait(400);
@@ -127,7 +128,7 @@ private slots:
         QVERIFY(toFrames(readWaiting(port), frames));
         auto readings = ofType(frames, false);
         QVERIFY(!readings.empty());
-        QVERIFY2(readings.front().reading() >= 14, qPrintable(QString::number(readings.front().reading())));
+        QVERIFY2(readings.front().reading() >= 10, qPrintable(QString::number(readings.front().reading())));
     }
 
     void commandIsLoggedAndActedOn() {

@@ -55,17 +55,18 @@ TEST(SimOptionsParse, BadInputNamesTheOptionAndWhatItWanted) {
         std::vector<std::string> args;
         std::string error;
     };
+    const std::string timed = ", optionally @SECONDS, got ";
     const Case cases[] = {
         {{}, "--link PATH is required"},
         {{"--link"}, "--link: expected a path, got nothing"},
         {{"--link", "p", "--mode", "dc3"}, "--mode: expected dc1, dc10 or ac, got 'dc3'"},
         {{"--link", "p", "--value", "12mT"}, "--value: expected a field in mT such as -12.5, got '12mT'"},
         {{"--link", "p", "--value", "1e999"}, "--value: expected a field in mT such as -12.5, got '1e999'"},
-        {{"--link", "p", "--error", "0"}, "--error: expected an error code 1 to 255, optionally @SECONDS, got '0'"},
-        {{"--link", "p", "--error", "256"}, "--error: expected an error code 1 to 255, optionally @SECONDS, got '256'"},
-        {{"--link", "p", "--error", "7@-1"}, "--error: expected an error code 1 to 255, optionally @SECONDS, got '7@-1'"},
-        {{"--link", "p", "--burst", "300@"}, "--burst: expected a byte count 1 to 65536, optionally @SECONDS, got '300@'"},
-        {{"--link", "p", "--stray", "0"}, "--stray: expected a frame interval 1 or more, optionally @SECONDS, got '0'"},
+        {{"--link", "p", "--error", "0"}, "--error: expected an error code 1 to 255" + timed + "'0'"},
+        {{"--link", "p", "--error", "256"}, "--error: expected an error code 1 to 255" + timed + "'256'"},
+        {{"--link", "p", "--error", "7@-1"}, "--error: expected an error code 1 to 255" + timed + "'7@-1'"},
+        {{"--link", "p", "--burst", "300@"}, "--burst: expected a byte count 1 to 65536" + timed + "'300@'"},
+        {{"--link", "p", "--stray", "0"}, "--stray: expected a frame interval 1 or more" + timed + "'0'"},
         {{"--link", "p", "--silent-at", "soon"}, "--silent-at: expected seconds, 0 or more, got 'soon'"},
         {{"--link", "p", "--vanish-at"}, "--vanish-at: expected seconds, 0 or more, got nothing"},
         {{"--link", "p", "--frobnicate"}, "unknown option '--frobnicate' (see --help)"},

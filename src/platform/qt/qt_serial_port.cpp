@@ -49,13 +49,17 @@ bool QtSerialPort::usable(int port) {
     return false;
 }
 
-int QtSerialPort::OpenComConfig(int port, const std::string& deviceName, long baudRate, int parity, int dataBits,
-                                int stopBits, int, int) {
+// The queue sizes are left to Qt, whose buffers grow as needed.
+int QtSerialPort::OpenComConfig(int port, const std::string& deviceName, long baudRate, int parity,
+                                int dataBits, int stopBits, int, int) {
+    auto unsupported = [this](const char* what, long value) {
+        return fail(std::string("unsupported ") + what + " " + std::to_string(value));
+    };
     QSerialPort::Parity qtParity{};
-    if (!toQtParity(parity, qtParity)) return fail("unsupported parity " + std::to_string(parity));
-    if (dataBits < 5 || dataBits > 8) return fail("unsupported number of data bits " + std::to_string(dataBits));
-    if (stopBits != 1 && stopBits != 2) return fail("unsupported number of stop bits " + std::to_string(stopBits));
-    if (baudRate <= 0 || baudRate > INT_MAX) return fail("unsupported baud rate " + std::to_string(baudRate));
+    if (!toQtParity(parity, qtParity)) return unsupported("parity", parity);
+    if (dataBits < 5 || dataBits > 8) return unsupported("number of data bits", dataBits);
+    if (stopBits != 1 && stopBits != 2) return unsupported("number of stop bits", stopBits);
+    if (baudRate <= 0 || baudRate > INT_MAX) return unsupported("baud rate", baudRate);
     if (port_->isOpen()) port_->close();
     lost_ = false;
     port_->setPortName(QString::fromStdString(deviceName));
@@ -64,7 +68,8 @@ int QtSerialPort::OpenComConfig(int port, const std::string& deviceName, long ba
     port_->setDataBits(static_cast<QSerialPort::DataBits>(dataBits));
     port_->setStopBits(stopBits == 1 ? QSerialPort::OneStop : QSerialPort::TwoStop);
     port_->setFlowControl(QSerialPort::NoFlowControl);
-    if (!port_->open(QIODevice::ReadWrite)) return fail(deviceName + ": " + port_->errorString().toStdString());
+    if (!port_->open(QIODevice::ReadWrite))
+        return fail(deviceName + ": " + port_->errorString().toStdString());
     // Whatever the device sent before anyone listened is stale.
     port_->clear(QSerialPort::Input);
     number_ = port;
