@@ -120,7 +120,8 @@ private slots:
     void bytesFromBeforeOpeningAreDiscarded() {
         SimulatedMeter meter;
         QVERIFY(meter.start({"--counter"}));
-        QTest::qWait(1500);  // some fifteen readings wait in the terminal; ten leave room for a slow start
+        // Some fifteen readings wait in the terminal; ten leave room for a slow start.
+        QTest::qWait(1500);
         vx::QtSerialPort port;
         QCOMPARE(openMeter(port, meter.link), 0);
         QTest::qWait(400);
