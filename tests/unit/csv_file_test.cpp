@@ -16,6 +16,15 @@ namespace {
 using test::TestRig;
 
 constexpr const char* kPath = "/data/VX-350lab/R240303-0905-07.csv";
+// Lines 1 to 4 and 13 to 14, the same in every file begun at that time.
+const std::string kOpening =
+    "VX-350lab Tesla Meter measured data file,\n"
+    "*********************************************,\n"
+    "Start Time:,2024.03.03 09:05,\n"
+    "Unit:,  mT[milli-Tesla],\n";
+const std::string kColumns =
+    "***********************************,\n"
+    "[No.],[Polarity],[value-mT],[Judgment],[Mark],\n";
 
 struct CsvFileTest : ::testing::Test {
     TestRig rig;
@@ -55,10 +64,7 @@ TEST_F(CsvFileTest, DcX1PeriodicRun) {
     settings(0, 1.0, false);
     samples({1234, -567, 0, 500000, -500000});
     EXPECT_EQ(save(),
-              "VX-350lab Tesla Meter measured data file,\n"
-              "*********************************************,\n"
-              "Start Time:,2024.03.03 09:05,\n"
-              "Unit:,  mT[milli-Tesla],\n"
+              kOpening +
               "Mode:, DCx1,\n"
               "Record Cycle:,1.0 [SEC],\n"
               "Data Counts:,5,\n"
@@ -67,8 +73,7 @@ TEST_F(CsvFileTest, DcX1PeriodicRun) {
               "Judgment:,disable,\n"
               "-------------------------------,\n"
               "-------------------------------,\n"
-              "***********************************,\n"
-              "[No.],[Polarity],[value-mT],[Judgment],[Mark],\n"
+              + kColumns +
               " 1, N , 123.4 ,    ,    ,\n"
               " 2, S , 56.7 ,    ,    ,\n"
               " 3,   , 0.0 ,    ,    ,\n"
@@ -76,11 +81,8 @@ TEST_F(CsvFileTest, DcX1PeriodicRun) {
               " 5, S , -----,    ,    ,\n");
 }
 
-const char* const kDcX10ByPolarity =
-    "VX-350lab Tesla Meter measured data file,\n"
-    "*********************************************,\n"
-    "Start Time:,2024.03.03 09:05,\n"
-    "Unit:,  mT[milli-Tesla],\n"
+const std::string kDcX10ByPolarity =
+    kOpening +
     "Mode:, DCx10,\n"
     "Record Cycle:,0.5 [SEC],\n"
     "Data Counts:,6,\n"
@@ -89,8 +91,7 @@ const char* const kDcX10ByPolarity =
     "Judgment:,enable,\n"
     "Jud.min:,-100.00 [mT],Jud.max:,100.00 [mT],\n"
     "Determine, POL.:, +(N)-(S),\n"
-    "***********************************,\n"
-    "[No.],[Polarity],[value-mT],[Judgment],[Mark],\n"
+    + kColumns +
     " 1, N , 123.45 , NG ,    ,\n"
     " 2, S , -123.45 , NG ,    ,\n"
     " 3, N , 100.00 , OK ,    ,\n"
@@ -130,10 +131,7 @@ TEST_F(CsvFileTest, AcRunShowsTheMaxWithTwoDecimalsBelow150) {
     settings(2, 1.0, true, 0.0, 150.0);
     samples({14999, 1200, 500000});
     EXPECT_EQ(save(),
-              "VX-350lab Tesla Meter measured data file,\n"
-              "*********************************************,\n"
-              "Start Time:,2024.03.03 09:05,\n"
-              "Unit:,  mT[milli-Tesla],\n"
+              kOpening +
               "Mode:, AC-Auto,\n"
               "Record Cycle:,1.0 [SEC],\n"
               "Data Counts:,3,\n"
@@ -142,8 +140,7 @@ TEST_F(CsvFileTest, AcRunShowsTheMaxWithTwoDecimalsBelow150) {
               "Judgment:,enable,\n"
               "Jud.min:,0.00 [mT],Jud.max:,150.00 [mT],\n"
               "Determine POL.:, None,\n"
-              "***********************************,\n"
-              "[No.],[Polarity],[value-mT],[Judgment],[Mark],\n"
+              + kColumns +
               " 1,   , 149.99 , OK ,    ,\n"
               " 2,   , 12.00 , OK ,    ,\n"
               " 3,   , -----, NG ,    ,\n");
@@ -154,10 +151,7 @@ TEST_F(CsvFileTest, AcRunShowsTheMaxWithOneDecimalFrom150) {
     rig.st.Judge_sel = 1;  // AC files never judge by polarity
     samples({1200, 15000});
     EXPECT_EQ(save(),
-              "VX-350lab Tesla Meter measured data file,\n"
-              "*********************************************,\n"
-              "Start Time:,2024.03.03 09:05,\n"
-              "Unit:,  mT[milli-Tesla],\n"
+              kOpening +
               "Mode:, AC-Auto,\n"
               "Record Cycle:,1.0 [SEC],\n"
               "Data Counts:,2,\n"
@@ -166,8 +160,7 @@ TEST_F(CsvFileTest, AcRunShowsTheMaxWithOneDecimalFrom150) {
               "Judgment:,enable,\n"
               "Jud.min:,0.00 [mT],Jud.max:,150.00 [mT],\n"
               "Determine POL.:, None,\n"
-              "***********************************,\n"
-              "[No.],[Polarity],[value-mT],[Judgment],[Mark],\n"
+              + kColumns +
               " 1,   , 12.00 , OK ,    ,\n"
               " 2,   , 150.00 , OK ,    ,\n");
 }
@@ -177,10 +170,7 @@ TEST_F(CsvFileTest, TriggerOnlyRun) {
     rig.st.continue_rec = 1;
     samples({1000150, -1000250, -1000000});
     EXPECT_EQ(save(),
-              "VX-350lab Tesla Meter measured data file,\n"
-              "*********************************************,\n"
-              "Start Time:,2024.03.03 09:05,\n"
-              "Unit:,  mT[milli-Tesla],\n"
+              kOpening +
               "Mode:, DCx1,\n"
               "Record Cycle:, Disable,\n"
               "Data Counts:,3,\n"
@@ -189,8 +179,7 @@ TEST_F(CsvFileTest, TriggerOnlyRun) {
               "Judgment:,enable,\n"
               "Jud.min:,10.0 [mT],Jud.max:,20.0 [mT],\n"
               "Determine POL.:, None,\n"
-              "***********************************,\n"
-              "[No.],[Polarity],[value-mT],[Judgment],[Mark],\n"
+              + kColumns +
               " 1, N , 15.0 , OK , T ,\n"
               " 2, S , 25.0 , NG , T ,\n"
               " 3,   , 0.0 , NG , T ,\n");
@@ -203,10 +192,7 @@ TEST_F(CsvFileTest, AllSamplesOverRange) {
     settings(0, 0.1, false);
     samples({500000, -500000, 500000});
     EXPECT_EQ(save(),
-              "VX-350lab Tesla Meter measured data file,\n"
-              "*********************************************,\n"
-              "Start Time:,2024.03.03 09:05,\n"
-              "Unit:,  mT[milli-Tesla],\n"
+              kOpening +
               "Mode:, DCx1,\n"
               "Record Cycle:,0.1 [SEC],\n"
               "Data Counts:,3,\n"
@@ -215,8 +201,7 @@ TEST_F(CsvFileTest, AllSamplesOverRange) {
               "Judgment:,disable,\n"
               "-------------------------------,\n"
               "-------------------------------,\n"
-              "***********************************,\n"
-              "[No.],[Polarity],[value-mT],[Judgment],[Mark],\n"
+              + kColumns +
               " 1, N , -----,    ,    ,\n"
               " 2, S , -----,    ,    ,\n"
               " 3, N , -----,    ,    ,\n");
@@ -226,10 +211,7 @@ TEST_F(CsvFileTest, TriggerSamplesOfZeroAndOverRange) {
     settings(0, 1.0, true, 0.0, 100.0);
     samples({-1000000, 1532701, 2000000}, 3);
     EXPECT_EQ(save(),
-              "VX-350lab Tesla Meter measured data file,\n"
-              "*********************************************,\n"
-              "Start Time:,2024.03.03 09:05,\n"
-              "Unit:,  mT[milli-Tesla],\n"
+              kOpening +
               "Mode:, DCx1,\n"
               "Record Cycle:,1.0 [SEC],\n"
               "Data Counts:,3,\n"
@@ -238,8 +220,7 @@ TEST_F(CsvFileTest, TriggerSamplesOfZeroAndOverRange) {
               "Judgment:,enable,\n"
               "Jud.min:,0.0 [mT],Jud.max:,100.0 [mT],\n"
               "Determine POL.:, None,\n"
-              "***********************************,\n"
-              "[No.],[Polarity],[value-mT],[Judgment],[Mark],\n"
+              + kColumns +
               " 1,   , 0.0 , OK , T ,\n"
               " 2, N , -----, NG , T ,\n"
               " 3, N , -----, NG , T ,\n");

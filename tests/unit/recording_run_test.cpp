@@ -20,11 +20,13 @@ using test::TestRig;
 const std::string kDir = "/data/VX-350lab/";
 const std::vector<uint8_t> kAutoOffFrame = {0x02, 0xC5, 0x38};
 
-struct RecordingRunTest : ::testing::Test {
-    TestRig rig;
+// The meter has reported itself ready: the function controls are operable.
+struct ReadyRig : TestRig {
+    ReadyRig() { funSW_ActDeact(ctx, 0); }
+};
 
-    // The meter has reported itself ready: the function controls are operable.
-    RecordingRunTest() { funSW_ActDeact(rig.ctx, 0); }
+struct RecordingRunTest : ::testing::Test {
+    ReadyRig rig;
 
     bool press() { return rig.ui.commit(SW_RECORD); }
     // What the reading-frame handling does once a reading of the run has come in.
@@ -104,8 +106,7 @@ TEST_F(RecordingRunTest, RecordCycleGivesTheTicksPerSample) {
     const std::pair<double, int> cases[] = {{0.1, 1}, {0.7, 7}, {1.0, 10}, {2.3, 23}, {60.0, 600}};
     for (const auto& [cycle, ticks] : cases) {
         SCOPED_TRACE(cycle);
-        TestRig rig;
-        funSW_ActDeact(rig.ctx, 0);
+        ReadyRig rig;
         rig.ui.SetCtrlVal(NUM_recTIME, cycle);
         rig.ui.commit(SW_RECORD);
         EXPECT_EQ(rig.st.rec_Tgap, ticks);
@@ -194,8 +195,7 @@ TEST_F(RecordingRunTest, MeterErrorBlocksStartAndStop) {
 TEST_F(RecordingRunTest, AutomaticPowerOffIsToggledOnlyWhenItWasOn) {
     for (bool autoOff : {true, false}) {
         SCOPED_TRACE(autoOff ? "automatic power-off on" : "automatic power-off off");
-        TestRig rig;
-        funSW_ActDeact(rig.ctx, 0);
+        ReadyRig rig;
         rig.st.auto_off_chk = autoOff;
         rig.ui.commit(SW_RECORD);
         EXPECT_EQ(rig.com.writes.size(), autoOff ? 1u : 0u);
@@ -213,8 +213,7 @@ TEST_F(RecordingRunTest, AutomaticPowerOffIsToggledOnlyWhenItWasOn) {
 TEST_F(RecordingRunTest, TriggerOnlyRunArmsTheTriggerAndPutsItBack) {
     for (bool armedBefore : {false, true}) {
         SCOPED_TRACE(armedBefore ? "armed before" : "disarmed before");
-        TestRig rig;
-        funSW_ActDeact(rig.ctx, 0);
+        ReadyRig rig;
         rig.st.In_Trig_mode = armedBefore;
         rig.ui.SetCtrlAttribute(SW_TRIG, ATTR_IMAGE_FILE, std::string_view(img::kTriggerLit));
         ASSERT_TRUE(rig.ui.toggleBox(CHECK_JUDGE_TRIG));
