@@ -22,16 +22,11 @@ void set_colour(Context& ctx, int control, int colour) {
     ctx.ui.SetCtrlAttribute(control, ATTR_TEXT_COLOR, colour);
 }
 
-void make_operable(Context& ctx, int control) { ctx.ui.SetCtrlAttribute(control, ATTR_DIMMED, 0); }
-
 // The meter was on until this frame.
 void meter_switched_off(Context& ctx) {
     auto& st = ctx.st;
-    if (st.recording_data) {
-        // The samples taken so far are kept: the run ends as a stop does.
-        record_off_fun(ctx, true);
-        make_operable(ctx, CHECK_JUDGE_TRIG);
-    }
+    // The samples taken so far are kept: the run ends as a stop does.
+    if (st.recording_data) end_run_with_saving(ctx);
     ctx.ui.SetCtrlAttribute(SW_POWER, ATTR_IMAGE_FILE, img::kPowerOff);
     ctx.ui.SetCtrlAttribute(SW_TRIG, ATTR_IMAGE_FILE, img::kTrigger);
     st.In_Trig_mode = 0;
@@ -57,16 +52,10 @@ void meter_reported_off(Context& ctx) {
 // A run still going when the meter comes out of loading is ended as a stop by
 // the user does, with its file.
 void end_run_after_restart(Context& ctx) {
-    auto& st = ctx.st;
     // The meter has just restarted with its automatic power-off as it reports
     // it; toggling it back now would switch it the wrong way.
-    st.auto_off_bak = 0;
-    record_off_fun(ctx, true);
-    make_operable(ctx, CHECK_JUDGE_TRIG);
-    if (st.continue_rec) {
-        st.In_Trig_mode = st.bakup_Trig_mode;
-        if (!st.In_Trig_mode) ctx.ui.SetCtrlAttribute(SW_TRIG, ATTR_IMAGE_FILE, img::kTrigger);
-    }
+    ctx.st.auto_off_bak = 0;
+    end_run_with_saving(ctx);
 }
 
 // A loading phase has just ended, or the meter is reported ready for the first time.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "link/frame.h"
 #include "tests/support/fakes.h"
@@ -199,6 +200,81 @@ TEST(StatusFrame, FlagBitsSetOverRangeAndAutomaticPowerOff) {
         rig.receive(statusFrame(onFlags(MODE_DC_X1, r.extra)));
         EXPECT_EQ(rig.st.mOver_lange, r.over);
         EXPECT_EQ(rig.st.auto_off_chk, r.autoOff);
+    }
+}
+
+TEST(StatusFrame, LimitRangesFollowTheReportedMode) {
+    struct Row {
+        const char* name;
+        std::vector<uint8_t> flags;
+        double maximum;
+        int digits;
+    };
+    const Row rows[] = {
+        {"DC x1", {onFlags(MODE_DC_X1)}, 3000.0, 1},
+        {"DC x10", {onFlags(MODE_DC_X10)}, 300.0, 2},
+        {"AC x10", {onFlags(MODE_AC_X10)}, 1500.0, 2},
+        {"AC x1 keeps the ranges", {onFlags(MODE_DC_X10), onFlags(MODE_AC_X1)}, 300.0, 2},
+        {"meter off", {onFlags(MODE_DC_X10), 0x00}, 3000.0, 1},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        TestRig rig;
+        for (uint8_t flags : r.flags) rig.receive(statusFrame(flags));
+        for (int field : {NUM_MIN, NUM_MAX}) {
+            EXPECT_EQ(rig.ui.ctrl(field).maximum, r.maximum) << field;
+            EXPECT_EQ(rig.ui.ctrl(field).digits, r.digits) << field;
+        }
+    }
+}
+
+TEST(StatusFrame, MeterSwitchedOffDuringARecordingWritesItsFile) {
+    TestRig rig;
+    rig.receive(statusFrame(onFlags()));
+    startRecording(rig, {100, 200});
+    rig.receive(statusFrame(0x00));
+
+    ASSERT_EQ(rig.files.files.count(kFirstDataFile), 1u);
+    EXPECT_NE(rig.files.files[kFirstDataFile].find("Data Counts:,2,\n"), std::string::npos);
+    EXPECT_EQ(rig.st.recording_data, 0);
+    EXPECT_EQ(rig.ui.text(TEXTMSG_REC2), "START");
+    EXPECT_EQ(rig.ui.ctrl(SW_RECORD).image, img::kRecordIdle);
+    // then the off look, as without a recording
+    expectAllDimmed(rig, true);
+    EXPECT_EQ(rig.ui.text(TEXTMSG_FNAME), " ");
+    EXPECT_EQ(rig.ui.color(TEXTTITLE_REC), kWhite);
+    EXPECT_EQ(rig.ui.ctrl(SW_POWER).image, img::kPowerOff);
+}
+
+TEST(StatusFrame, EndOfLoadingDuringARecordingEndsItAsAStop) {
+    for (bool triggerOnly : {false, true}) {
+        SCOPED_TRACE(triggerOnly);
+        TestRig rig;
+        rig.receive(statusFrame(onFlags()));  // automatic power-off on
+        if (triggerOnly) rig.ui.toggleBox(CHECK_JUDGE_TRIG);
+        startRecording(rig, {100, 200, 300});
+        ASSERT_EQ(rig.com.writes.size(), 1u);  // automatic power-off switched off
+        rig.receive(statusFrame(onFlags(MODE_DC_X1, STAT_LOADING)));
+        ASSERT_EQ(rig.st.recording_data, 1);
+        rig.receive(statusFrame(onFlags()));
+
+        ASSERT_EQ(rig.files.files.count(kFirstDataFile), 1u);
+        EXPECT_NE(rig.files.files[kFirstDataFile].find("Data Counts:,3,\n"), std::string::npos);
+        EXPECT_EQ(rig.com.writes.size(), 1u);  // the restarted meter is not toggled
+        EXPECT_EQ(rig.st.recording_data, 0);
+        EXPECT_EQ(rig.st.data_count, 0);
+        EXPECT_EQ(rig.ui.text(TEXTMSG_REC2), "START");
+        EXPECT_EQ(rig.ui.ctrl(SW_RECORD).image, img::kRecordIdle);
+        EXPECT_EQ(rig.ui.color(TEXTTITLE_REC), kWhite);
+        EXPECT_FALSE(rig.ui.dimmed(CHECK_JUDGE_TRIG));
+        EXPECT_EQ(rig.ui.dimmed(NUM_recTIME), triggerOnly);
+        EXPECT_EQ(rig.st.In_Trig_mode, 0);
+        if (triggerOnly) {
+            EXPECT_EQ(rig.ui.ctrl(SW_TRIG).image, img::kTrigger);
+        }
+
+        for (int i = 0; i < 10; ++i) rig.receive(readingFrame(100));
+        EXPECT_EQ(rig.ui.color(TEXTTITLE_REC), kWhite);  // no title blink left behind
     }
 }
 

@@ -194,5 +194,25 @@ TEST(Tick, EachBlinkKeepsItsOwnPhase) {
     }
 }
 
+TEST(Tick, LinkFailureDuringARecordingWritesTheFileBeforeThePopup) {
+    TickRig rig;
+    rig.receive(statusFrame(onFlags()));
+    startRecording(rig, {100, 200});
+    rig.files.log = &rig.log;
+    rig.log.entries.clear();
+    rig.com.failOn("GetInQLen");
+    for (int i = 0; i < 2 && rig.ui.popups().empty(); ++i) rig.ui.tick();
+    ASSERT_EQ(rig.ui.popups().size(), 1u);
+
+    const int timerOff = rig.log.indexOf("timer off");
+    const int write = rig.log.indexOf("write " + kFirstDataFile);
+    ASSERT_GE(timerOff, 0);
+    EXPECT_LT(timerOff, write);
+    EXPECT_LT(write, rig.log.indexOf("popup Connect error"));
+    EXPECT_EQ(rig.log.indexOf("timer on"), -1);
+    EXPECT_FALSE(rig.ui.timerEnabled());
+    EXPECT_EQ(rig.st.recording_data, 0);
+}
+
 }  // namespace
 }  // namespace vx::test
