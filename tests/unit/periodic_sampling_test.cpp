@@ -6,23 +6,13 @@
 
 #include "record/periodic_sampling.h"
 #include "tests/support/fakes.h"
+#include "tests/unit/count_history_ui.h"
 
 namespace vx {
 namespace {
 
-using test::FakeUi;
+using test::CountHistoryUi;
 using test::TestRig;
-
-// Keeps every count the window was shown, to see the order of the shows.
-class CountHistoryUi : public FakeUi {
-public:
-    using FakeUi::SetCtrlVal;
-    std::vector<std::string> counts;
-    void SetCtrlVal(int control, std::string_view text) override {
-        if (control == TEXTMSG_DATACOUNT) counts.emplace_back(text);
-        FakeUi::SetCtrlVal(control, text);
-    }
-};
 
 class PeriodicSampling : public ::testing::Test {
 protected:
