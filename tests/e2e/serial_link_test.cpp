@@ -1,0 +1,231 @@
+// The real serial backend against the real simulated meter over a pseudo-terminal.
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSerialPort>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <ctime>
+#include <vector>
+
+#include "link/frame.h"
+#include "platform/qt/qt_serial_port.h"
+
+namespace {
+
+constexpr int kPort = 1;
+
+struct Frame {
+    uint8_t type, d1, d2;
+    int reading() const { return static_cast<int16_t>(d1 << 8 | d2); }
+};
+
+// The simulated meter as a child process, linked and logging in a temporary folder.
+class SimulatedMeter {
+public:
+    bool start(const QStringList& options) {
+        link = dir.filePath("ttyVX");
+        log = dir.filePath("commands.log");
+        process.start(VX_SIM_PATH, QStringList{"--link", link, "--log", log} + options);
+        for (int waited = 0; waited < 5000; waited += 20) {
+            if (QFileInfo(link).isSymLink()) return true;
+            if (process.state() == QProcess::NotRunning) break;
+            QTest::qWait(20);
+        }
+        qWarning() << "simulated meter did not start:" << process.readAllStandardError();
+        return false;
+    }
+    bool waitForEnd(int ms) {
+        for (int waited = 0; waited < ms && process.state() != QProcess::NotRunning; waited += 10)
+            QTest::qWait(10);
+        return process.state() == QProcess::NotRunning;
+    }
+    QByteArray commandLog() const {
+        QFile f(log);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    ~SimulatedMeter() {
+        process.terminate();
+        process.waitForFinished(2000);
+    }
+
+    QTemporaryDir dir;
+    QString link, log;
+    QProcess process;
+};
+
+int openMeter(vx::QtSerialPort& port, const QString& device) {
+    return port.OpenComConfig(kPort, device.toStdString(), 19200, 0, 8, 1, 2048, 512);
+}
+
+std::vector<uint8_t> readWaiting(vx::QtSerialPort& port) {
+    std::vector<uint8_t> bytes;
+    int waiting = port.GetInQLen(kPort);
+    for (int i = 0; i < waiting; ++i) {
+        int b = port.ComRdByte(kPort);
+        if (b < 0) break;
+        bytes.push_back(static_cast<uint8_t>(b));
+    }
+    return bytes;
+}
+
+// From the first good frame on, every frame must be whole and good; a frame cut
+// at the end waits for the next read.
+bool toFrames(const std::vector<uint8_t>& bytes, std::vector<Frame>& frames) {
+    size_t p = 0;
+    auto good = [&](size_t at) {
+        return at + vx::kMeterFrameLen <= bytes.size() && bytes[at] == vx::kStartByte &&
+               vx::check_sum_cal(&bytes[at], 4) == bytes[at + 4];
+    };
+    while (p < bytes.size() && !good(p)) ++p;
+    for (; p + vx::kMeterFrameLen <= bytes.size(); p += vx::kMeterFrameLen) {
+        if (!good(p)) return false;
+        frames.push_back({bytes[p + 1], bytes[p + 2], bytes[p + 3]});
+    }
+    return true;
+}
+
+std::vector<Frame> ofType(const std::vector<Frame>& frames, bool status) {
+    std::vector<Frame> out;
+    for (const auto& f : frames)
+        if ((f.type == vx::FRAME_STATUS) == status) out.push_back(f);
+    return out;
+}
+
+}  // namespace
+
+class SerialLinkTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void framesArriveWholeWithGoodCheckBytes() {
+        SimulatedMeter meter;
+        QVERIFY(meter.start({"--counter"}));
+        vx::QtSerialPort port;
+        QCOMPARE(openMeter(port, meter.link), 0);
+        QTest::qWait(1000);
+        std::vector<Frame> frames;
+        QVERIFY(toFrames(readWaiting(port), frames));
+        auto readings = ofType(frames, false), statuses = ofType(frames, true);
+        QVERIFY2(readings.size() >= 8, qPrintable(QString::number(readings.size())));
+        QVERIFY(statuses.size() >= 2);
+        for (const auto& s : statuses) QCOMPARE(s.d1, vx::STAT_POWER);
+        for (size_t i = 1; i < readings.size(); ++i)
+            QCOMPARE(readings[i].reading(), readings[i - 1].reading() + 1);
+
+        QCOMPARE(port.GetInQLen(kPort + 1), -1);
+        QCOMPARE(port.errorText(), std::string("port 2 is not open"));
+    }
+
+    void bytesFromBeforeOpeningAreDiscarded() {
+        SimulatedMeter meter;
+        QVERIFY(meter.start({"--counter"}));
+        // Some fifteen readings wait in the terminal; ten leave room for a slow start.
+        QTest::qWait(1500);
+        vx::QtSerialPort port;
+        QCOMPARE(openMeter(port, meter.link), 0);
+        QTest::qWait(400);
+        std::vector<Frame> frames;
+        QVERIFY(toFrames(readWaiting(port), frames));
+        auto readings = ofType(frames, false);
+        QVERIFY(!readings.empty());
+        QVERIFY2(readings.front().reading() >= 10, qPrintable(QString::number(readings.front().reading())));
+    }
+
+    void commandIsLoggedAndActedOn() {
+        SimulatedMeter meter;
+        QVERIFY(meter.start({"--counter"}));
+        vx::QtSerialPort port;
+        QCOMPARE(openMeter(port, meter.link), 0);
+        const uint8_t hold[] = {0x02, vx::CMD_HOLD, 0x3B};
+        QCOMPARE(port.ComWrt(kPort, hold, 3), 3);
+        QCOMPARE(port.WaitOutQEmpty(kPort, 1000), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(meter.commandLog().contains(" 02 C2 3B  HOLD\n"), 2000);
+
+        QTest::qWait(200);
+        QCOMPARE(port.FlushInQ(kPort), 0);
+        QTest::qWait(700);
+        std::vector<Frame> frames;
+        QVERIFY(toFrames(readWaiting(port), frames));
+        auto statuses = ofType(frames, true), readings = ofType(frames, false);
+        QVERIFY(!statuses.empty() && readings.size() >= 2);
+        for (const auto& s : statuses) QCOMPARE(s.d1, vx::STAT_POWER | vx::STAT_HOLD);
+        for (const auto& r : readings) QCOMPARE(r.reading(), readings.front().reading());
+    }
+
+    void lostMeterFailsReadsWithoutAnErrorStorm_data() {
+        QTest::addColumn<bool>("vanishes");
+        QTest::newRow("vanishes like a pulled cable") << true;
+        QTest::newRow("is stopped") << false;
+    }
+
+    void lostMeterFailsReadsWithoutAnErrorStorm() {
+        QFETCH(bool, vanishes);
+        SimulatedMeter meter;
+        QVERIFY(meter.start(vanishes ? QStringList{"--vanish-at", "0.8"} : QStringList{}));
+        vx::QtSerialPort port;
+        QCOMPARE(openMeter(port, meter.link), 0);
+        int errorSignals = 0;
+        connect(port.findChild<QSerialPort*>(), &QSerialPort::errorOccurred, this,
+                [&](QSerialPort::SerialPortError e) { errorSignals += e != QSerialPort::NoError; });
+        QTest::qWait(500);
+        QVERIFY(port.GetInQLen(kPort) > 0);
+        if (!vanishes) meter.process.terminate();
+        QVERIFY(meter.waitForEnd(3000));
+        QVERIFY(!QFileInfo::exists(meter.link));
+
+        // What the event loop does between ticks once the device is gone.
+        std::clock_t cpuBefore = std::clock();
+        QTest::qWait(1000);
+        double cpuMs = 1000.0 * static_cast<double>(std::clock() - cpuBefore) / CLOCKS_PER_SEC;
+        qInfo("after the loss: %d error signals, %.1f ms CPU in 1 s of event loop", errorSignals, cpuMs);
+        QVERIFY2(errorSignals < 1000, "error storm");
+        QVERIFY2(cpuMs < 500, "the event loop keeps busy after the loss");
+
+        QCOMPARE(port.GetInQLen(kPort), -1);
+        QCOMPARE(port.ComRdByte(kPort), -1);
+        QVERIFY(!port.errorText().empty());
+        QCOMPARE(port.CloseCom(kPort), 0);
+    }
+
+    void simulatorRefusesABadStart_data() {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("bad option") << QStringList{"--mode", "dc3"} << 2
+                                    << "--mode: expected dc1, dc10 or ac, got 'dc3'";
+        QTest::newRow("link path taken") << QStringList{} << 1 << "taken exists and is not a symbolic link";
+    }
+
+    void simulatorRefusesABadStart() {
+        QFETCH(QStringList, options);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        QString taken = dir.filePath("taken");
+        QFile file(taken);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QProcess sim;
+        sim.start(VX_SIM_PATH, QStringList{"--link", taken} + options);
+        QVERIFY(sim.waitForFinished(5000));
+        QCOMPARE(sim.exitCode(), status);
+        QVERIFY2(sim.readAllStandardError().contains(message.toUtf8()), qPrintable(message));
+        QVERIFY(QFileInfo(taken).isFile());
+    }
+
+    void badSettingsAndMissingDevicesFailWithTheirReason() {
+        vx::QtSerialPort port;
+        QCOMPARE(port.GetInQLen(kPort), -1);
+        QCOMPARE(port.errorText(), std::string("the port is not open"));
+        QCOMPARE(port.OpenComConfig(kPort, "/nonexistent/ttyVX", 19200, 0, 8, 1, 2048, 512), -1);
+        QVERIFY2(port.errorText().rfind("/nonexistent/ttyVX: ", 0) == 0, port.errorText().c_str());
+        QCOMPARE(port.OpenComConfig(kPort, "/nonexistent/ttyVX", 19200, 7, 8, 1, 2048, 512), -1);
+        QCOMPARE(port.errorText(), std::string("unsupported parity 7"));
+        QCOMPARE(port.OpenComConfig(kPort, "/nonexistent/ttyVX", 19200, 0, 9, 1, 2048, 512), -1);
+        QCOMPARE(port.errorText(), std::string("unsupported number of data bits 9"));
+    }
+};
+
+QTEST_GUILESS_MAIN(SerialLinkTest)
+#include "serial_link_test.moc"

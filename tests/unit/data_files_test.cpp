@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "platform/posix_data_files.h"
+#include "record/csv_file.h"
+#include "tests/support/fakes.h"
+
+namespace vx {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uid_t kNobody = 65534;
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::set<std::string> names_in(const fs::path& dir) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+// A fresh directory of its own for each test, removed afterwards.
+struct DataFilesTest : ::testing::Test {
+    fs::path root;
+    fs::path dataDir;
+
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "vx350-files-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        root = pattern;
+        dataDir = root / "VX-350lab";
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::permissions(dataDir, fs::perms::owner_all, ignored);
+        fs::remove_all(root, ignored);
+    }
+};
+
+TEST_F(DataFilesTest, DataDirectoryLiesInTheHomeDirectory) {
+    const char* home = std::getenv("HOME");
+    const std::string saved = home ? home : "";
+    setenv("HOME", root.c_str(), 1);
+    PosixDataFiles files;
+    const std::string dir = files.dataDirectory();
+    if (home) setenv("HOME", saved.c_str(), 1);
+    else unsetenv("HOME");
+    EXPECT_EQ(dir, dataDir.string());
+    EXPECT_EQ(files.join("/a", "R.csv"), "/a/R.csv");
+    EXPECT_EQ(files.join("/a/", "R.csv"), "/a/R.csv");
+}
+
+TEST_F(DataFilesTest, MakeDirectoryCreatesOrAcceptsADirectoryOnly) {
+    PosixDataFiles files(dataDir.string());
+    std::string error;
+    EXPECT_FALSE(files.exists(dataDir.string()));
+    EXPECT_TRUE(files.makeDirectory(dataDir.string(), error)) << error;
+    EXPECT_TRUE(fs::is_directory(dataDir));
+    EXPECT_TRUE(files.makeDirectory(dataDir.string(), error)) << error;
+
+    const fs::path plain = root / "plain";
+    std::ofstream(plain) << "not a directory";
+    EXPECT_FALSE(files.makeDirectory(plain.string(), error));
+    EXPECT_EQ(error, "Not a directory");
+}
+
+TEST_F(DataFilesTest, WritesTheWholeFileWithNothingBesideIt) {
+    PosixDataFiles files(dataDir.string());
+    std::string error;
+    ASSERT_TRUE(files.makeDirectory(dataDir.string(), error));
+    const std::string bytes = "line one,\n line two ,\n";
+    const std::string path = files.join(dataDir.string(), "R240303-0905-07.csv");
+
+    ASSERT_TRUE(files.writeWhole(path, bytes, error)) << error;
+
+    EXPECT_EQ(read_file(path), bytes);
+    EXPECT_EQ(names_in(dataDir), std::set<std::string>{"R240303-0905-07.csv"});
+    EXPECT_TRUE(files.exists(path));
+    // Made like any new file of the user's, not private like a temporary one.
+    const mode_t mask = umask(0);
+    umask(mask);
+    struct stat info;
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0666u & ~mask);
+}
+
+TEST_F(DataFilesTest, PlainFileWhereTheDirectoryShouldBe) {
+    std::ofstream(dataDir) << "in the way";
+    PosixDataFiles files(dataDir.string());
+    std::string error;
+    EXPECT_FALSE(files.makeDirectory(dataDir.string(), error));
+    EXPECT_FALSE(files.writeWhole(files.join(dataDir.string(), "R.csv"), "x\n", error));
+    EXPECT_NE(error.find("Not a directory"), std::string::npos) << error;
+    EXPECT_EQ(names_in(root), std::set<std::string>{"VX-350lab"});
+}
+
+// In a child process, so that a changed user or file-size limit stays there.
+// The child reports on stderr and exits 0 only if nothing was left behind.
+TEST_F(DataFilesTest, FileSizeLimitLeavesNoFile) {
+    PosixDataFiles files(dataDir.string());
+    std::string error;
+    ASSERT_TRUE(files.makeDirectory(dataDir.string(), error));
+    const std::string path = files.join(dataDir.string(), "R240303-0905-07.csv");
+    const auto child = [&] {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const bool written = files.writeWhole(path, std::string(64 * 1024, 'x'), error);
+        std::fprintf(stderr, "%s\n", error.c_str());
+        _exit(!written && names_in(dataDir).empty() ? 0 : 1);
+    };
+    EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "Cannot write the file: File too large");
+}
+
+TEST_F(DataFilesTest, UnwritableDirectoryGivesTheFileErrorPopupWithTheTickOff) {
+    PosixDataFiles files(dataDir.string());
+    std::string error;
+    ASSERT_TRUE(files.makeDirectory(dataDir.string(), error));
+    fs::permissions(root, fs::perms::owner_all | fs::perms::others_exec | fs::perms::group_exec);
+    fs::permissions(dataDir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                                 fs::perms::others_exec);
+    test::TestRig rig;
+    Context ctx{rig.st, rig.ui, rig.com, rig.clock, files, rig.launcher};
+    std::snprintf(rig.st.file_name, sizeof rig.st.file_name, "R240303-0905-07.csv");
+    rig.st.data_count = 1;
+    const auto child = [&] {
+        // The superuser writes anywhere: become an ordinary user first.
+        if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(2);
+        File_save(ctx);
+        const auto& popups = rig.ui.popups();
+        const bool reported = popups.size() == 1 && !popups[0].timerEnabled;
+        if (reported) std::fprintf(stderr, "%s: %s\n", popups[0].title.c_str(), popups[0].message.c_str());
+        _exit(reported && rig.ui.timerEnabled() && names_in(dataDir).empty() ? 0 : 1);
+    };
+    EXPECT_EXIT(child(), ::testing::ExitedWithCode(0),
+                "File error: The data file .*R240303-0905-07.csv .*Permission denied");
+}
+
+}  // namespace
+}  // namespace vx
