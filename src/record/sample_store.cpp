@@ -4,7 +4,6 @@
 
 #include "record/recording_run.h"
 #include "window/control_ids.h"
-#include "window/images.h"
 
 namespace vx {
 
@@ -20,13 +19,7 @@ void change_file_when_full(Context& ctx) {
 }
 
 void end_run_on_meter_error(Context& ctx) {
-    auto& st = ctx.st;
-    if (!st.error_gen) return;
-    record_off_fun(ctx, true);
-    ctx.ui.SetCtrlAttribute(CHECK_JUDGE_TRIG, ATTR_DIMMED, 0);
-    if (!st.continue_rec) return;
-    st.In_Trig_mode = st.bakup_Trig_mode;
-    if (!st.In_Trig_mode) ctx.ui.SetCtrlAttribute(SW_TRIG, ATTR_IMAGE_FILE, std::string_view(img::kTrigger));
+    if (ctx.st.error_gen) end_run_with_saving(ctx);
 }
 
 }  // namespace vx
