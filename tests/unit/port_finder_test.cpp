@@ -88,7 +88,9 @@ TEST_P(PortFinderTest, FindsTheMeterPortInItsOrder) {
 
     EXPECT_EQ(found, c.expected.has_value());
     EXPECT_EQ(device, c.expected.value_or("untouched"));
-    if (c.expected) EXPECT_EQ(finder.found(), *c.expected);
+    if (c.expected) {
+        EXPECT_EQ(finder.found(), *c.expected);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
