@@ -40,10 +40,11 @@ FileOpenDialog::FileOpenDialog(QWidget* parent, const FileSelectSettings& settin
 }
 
 void FileOpenDialog::accept() {
-    const QStringList chosen = selectedFiles();
-    const QFileInfo file(chosen.value(0));
-    // A folder typed into the name field is entered, not taken.
-    if (restrictExtension_ && !file.isDir() && !QDir::match(patterns_, file.fileName())) return;
+    for (const QString& chosen : selectedFiles()) {
+        const QFileInfo file(chosen);
+        // A folder typed into the name field is entered, not taken.
+        if (restrictExtension_ && !file.isDir() && !QDir::match(patterns_, file.fileName())) return;
+    }
     QFileDialog::accept();
 }
 
