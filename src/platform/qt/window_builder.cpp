@@ -14,9 +14,15 @@ namespace vx {
 namespace {
 
 constexpr const char* kFontFamily = "DejaVu Sans";
-constexpr int kDefaultPointSize = 10;
+constexpr int kDefaultSize = 12;
 
-QFont font_of(int pointSize) { return QFont(kFontFamily, pointSize > 0 ? pointSize : kDefaultPointSize); }
+// The sizes are those of a 72-dpi layout: as pixels they keep the texts in
+// the fixed pixel places of the window whatever the screen's resolution.
+QFont font_of(int size) {
+    QFont font(kFontFamily);
+    font.setPixelSize(size > 0 ? size : kDefaultSize);
+    return font;
+}
 
 void paint_foreground(QWidget& widget, int rgb) {
     QPalette palette = widget.palette();
