@@ -65,7 +65,7 @@ class QtUiDialogsTest : public QObject {
 private slots:
     void init() {
         QVERIFY(dir.isValid());
-        touch(dir.filePath("R20240303_090507.csv"));
+        touch(dir.filePath("R240303-0905-07.csv"));
         touch(dir.filePath("notes.txt"));
         QVERIFY(QDir(dir.path()).mkpath("sub"));
     }
@@ -105,13 +105,13 @@ private slots:
             type_name(dialog, "notes.txt");
             static_cast<QDialog*>(dialog)->accept();
             txtRefused = dialog->isVisible();
-            type_name(dialog, "R20240303_090507.csv");
+            type_name(dialog, "R240303-0905-07.csv");
             static_cast<QDialog*>(dialog)->accept();
         });
         std::string path;
         QCOMPARE(ui.FileSelectPopup(csv_settings(dir.path()), path), 1);
         QVERIFY(txtRefused);
-        QCOMPARE(QString::fromStdString(path), start + "/R20240303_090507.csv");
+        QCOMPARE(QString::fromStdString(path), start + "/R240303-0905-07.csv");
     }
 
     void cancellingGivesZeroAndNoPath() {
