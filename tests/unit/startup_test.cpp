@@ -78,14 +78,10 @@ TEST_F(StartupTest, OpensThePortWithTheMeterSettingsAndShowsTheWindow) {
     EXPECT_EQ(rig.com.openedPort, 12);
     EXPECT_EQ(rig.st.comport, 12);
     EXPECT_EQ(rig.st.RS232Error, 0);
-    EXPECT_EQ(rig.com.baud, 19200);
-    EXPECT_EQ(rig.com.parity, 0);
-    EXPECT_EQ(rig.com.dataBits, 8);
-    EXPECT_EQ(rig.com.stopBits, 1);
-    EXPECT_EQ(rig.com.inQueue, 2048);
-    EXPECT_EQ(rig.com.outQueue, 512);
-    EXPECT_EQ(rig.com.xMode, 0);
-    EXPECT_EQ(rig.com.ctsMode, 0);
+    // baud, parity, data bits, stop bits, queues in and out, XON/XOFF, CTS
+    const std::vector<long> settings = {rig.com.baud,    rig.com.parity,   rig.com.dataBits, rig.com.stopBits,
+                                        rig.com.inQueue, rig.com.outQueue, rig.com.xMode,    rig.com.ctsMode};
+    EXPECT_EQ(settings, (std::vector<long>{19200, 0, 8, 1, 2048, 512, 0, 0}));
     EXPECT_DOUBLE_EQ(rig.com.timeout, 1.0);
     EXPECT_TRUE(rig.ui.displayed());
     EXPECT_TRUE(timerOnWhileRunning);
