@@ -30,6 +30,9 @@ struct Case {
     std::optional<std::string> expected;
 };
 
+// Names the case in the test list instead of its bytes.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
+
 const UsbIds kBridge{kBridgeVendor, kBridgeProduct, -1};
 const UsbIds kOther{0x0403, 0x6001, -1};
 
