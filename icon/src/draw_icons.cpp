@@ -1,0 +1,225 @@
+// Draws the window's images: the button faces, the two alarm marks, the
+// banner and the probe. Usage: draw_icons ICON_FOLDER
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QImageWriter>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+const QColor kGlyph(0xFF, 0xFF, 0xFF);
+const QColor kWindow(0xEC, 0xE9, 0xD8);
+const QColor kGreen(0x2E, 0x9E, 0x3E);
+const QColor kIdle(0x6E, 0x6E, 0x6E);
+const QColor kSlate(0x3A, 0x4A, 0x6A);
+const QColor kAmber(0xF0, 0xA0, 0x20);
+const QColor kRed(0xD8, 0x3A, 0x2E);
+const QColor kBlue(0x20, 0x60, 0xC0);
+const QColor kTeal(0x2A, 0x8A, 0x8A);
+const QColor kIndigo(0x4A, 0x4A, 0xA0);
+
+using Glyph = std::function<void(QPainter&, const QColor&)>;
+
+QString folder;
+bool failed = false;
+
+void save(const QImage& image, const char* name, const char* format) {
+    QImageWriter writer(folder + "/" + name, format);
+    if (!writer.write(image)) {
+        std::fprintf(stderr, "draw_icons: %s: %s\n", name, qPrintable(writer.errorString()));
+        failed = true;
+    }
+}
+
+// Every button face: a rounded tile in the state's colour with a light glyph.
+QImage tile(const QColor& base, const QColor& glyphColor, const Glyph& glyph) {
+    QImage image(32, 32, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient shade(0, 0, 0, 32);
+    shade.setColorAt(0, base.lighter(135));
+    shade.setColorAt(1, base.darker(115));
+    p.setPen(QPen(base.darker(160), 1));
+    p.setBrush(shade);
+    p.drawRoundedRect(QRectF(1.5, 1.5, 29, 29), 6, 6);
+    glyph(p, glyphColor);
+    return image;
+}
+
+void power_glyph(QPainter& p, const QColor& c) {
+    p.setPen(QPen(c, 3, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(8, 9, 16, 16), 120 * 16, 300 * 16);
+    p.drawLine(QPointF(16, 6), QPointF(16, 15));
+}
+
+void bolt_glyph(QPainter& p, const QColor& c) {
+    QPainterPath bolt;
+    bolt.moveTo(18, 5);
+    bolt.lineTo(9, 18);
+    bolt.lineTo(15, 18);
+    bolt.lineTo(13, 27);
+    bolt.lineTo(23, 13);
+    bolt.lineTo(17, 13);
+    bolt.closeSubpath();
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    p.drawPath(bolt);
+}
+
+void dot_glyph(QPainter& p, const QColor& c) {
+    p.setPen(QPen(kGlyph, 2));
+    p.setBrush(c);
+    p.drawEllipse(QPointF(16, 16), 8, 8);
+}
+
+void folder_glyph(QPainter& p, const QColor& c) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    p.drawRoundedRect(QRectF(6, 8, 9, 5), 1.5, 1.5);
+    p.drawRoundedRect(QRectF(6, 10, 20, 15), 2, 2);
+    // A sheet of cells in the folder.
+    p.setPen(QPen(kBlue, 1));
+    for (int x = 11; x <= 21; x += 5) p.drawLine(QPointF(x, 14), QPointF(x, 22));
+    for (int y = 14; y <= 22; y += 4) p.drawLine(QPointF(9, y), QPointF(23, y));
+}
+
+void zero_glyph(QPainter& p, const QColor& c) {
+    // "0" with an arrow closing in from each side.
+    QFont font("DejaVu Sans", 1, QFont::Bold);
+    font.setPixelSize(20);
+    p.setFont(font);
+    p.setPen(c);
+    p.drawText(QRectF(0, 0, 32, 32), Qt::AlignCenter, "0");
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    p.drawPolygon(QPolygonF({QPointF(4, 12), QPointF(9, 16), QPointF(4, 20)}));
+    p.drawPolygon(QPolygonF({QPointF(28, 12), QPointF(23, 16), QPointF(28, 20)}));
+}
+
+void pause_glyph(QPainter& p, const QColor& c) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    p.drawRoundedRect(QRectF(9, 8, 5, 16), 1, 1);
+    p.drawRoundedRect(QRectF(18, 8, 5, 16), 1, 1);
+}
+
+// The mark between the two limit fields: a dash while the limits are in
+// order, a red alarm when they are crossed. BMP has no transparency.
+QImage limit_mark(bool crossed) {
+    QImage image(10, 21, QImage::Format_RGB32);
+    image.fill(kWindow);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    if (!crossed) {
+        p.setBrush(QColor(0x50, 0x50, 0x50));
+        p.drawRect(QRectF(1, 9.5, 8, 2));
+        return image;
+    }
+    p.setBrush(QColor(0xE0, 0x20, 0x20));
+    p.drawRoundedRect(QRectF(0, 0, 10, 21), 3, 3);
+    p.setBrush(kGlyph);
+    p.drawRect(QRectF(4, 3, 2, 10));
+    p.drawRect(QRectF(4, 15, 2, 2.5));
+    return image;
+}
+
+void draw_magnet(QPainter& p) {
+    // A horseshoe magnet opening upwards, N pole red, S pole blue.
+    p.setPen(QPen(QColor(0x70, 0x70, 0x78), 22, Qt::SolidLine, Qt::FlatCap));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(30, 30, 70, 70), 180 * 16, 180 * 16);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xD8, 0x3A, 0x2E));
+    p.drawRect(QRectF(19, 28, 22, 38));
+    p.setBrush(QColor(0x20, 0x60, 0xC0));
+    p.drawRect(QRectF(89, 28, 22, 38));
+    p.setPen(QPen(QColor(0x50, 0x50, 0x50), 2, Qt::DashLine));
+    p.setBrush(Qt::NoBrush);
+    for (int r = 0; r < 3; ++r) p.drawArc(QRectF(30 - 8 * r, 6 - 6 * r + 10, 70 + 16 * r, 40 + 12 * r), 0, 180 * 16);
+}
+
+QImage banner() {
+    QImage image(704, 118, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient back(0, 0, 704, 0);
+    back.setColorAt(0, QColor(0xFF, 0xE3, 0xF1));
+    back.setColorAt(1, kWindow);
+    p.setPen(QPen(QColor(0xFF, 0x95, 0xCA), 4));
+    p.setBrush(back);
+    p.drawRoundedRect(QRectF(2, 2, 700, 114), 18, 18);
+    draw_magnet(p);
+    QFont font("DejaVu Sans", 1, QFont::Bold);
+    font.setPixelSize(78);
+    p.setFont(font);
+    p.setPen(QColor(0x30, 0x30, 0x30));
+    p.drawText(QRectF(140, 0, 550, 118), Qt::AlignVCenter | Qt::AlignLeft, "VX-350lab");
+    return image;
+}
+
+QImage probe() {
+    QImage image(32, 32, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    // Cable, handle, shaft and the sensing tip, from bottom left to top right.
+    p.setPen(QPen(QColor(0x30, 0x30, 0x30), 2, Qt::SolidLine, Qt::RoundCap));
+    QPainterPath cable;
+    cable.moveTo(9, 23);
+    cable.cubicTo(4, 26, 6, 30, 1, 31);
+    p.drawPath(cable);
+    p.translate(16, 16);
+    p.rotate(-45);
+    p.setPen(QPen(QColor(0x20, 0x20, 0x20), 1));
+    p.setBrush(QColor(0x40, 0x40, 0x48));
+    p.drawRoundedRect(QRectF(-13, -3.5, 12, 7), 2, 2);
+    p.setBrush(QColor(0xC0, 0xC0, 0xC8));
+    p.drawRect(QRectF(-1, -1.5, 13, 3));
+    p.setBrush(kAmber);
+    p.drawRoundedRect(QRectF(11, -2.5, 5, 5), 1, 1);
+    return image;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: draw_icons ICON_FOLDER\n");
+        return 2;
+    }
+    folder = QString::fromLocal8Bit(argv[1]);
+
+    const QImage powerOff = tile(kIdle, QColor(0xD8, 0xD8, 0xD8), power_glyph);
+    const QImage triggerIdle = tile(kSlate, QColor(0xE8, 0xE0, 0xA0), bolt_glyph);
+    const QImage recordIdle = tile(kIdle, kRed, dot_glyph);
+
+    save(tile(kGreen, kGlyph, power_glyph), "power.ico", "ico");
+    save(powerOff, "power2.ico", "ico");
+    save(triggerIdle, "Trigger.ico", "ico");
+    save(tile(kAmber, kGlyph, bolt_glyph), "Trigger2.ico", "ico");
+    save(recordIdle, "record1.ico", "ico");
+    save(tile(kRed, kGlyph, dot_glyph), "record2.ico", "ico");
+    save(limit_mark(false), "buho1.bmp", "bmp");
+    save(limit_mark(true), "buho2.bmp", "bmp");
+
+    // The faces at load show the idle states.
+    save(powerOff, "power_key.png", "png");
+    save(triggerIdle, "trigger_key.png", "png");
+    save(recordIdle, "record_key.png", "png");
+    save(tile(kBlue, kGlyph, folder_glyph), "open.png", "png");
+    save(tile(kTeal, kGlyph, zero_glyph), "zero.png", "png");
+    save(tile(kIndigo, kGlyph, pause_glyph), "hold.png", "png");
+    save(banner(), "banner.png", "png");
+    save(probe(), "probe.png", "png");
+    return failed ? 1 : 0;
+}

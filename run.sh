@@ -1,0 +1,51 @@
+#!/bin/sh
+# Sets up what is missing, builds, and runs the monitor: on the meter when one
+# is plugged in or VX350_PORT names a port, else on the simulated meter.
+set -eu
+root=$(cd "$(dirname "$0")" && pwd)
+"$root/scripts/build.sh"
+
+monitor="$root/build/vx350-monitor"
+simulator="$root/build/vx350-sim"
+
+# A tty whose USB device is the meter's bridge, 10C4:EA60.
+meter_plugged_in() {
+    for tty in /sys/class/tty/*/device; do
+        [ -e "$tty" ] || continue
+        dir=$(readlink -f "$tty")
+        for _ in 1 2 3 4; do
+            if [ -r "$dir/idVendor" ]; then
+                [ "$(cat "$dir/idVendor")" = 10c4 ] && [ "$(cat "$dir/idProduct")" = ea60 ] && return 0
+                break
+            fi
+            dir=$(dirname "$dir")
+        done
+    done
+    return 1
+}
+
+if [ -z "${VX350_PORT:-}" ] && ! meter_plugged_in && [ -x "$simulator" ]; then
+    work=$(mktemp -d)
+    link="$work/meter"
+    "$simulator" --link "$link" --log "$work/commands.log" &
+    simulator_pid=$!
+    trap 'kill "$simulator_pid" 2>/dev/null || true; wait "$simulator_pid" 2>/dev/null || true; rm -rf "$work"' EXIT
+    trap 'exit 130' INT TERM
+    tries=0
+    while [ ! -e "$link" ]; do
+        tries=$((tries + 1))
+        if [ "$tries" -gt 50 ] || ! kill -0 "$simulator_pid" 2>/dev/null; then
+            echo "run.sh: the simulated meter did not start" >&2
+            exit 1
+        fi
+        sleep 0.1
+    done
+    echo "run.sh: no meter found; the monitor talks to the simulated meter on $link"
+    echo "run.sh: the commands it receives are logged in $work/commands.log"
+    VX350_PORT="$link"
+    export VX350_PORT
+fi
+
+status=0
+"$monitor" "$@" || status=$?
+exit "$status"

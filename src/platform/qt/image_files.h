@@ -1,0 +1,14 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+namespace vx {
+
+// Where the window's images are looked for, in order: icon/ beside the
+// program, the installed data folder, icon/ below the working folder.
+QStringList standard_image_folders();
+
+// The file for an image name such as "icon/power.ico"; empty when no folder has it.
+QString find_image(const QString& name, const QStringList& folders);
+
+}  // namespace vx

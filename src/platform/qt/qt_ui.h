@@ -1,0 +1,69 @@
+#pragma once
+// The window and its toolkit operations on Qt Widgets.
+#include <QStringList>
+#include <QTimer>
+#include <map>
+#include <memory>
+
+#include "platform/qt/window_builder.h"
+#include "platform/ui.h"
+
+class QEventLoop;
+
+namespace vx {
+
+class MainWindow;
+
+class QtUi : public Ui {
+public:
+    // Images are looked for in `imageFolders`, in order.
+    explicit QtUi(QStringList imageFolders);
+    ~QtUi() override;
+
+    void setEventHandler(UiEvents* handler) override { handler_ = handler; }
+    int LoadPanel() override;
+    int DisplayPanel() override;
+    void RunUserInterface() override;
+    void QuitUserInterface(int code) override;
+    void DiscardPanel() override;
+
+    void SetCtrlVal(int control, std::string_view text) override;
+    void SetCtrlVal(int control, double value) override;
+    void SetCtrlVal(int control, int value) override;
+    void GetCtrlVal(int control, float& value) override;
+    void GetCtrlVal(int control, int& value) override;
+
+    void SetCtrlAttribute(int control, Attribute attr, int value) override;
+    void SetCtrlAttribute(int control, Attribute attr, double value) override;
+    void SetCtrlAttribute(int control, Attribute attr, std::string_view value) override;
+    void GetCtrlAttribute(int control, Attribute attr, int& value) override;
+
+    void SetActiveCtrl(int control) override;
+    void DisplayImageFile(int control, std::string_view path) override;
+    void MessagePopup(std::string_view title, std::string_view message) override;
+    int FileSelectPopup(const FileSelectSettings& settings, std::string& path) override;
+
+    // The window and the widget of a control, for looking at them; null before loading.
+    QWidget* window() const;
+    QWidget* widget(int control) const;
+    // The separate label of a box or numeric field.
+    QWidget* label(int control) const;
+    // The image file a button or picture shows; empty while it shows none.
+    QString imageFile(int control) const;
+    bool timerActive() const { return timer_.isActive(); }
+
+private:
+    QtControl* find(int control);
+    void commit(int control);
+    void setImage(int control, std::string_view name);
+
+    QStringList imageFolders_;
+    UiEvents* handler_ = nullptr;
+    std::unique_ptr<MainWindow> window_;
+    std::map<int, QtControl> controls_;
+    QTimer timer_;
+    QEventLoop* loop_ = nullptr;
+    bool quitRequested_ = false;
+};
+
+}  // namespace vx

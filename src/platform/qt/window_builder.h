@@ -1,0 +1,37 @@
+#pragma once
+// Builds the widgets of MWIN from the window table.
+#include <QRect>
+#include <QString>
+#include <functional>
+#include <map>
+
+#include "window/window_table.h"
+
+class QLabel;
+class QWidget;
+
+namespace vx {
+
+struct QtControl {
+    const ControlDef* def = nullptr;
+    QWidget* widget = nullptr;  // none for the timer
+    QLabel* label = nullptr;    // the separate label of a box or field
+    QRect home;                 // right-aligned texts keep its right edge
+    QString imageFile;          // the image file shown, once one was read
+    int textColor = kNoColor;
+    int mode = CTRL_OPERABLE;
+};
+
+using CommitFn = std::function<void(int control)>;
+
+// Every control of the table on `window`, stacked so that decorations lie
+// under everything and captions over their buttons. `commit` receives the
+// user's commits.
+std::map<int, QtControl> build_controls(QWidget& window, const CommitFn& commit);
+
+// A text's new content: auto-sized texts fit it, right-aligned ones grow to the left.
+void set_text(QtControl& control, const QString& text);
+void set_text_color(QtControl& control, int rgb);
+void set_right_aligned(QtControl& control);
+
+}  // namespace vx

@@ -1,0 +1,157 @@
+// The program's two failure exits, run in-process on the real backends: a
+// modal popup would block a separate process under the offscreen platform.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <QTest>
+#include <QTimer>
+#include <cstdlib>
+#include <utility>
+
+#include "platform/meter_port_finder.h"
+#include "platform/posix_data_files.h"
+#include "platform/qt/monitor_program.h"
+#include "platform/qt/qt_port_list.h"
+#include "platform/qt/qt_serial_port.h"
+
+namespace vx {
+namespace {
+
+struct Outcome {
+    int status = -1;
+    QStringList popups;  // "title|text"
+    bool windowShown = false;
+    QString errors;      // standard error
+};
+
+QWidget* shown_main_window() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle() == "VX-350lab") return w;
+    return nullptr;
+}
+
+// Runs the whole program as main does. Popups are answered as the user
+// would; a main window that shows is noted and closed, so nothing hangs.
+Outcome run_program(const QString& dataDir) {
+    Outcome out;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, &user, [&out] {
+        if (QWidget* window = shown_main_window()) {
+            out.windowShown = true;
+            window->close();
+        }
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->isVisible()) {
+            out.popups << box->windowTitle() + "|" + box->text();
+            out.windowShown = out.windowShown || shown_main_window();
+            box->buttons().first()->click();
+        }
+    });
+    user.start(10);
+
+    QTemporaryFile errors;
+    if (!errors.open()) return out;
+    const int savedStderr = dup(STDERR_FILENO);
+    dup2(errors.handle(), STDERR_FILENO);
+    {
+        QtSerialPort com;
+        PosixDataFiles files(dataDir.toStdString());
+        out.status = run_monitor_program(com, files);
+    }
+    dup2(savedStderr, STDERR_FILENO);
+    close(savedStderr);
+    errors.seek(0);
+    out.errors = QString::fromLocal8Bit(errors.readAll());
+    return out;
+}
+
+// A pseudo-terminal whose far end nobody plays.
+struct Pty {
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    Pty() {
+        if (master >= 0 && (grantpt(master) != 0 || unlockpt(master) != 0)) close(std::exchange(master, -1));
+    }
+    ~Pty() {
+        if (master >= 0) close(master);
+    }
+    QString device() const { return master >= 0 ? QString(ptsname(master)) : QString(); }
+};
+
+}  // namespace
+
+class ProgramExitsTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+
+private slots:
+    void cleanup() { unsetenv(kPortVariable); }
+
+    void connectErrorWhenThePortCannotBeOpened_data() {
+        QTest::addColumn<QString>("device");
+        QTest::newRow("missing device") << "/nonexistent";
+        QTest::newRow("not a serial device") << dir.filePath("plain-file");
+    }
+
+    void connectErrorWhenThePortCannotBeOpened() {
+        QFETCH(QString, device);
+        QFile(dir.filePath("plain-file")).open(QIODevice::WriteOnly);
+        setenv(kPortVariable, device.toLocal8Bit().constData(), 1);
+
+        const Outcome out = run_program(dir.path());
+
+        QCOMPARE(out.status, 255);
+        QCOMPARE(out.popups, QStringList{"Connect error|Check USB cable connection!"});
+        QVERIFY(!out.windowShown);
+        QVERIFY2(out.errors.contains("cannot open " + device + ": "), qPrintable(out.errors));
+    }
+
+    void connectErrorWhenThePortIsInUse() {
+        Pty pty;
+        QVERIFY(!pty.device().isEmpty());
+        QtSerialPort other;
+        QCOMPARE(other.OpenComConfig(1, pty.device().toStdString(), 19200, 0, 8, 1, 2048, 512), 0);
+        setenv(kPortVariable, pty.device().toLocal8Bit().constData(), 1);
+
+        const Outcome out = run_program(dir.path());
+
+        QCOMPARE(out.status, 255);
+        QCOMPARE(out.popups, QStringList{"Connect error|Check USB cable connection!"});
+        QVERIFY(!out.windowShown);
+    }
+
+    void windowOnAPseudoTerminalEndsWithStatusZeroWhenClosed() {
+        Pty pty;
+        QVERIFY(!pty.device().isEmpty());
+        setenv(kPortVariable, pty.device().toLocal8Bit().constData(), 1);
+
+        const Outcome out = run_program(dir.path());
+
+        QVERIFY(out.windowShown);
+        QCOMPARE(out.status, 0);
+        QCOMPARE(out.popups, QStringList{});
+        QVERIFY(!shown_main_window());
+    }
+
+    void driverMessageWhenNoMeterIsFoundAndNoneIsNamed() {
+        unsetenv(kPortVariable);
+        std::string meter;
+        if (MeterPortFinder(qt_listed_ports).findMeterPort(meter))
+            QSKIP("a meter is plugged into this machine");
+
+        const Outcome out = run_program(dir.path());
+
+        QCOMPARE(out.status, 255);
+        QCOMPARE(out.popups, QStringList{"Driver not installed|After installing the driver, please try again.\n"});
+        QVERIFY(!out.windowShown);
+        QVERIFY(out.errors.isEmpty() || !out.errors.contains("cannot open"));
+    }
+};
+
+}  // namespace vx
+
+QTEST_MAIN(vx::ProgramExitsTest)
+#include "program_exits_test.moc"

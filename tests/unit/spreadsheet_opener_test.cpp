@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include "record/spreadsheet_opener.h"
+#include "tests/support/fakes.h"
+
+namespace vx {
+namespace {
+
+using test::TestRig;
+
+class SpreadsheetOpener : public ::testing::Test {
+protected:
+    TestRig rig;
+    void SetUp() override { rig.ui.SetCtrlAttribute(SW_OPEN, ATTR_DIMMED, 0); }
+    void pressOpen() { ASSERT_TRUE(rig.ui.commit(SW_OPEN)); }
+    void expectNotFoundMessage() {
+        ASSERT_EQ(rig.ui.popups().size(), 1u);
+        EXPECT_EQ(rig.ui.popups()[0].title, "Excel.exe not found");
+        EXPECT_EQ(rig.ui.popups()[0].message, "Not install excel program !!!");
+    }
+};
+
+TEST(SpreadsheetOpenerLaunch, HandsTheChosenFileOverAsOneArgumentOfItsOwn) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> leading;
+        std::string file;
+    };
+    const Case cases[] = {
+        {"plain", {}, "/data/VX-350lab/R240303-0905-07.csv"},
+        {"blanks", {}, "/home/ann/My Data/run 1.csv"},
+        {"shell characters", {}, "/tmp/a.csv; rm -rf ~ && $(reboot) `id` | \"q\" 'x' > y.csv"},
+        {"after the finder's own arguments", {"--calc"}, "/home/ann/My Data/run 1.csv"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestRig fresh;
+        fresh.ui.SetCtrlAttribute(SW_OPEN, ATTR_DIMMED, 0);
+        fresh.launcher.program = "/usr/bin/libreoffice";
+        fresh.launcher.leading = c.leading;
+        fresh.ui.answerFileDialog(1, c.file);
+        ASSERT_TRUE(fresh.ui.commit(SW_OPEN));
+
+        ASSERT_EQ(fresh.launcher.launches.size(), 1u);
+        EXPECT_EQ(fresh.launcher.launches[0].first, "/usr/bin/libreoffice");
+        auto expected = c.leading;
+        expected.push_back(c.file);
+        EXPECT_EQ(fresh.launcher.launches[0].second, expected);
+        EXPECT_STREQ(fresh.st.dir_name, "/usr/bin/libreoffice");
+        EXPECT_TRUE(fresh.ui.popups().empty());
+    }
+}
+
+TEST_F(SpreadsheetOpener, AsksForACsvFileInTheDataDirectory) {
+    rig.files.directory = "/home/ann/VX-350lab";
+    pressOpen();
+    ASSERT_EQ(rig.ui.fileDialogs().size(), 1u);
+    const auto& d = rig.ui.fileDialogs()[0];
+    EXPECT_EQ(d.directory, "/home/ann/VX-350lab");
+    EXPECT_EQ(d.defaultPattern, "*.csv");
+    EXPECT_EQ(d.patternList, "*.csv");
+    EXPECT_EQ(d.title, "Name of file to load for Excel");
+    EXPECT_TRUE(d.loadButton);
+    EXPECT_FALSE(d.restrictDirectory);
+    EXPECT_TRUE(d.restrictExtension);
+    EXPECT_TRUE(d.allowCancel);
+    EXPECT_FALSE(d.allowNewFolder);
+}
+
+TEST_F(SpreadsheetOpener, CancelledOrFailedDialogDoesNothing) {
+    for (int result : {0, -1}) {
+        SCOPED_TRACE(result);
+        rig.ui.answerFileDialog(result, "/data/VX-350lab/R240303-0905-07.csv");
+        pressOpen();
+    }
+    EXPECT_EQ(rig.ui.fileDialogs().size(), 2u);
+    EXPECT_TRUE(rig.launcher.launches.empty());
+    EXPECT_TRUE(rig.ui.popups().empty());
+}
+
+TEST_F(SpreadsheetOpener, NoSpreadsheetProgramShowsTheMessageAndNoDialog) {
+    rig.launcher.installed = false;
+    pressOpen();
+    expectNotFoundMessage();
+    EXPECT_TRUE(rig.ui.fileDialogs().empty());
+    EXPECT_TRUE(rig.launcher.launches.empty());
+}
+
+TEST_F(SpreadsheetOpener, FailedStartShowsTheMessage) {
+    rig.launcher.launchResult = -1;
+    rig.ui.answerFileDialog(1, "/data/VX-350lab/R240303-0905-07.csv");
+    pressOpen();
+    EXPECT_EQ(rig.launcher.launches.size(), 1u);
+    expectNotFoundMessage();
+}
+
+TEST_F(SpreadsheetOpener, ActsOnCommitOnly) {
+    excel_open(rig.ctx, rig.st.mWin, SW_OPEN, EVENT_RIGHT_CLICK, nullptr, 0, 0);
+    EXPECT_TRUE(rig.ui.fileDialogs().empty());
+}
+
+}  // namespace
+}  // namespace vx

@@ -1,0 +1,272 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "judge/trigger.h"
+#include "tests/support/fakes.h"
+#include "tests/unit/count_history_ui.h"
+#include "window/colours.h"
+#include "window/images.h"
+
+namespace vx {
+namespace {
+
+using test::CountHistoryUi;
+using test::TestRig;
+
+enum class Verdict { OK, NG, Unchanged, Grey };
+
+void armTrigger(TestRig& rig) {
+    rig.ui.SetCtrlAttribute(SW_TRIG, ATTR_DIMMED, 0);
+    ASSERT_FALSE(rig.st.In_Trig_mode);
+    rig.ui.commit(SW_TRIG);
+    ASSERT_TRUE(rig.st.In_Trig_mode);
+}
+
+void setReading(MonitorState& st, uint8_t mode, int32_t value, bool overRange = false, bool acX1 = false) {
+    st.measure_mode = mode;
+    st.measure_val = value;
+    st.mOver_lange = overRange;
+    st.auto_AC_x1 = acX1;
+}
+
+void setJudgment(TestRig& rig, bool on, double minimum, double maximum, uint8_t withPolarity = 0) {
+    rig.ui.SetCtrlVal(CHECK_JUDGE, on ? 1 : 0);
+    rig.ui.ctrl(NUM_MIN).value = static_cast<float>(minimum);
+    rig.ui.ctrl(NUM_MAX).value = static_cast<float>(maximum);
+    rig.st.Judge_sel = withPolarity;
+}
+
+void startPeriodicRun(MonitorState& st) {
+    st.recording_data = 1;
+    st.continue_rec = 0;
+    st.data_count = 0;
+    std::snprintf(st.file_name, sizeof st.file_name, "R240303-0905-07.csv");
+}
+
+// The look of an earlier capture, so that every colour the capture sets shows.
+void paintEarlierCapture(TestRig& rig) {
+    rig.ui.SetCtrlAttribute(TEXTMSG_tN, ATTR_TEXT_COLOR, kBlue);
+    rig.ui.SetCtrlAttribute(TEXTMSG_tS, ATTR_TEXT_COLOR, kRed);
+    rig.ui.SetCtrlAttribute(TEXTMSG_TRIG_OK, ATTR_TEXT_COLOR, kBlue);
+    rig.ui.SetCtrlAttribute(TEXTMSG_TRIG_NG, ATTR_TEXT_COLOR, kRed);
+}
+
+void expectVerdict(TestRig& rig, Verdict verdict) {
+    const int ok = rig.ui.color(TEXTMSG_TRIG_OK), ng = rig.ui.color(TEXTMSG_TRIG_NG);
+    switch (verdict) {
+    case Verdict::OK: EXPECT_EQ(ok, kBlue); EXPECT_EQ(ng, kGrey); break;
+    case Verdict::NG: EXPECT_EQ(ok, kGrey); EXPECT_EQ(ng, kRed); break;
+    case Verdict::Unchanged: EXPECT_EQ(ok, kBlue); EXPECT_EQ(ng, kRed); break;
+    case Verdict::Grey: EXPECT_EQ(ok, kGrey); EXPECT_EQ(ng, kGrey); break;
+    }
+}
+
+TEST(TriggerCapture, ShowsJudgesAndStoresTheReading) {
+    struct Case {
+        const char* name;
+        uint8_t mode;
+        int32_t value;
+        bool overRange, acX1;
+        uint8_t withPolarity;
+        double minimum, maximum;
+        const char* text;
+        int north, south;
+        Verdict verdict;
+        int32_t stored;
+    };
+    const double NaN = std::nan("");
+    const Case cases[] = {
+        {"DC x1 inside", 0, 1500, false, false, 0, 100, 200, "150.0", kBlue, kGrey, Verdict::OK, 1001500},
+        {"DC x1 S above the maximum", 0, -2500, false, false, 0, 100, 200, "250.0", kGrey, kRed, Verdict::NG, -1002500},
+        {"DC x10 S by magnitude", 1, -12345, false, false, 0, 100, 200, "123.45", kGrey, kRed, Verdict::OK, -1012345},
+        {"DC x10 S with polarity", 1, -12345, false, false, 1, 100, 200, "123.45", kGrey, kRed, Verdict::NG, -1012345},
+        {"AC x1 range at the upper limit", 2, 20000, false, true, 0, 100, 200, "200.0", kGrey, kGrey, Verdict::OK, 1020000},
+        {"AC x10 range", 3, 1234, false, false, 0, 10, 20, "12.34", kGrey, kGrey, Verdict::OK, 1001234},
+        {"zero", 0, 0, false, false, 0, 100, 200, "0.0", kGrey, kGrey, Verdict::NG, -1000000},
+        {"limits equal to the value, DC x1", 0, 1234, false, false, 0, 123.4, 123.4, "123.4", kBlue, kGrey, Verdict::OK, 1001234},
+        {"limits equal to the value, DC x10 S", 1, -12345, false, false, 1, -123.45, -123.45, "123.45", kGrey, kRed, Verdict::OK, -1012345},
+        {"crossed limits", 0, 1500, false, false, 0, 200, 100, "150.0", kBlue, kGrey, Verdict::NG, 1001500},
+        {"undefined minimum", 0, 1500, false, false, 0, NaN, 200, "150.0", kBlue, kGrey, Verdict::NG, 1001500},
+        {"undefined maximum", 0, 1500, false, false, 0, 100, NaN, "150.0", kBlue, kGrey, Verdict::NG, 1001500},
+        {"DC over range N", 0, 32701, true, false, 0, -3000, 3000, "-----", kBlue, kGrey, Verdict::NG, 1532701},
+        {"DC over range S", 1, -32768, true, false, 0, -3000, 3000, "-----", kGrey, kRed, Verdict::NG, -1532768},
+        {"AC over range", 3, 500000, true, false, 0, 0, 1500, "-----", kGrey, kGrey, Verdict::NG, 2000000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestRig rig;
+        armTrigger(rig);
+        startPeriodicRun(rig.st);
+        setReading(rig.st, c.mode, c.value, c.overRange, c.acX1);
+        setJudgment(rig, true, c.minimum, c.maximum, c.withPolarity);
+        paintEarlierCapture(rig);
+
+        Trigger_exe_fun(rig.ctx);
+
+        EXPECT_EQ(rig.ui.text(TEXTMSG_TRIG), c.text);
+        EXPECT_EQ(rig.ui.color(TEXTMSG_tN), c.north);
+        EXPECT_EQ(rig.ui.color(TEXTMSG_tS), c.south);
+        expectVerdict(rig, c.verdict);
+        EXPECT_EQ(rig.st.trig_value, c.value);
+        ASSERT_EQ(rig.st.data_count, 1);
+        EXPECT_EQ(rig.st.data_buf[0], c.stored);
+        EXPECT_EQ(rig.ui.text(TEXTMSG_DATACOUNT), "1");
+    }
+}
+
+TEST(TriggerCapture, WithoutJudgmentOnlyAnOverRangeCaptureGreysTheVerdict) {
+    struct Case {
+        const char* name;
+        bool overRange;
+        Verdict verdict;
+    };
+    for (const Case c : {Case{"in range", false, Verdict::Unchanged}, Case{"over range", true, Verdict::Grey}}) {
+        SCOPED_TRACE(c.name);
+        TestRig rig;
+        armTrigger(rig);
+        setReading(rig.st, 0, c.overRange ? 32701 : 1500, c.overRange);
+        setJudgment(rig, false, 100, 200);
+        paintEarlierCapture(rig);
+        Trigger_exe_fun(rig.ctx);
+        expectVerdict(rig, c.verdict);
+        EXPECT_EQ(rig.st.data_count, 0) << "no run, nothing stored";
+    }
+}
+
+TEST(TriggerCapture, RightClickAndTheTriggerKeyCaptureOnlyWhenArmed) {
+    TestRig rig;
+    startPeriodicRun(rig.st);
+    setReading(rig.st, 0, 1500);
+    rig.ui.rightClick();
+    rig.ui.keyPress(kTriggerKeyCode);
+    EXPECT_EQ(rig.ui.text(TEXTMSG_TRIG), " ");
+    EXPECT_EQ(rig.st.data_count, 0);
+
+    armTrigger(rig);
+    rig.ui.rightClick();
+    EXPECT_EQ(rig.st.data_count, 1);
+    EXPECT_EQ(rig.ui.text(TEXTMSG_TRIG), "150.0");
+    rig.ui.keyPress(kTriggerKeyCode);
+    EXPECT_EQ(rig.st.data_count, 2);
+    for (int key : {0, 0x0800, 0x0901, 0x0A00, 0x0054, 0x0109}) rig.ui.keyPress(key);
+    EXPECT_EQ(rig.st.data_count, 2);
+}
+
+TEST(TriggerButton, ArmingResetsTheCountAndDisarmingShowsThePlainImage) {
+    TestRig rig;
+    startPeriodicRun(rig.st);
+    rig.st.TRIG_cnt = 5;
+    rig.ui.ctrl(SW_TRIG).image = img::kTriggerLit;
+    armTrigger(rig);
+    EXPECT_EQ(rig.st.TRIG_cnt, 0);
+    Trigger_exe_fun(rig.ctx);
+    Trigger_exe_fun(rig.ctx);
+    EXPECT_EQ(rig.st.TRIG_cnt, 2);
+
+    rig.ui.commit(SW_TRIG);
+    EXPECT_FALSE(rig.st.In_Trig_mode);
+    EXPECT_EQ(rig.ui.ctrl(SW_TRIG).image, img::kTrigger);
+    EXPECT_EQ(rig.st.TRIG_cnt, 2);
+}
+
+TEST(TriggerButton, DoesNothingDuringAMeterErrorOrOnOtherEvents) {
+    for (uint8_t armed : {0, 1}) {
+        SCOPED_TRACE(armed ? "armed" : "disarmed");
+        TestRig rig;
+        rig.ui.SetCtrlAttribute(SW_TRIG, ATTR_DIMMED, 0);
+        rig.st.In_Trig_mode = armed;
+        rig.st.TRIG_cnt = 5;
+        rig.ui.ctrl(SW_TRIG).image = img::kTriggerLit;
+        trigger_fun(rig.ctx, rig.st.mWin, SW_TRIG, EVENT_RIGHT_CLICK, nullptr, 0, 0);
+        rig.st.error_gen = 1;
+        rig.ui.commit(SW_TRIG);
+        EXPECT_EQ(rig.st.In_Trig_mode, armed);
+        EXPECT_EQ(rig.st.TRIG_cnt, 5);
+        EXPECT_EQ(rig.ui.ctrl(SW_TRIG).image, img::kTriggerLit);
+    }
+}
+
+TEST(TriggerCapture, TriggerOnlyRunsKeepTheCountAtZero) {
+    TestRig rig;
+    armTrigger(rig);
+    startPeriodicRun(rig.st);
+    rig.st.continue_rec = 1;
+    rig.st.TRIG_cnt = 3;
+    Trigger_exe_fun(rig.ctx);
+    EXPECT_EQ(rig.st.TRIG_cnt, 0);
+    EXPECT_EQ(rig.st.data_count, 1);
+}
+
+TEST(TriggerCapture, TheCaptureThatMakes12000ClosesItsFile) {
+    TestRig rig;
+    CountHistoryUi ui;
+    ui.LoadPanel();
+    Context ctx{rig.st, ui, rig.com, rig.clock, rig.files, rig.launcher};
+    startPeriodicRun(rig.st);
+    rig.st.In_Trig_mode = 1;
+    rig.st.data_count = kFileSamples - 1;
+    rig.st.TRIG_cnt = 4;
+    setReading(rig.st, 0, 1500);
+
+    Trigger_exe_fun(ctx);
+    ASSERT_GE(ui.counts.size(), 2u);
+    EXPECT_EQ(ui.counts[0], "12000");
+    EXPECT_EQ(ui.counts.back(), "0");
+    const std::string csv = rig.files.files[rig.files.join(rig.files.directory, "C240303-0905-07.csv")];
+    EXPECT_NE(csv.find("Data Counts:,12000,"), std::string::npos);
+    EXPECT_NE(csv.find(" 12000, N , 150.0 ,    , T ,"), std::string::npos);
+    EXPECT_EQ(rig.st.data_count, 0);
+    EXPECT_EQ(rig.st.TRIG_cnt, 0);
+    EXPECT_TRUE(rig.st.recording_data);
+
+    Trigger_exe_fun(ctx);
+    EXPECT_EQ(rig.st.data_count, 1);
+    EXPECT_EQ(rig.st.data_buf[0], 1001500);
+}
+
+TEST(TriggerCapture, AMeterErrorEndsATriggerOnlyRunAndRestoresTheArmedState) {
+    for (uint8_t armedBefore : {0, 1}) {
+        SCOPED_TRACE(armedBefore ? "armed before the run" : "disarmed before the run");
+        TestRig rig;
+        startPeriodicRun(rig.st);
+        rig.st.continue_rec = 1;
+        rig.st.In_Trig_mode = 1;
+        rig.st.bakup_Trig_mode = armedBefore;
+        rig.ui.ctrl(SW_TRIG).image = img::kTriggerLit;
+        rig.ui.SetCtrlAttribute(CHECK_JUDGE_TRIG, ATTR_DIMMED, 1);
+        setReading(rig.st, 1, 1234);
+        Trigger_exe_fun(rig.ctx);
+        ASSERT_TRUE(rig.st.recording_data);
+
+        rig.st.error_gen = 1;
+        setReading(rig.st, 1, -567);
+        Trigger_exe_fun(rig.ctx);
+
+        EXPECT_FALSE(rig.st.recording_data);
+        EXPECT_FALSE(rig.ui.dimmed(CHECK_JUDGE_TRIG));
+        EXPECT_EQ(rig.st.In_Trig_mode, armedBefore);
+        EXPECT_EQ(rig.ui.ctrl(SW_TRIG).image, armedBefore ? img::kTriggerLit : img::kTrigger);
+        const std::string csv = rig.files.files[rig.files.join(rig.files.directory, "R240303-0905-07.csv")];
+        EXPECT_NE(csv.find("Data Counts:,2,"), std::string::npos);
+        EXPECT_NE(csv.find(" 2, S , 5.67 ,    , T ,"), std::string::npos) << csv;
+    }
+}
+
+TEST(TriggerCapture, AMeterErrorEndsAPeriodicRunWithTheTriggerStillArmed) {
+    TestRig rig;
+    armTrigger(rig);
+    startPeriodicRun(rig.st);
+    rig.st.error_gen = 1;
+    setReading(rig.st, 0, 1500);
+    Trigger_exe_fun(rig.ctx);
+    EXPECT_FALSE(rig.st.recording_data);
+    EXPECT_TRUE(rig.st.In_Trig_mode);
+    EXPECT_NE(rig.files.files[rig.files.join(rig.files.directory, "R240303-0905-07.csv")].find("Data Counts:,1,"),
+              std::string::npos);
+}
+
+}  // namespace
+}  // namespace vx

@@ -1,0 +1,177 @@
+// The window's popups, file dialog and image files, offscreen.
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+#include "platform/qt/qt_ui.h"
+
+namespace vx {
+namespace {
+
+// Acts on the next modal dialog once it is up; a dialog the act leaves open
+// (a failed check) is closed, so the test fails instead of hanging.
+void when_modal(std::function<void(QWidget*)> act) {
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog || !dialog->isVisible()) return;
+        poll->stop();
+        poll->deleteLater();
+        act(dialog);
+        if (auto* left = qobject_cast<QDialog*>(dialog); left && left->isVisible()) left->done(QDialog::Rejected);
+    });
+    poll->start(10);
+}
+
+// As the user does: the name typed into the dialog's name field, in place
+// of what was picked in the list before.
+void type_name(QFileDialog* dialog, const char* name) {
+    auto* list = dialog->findChild<QAbstractItemView*>("listView");
+    auto* field = dialog->findChild<QLineEdit*>("fileNameEdit");
+    QVERIFY(list && field);
+    list->clearSelection();
+    field->setText(name);
+}
+
+void touch(const QString& path, const QByteArray& bytes = "x") {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+FileSelectSettings csv_settings(const QString& dir) {
+    FileSelectSettings s;
+    s.directory = dir.toStdString();
+    s.defaultPattern = "*.csv";
+    s.patternList = "*.csv";
+    s.title = "Name of file to load for Excel";
+    return s;
+}
+
+}  // namespace
+
+class QtUiDialogsTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+
+private slots:
+    void init() {
+        QVERIFY(dir.isValid());
+        touch(dir.filePath("R240303-0905-07.csv"));
+        touch(dir.filePath("notes.txt"));
+        QVERIFY(QDir(dir.path()).mkpath("sub"));
+    }
+
+    void messagePopupIsModalWithOneButton() {
+        QtUi ui({});
+        QString title, text;
+        int buttons = 0;
+        bool modal = false;
+        when_modal([&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            QVERIFY(box);
+            title = box->windowTitle(), text = box->text(), buttons = box->buttons().size();
+            modal = box->isModal();
+            box->buttons().first()->click();
+        });
+        ui.MessagePopup("Connect error", "Check USB cable connection!");
+        QCOMPARE(title, QString("Connect error"));
+        QCOMPARE(text, QString("Check USB cable connection!"));
+        QCOMPARE(buttons, 1);
+        QVERIFY(modal);
+    }
+
+    void fileDialogHonoursItsSettingsAndTakesOnlyTheExtension() {
+        QtUi ui({});
+        const QString start = QFileInfo(dir.path()).absoluteFilePath();
+        bool txtRefused = false;
+        when_modal([&](QWidget* w) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            QVERIFY(dialog);
+            QCOMPARE(dialog->windowTitle(), QString("Name of file to load for Excel"));
+            QCOMPARE(dialog->directory().absolutePath(), start);
+            QCOMPARE(dialog->nameFilters(), QStringList{"*.csv"});
+            QCOMPARE(dialog->labelText(QFileDialog::Accept), QString("Load"));
+            QVERIFY(dialog->testOption(QFileDialog::ReadOnly));  // no new folders
+            QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFile);
+            type_name(dialog, "notes.txt");
+            static_cast<QDialog*>(dialog)->accept();
+            txtRefused = dialog->isVisible();
+            type_name(dialog, "R240303-0905-07.csv");
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        std::string path;
+        QCOMPARE(ui.FileSelectPopup(csv_settings(dir.path()), path), 1);
+        QVERIFY(txtRefused);
+        QCOMPARE(QString::fromStdString(path), start + "/R240303-0905-07.csv");
+    }
+
+    void cancellingGivesZeroAndNoPath() {
+        QtUi ui({});
+        when_modal([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
+        std::string path = "untouched";
+        QCOMPARE(ui.FileSelectPopup(csv_settings(dir.path()), path), 0);
+        QCOMPARE(path, std::string("untouched"));
+    }
+
+    void theOtherSettingsAreHonouredToo() {
+        QtUi ui({});
+        FileSelectSettings s = csv_settings(dir.path());
+        s.restrictDirectory = true;
+        s.restrictExtension = false;
+        s.allowCancel = false;
+        s.allowNewFolder = true;
+        s.loadButton = false;
+        const QString start = QFileInfo(dir.path()).absoluteFilePath();
+        when_modal([&](QWidget* w) {
+            auto* dialog = static_cast<QFileDialog*>(w);
+            QVERIFY(!dialog->testOption(QFileDialog::ReadOnly));
+            QVERIFY(dialog->nameFilters().contains("*"));
+            QVERIFY(dialog->labelText(QFileDialog::Accept) != "Load");
+            auto* cancel = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel);
+            QVERIFY(!cancel || cancel->isHidden());
+            dialog->reject();
+            QVERIFY(dialog->isVisible());
+            emit dialog->directoryEntered(start + "/sub");
+            QCOMPARE(dialog->directory().absolutePath(), start);
+            type_name(dialog, "notes.txt");
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        std::string path;
+        QCOMPARE(ui.FileSelectPopup(s, path), 1);
+        QCOMPARE(QString::fromStdString(path), start + "/notes.txt");
+    }
+
+    void imagesThatCannotBeReadLeaveTheControlAsItIs() {
+        touch(dir.filePath("power.ico"), "not an image");
+        QtUi ui({dir.path(), VX_SOURCE_DIR "/icon"});
+        QVERIFY(ui.LoadPanel() >= 0);
+        const QString atLoad = ui.imageFile(SW_POWER);
+        QVERIFY(atLoad.endsWith("/power_key.png"));
+
+        ui.SetCtrlAttribute(SW_POWER, ATTR_IMAGE_FILE, std::string_view("icon/power.ico"));
+        QCOMPARE(ui.imageFile(SW_POWER), atLoad);
+        ui.SetCtrlAttribute(SW_POWER, ATTR_IMAGE_FILE, std::string_view("icon/missing.ico"));
+        QCOMPARE(ui.imageFile(SW_POWER), atLoad);
+        ui.SetCtrlAttribute(SW_POWER, ATTR_IMAGE_FILE, std::string_view("icon/power2.ico"));
+        QVERIFY(ui.imageFile(SW_POWER).endsWith("/power2.ico"));
+
+        ui.DisplayImageFile(PICTURE_3, "icon/buho2.bmp");
+        QVERIFY(ui.imageFile(PICTURE_3).endsWith("/buho2.bmp"));
+        ui.DisplayImageFile(PICTURE_3, "icon/missing.bmp");
+        QVERIFY(ui.imageFile(PICTURE_3).endsWith("/buho2.bmp"));
+    }
+};
+
+}  // namespace vx
+
+QTEST_MAIN(vx::QtUiDialogsTest)
+#include "qt_ui_dialogs_test.moc"
