@@ -2,10 +2,13 @@
 // The monitor on its real backends (window, serial port, data files, clock)
 // against the simulated meter program on a pseudo-terminal, driven in-process
 // so that a test can click the window's own buttons and answer its popups.
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -14,12 +17,16 @@
 #include <QTimer>
 #include <cstdlib>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "app/startup.h"
 #include "app/window_events.h"
+#include "link/frame.h"
 #include "platform/local_clock.h"
 #include "platform/meter_port_finder.h"
 #include "platform/posix_data_files.h"
+#include "platform/qt/numeric_field.h"
 #include "platform/qt/qt_port_list.h"
 #include "platform/qt/qt_serial_port.h"
 #include "platform/qt/qt_ui.h"
@@ -64,13 +71,93 @@ private:
     QProcess proc_;
 };
 
+// The raw readings of the good reading frames of one batch, found as the
+// monitor finds its frames: a start byte, then five bytes as a block.
+inline std::vector<int> readings_in(const std::vector<uint8_t>& batch) {
+    std::vector<int> readings;
+    for (size_t p = 0; p < batch.size();) {
+        const uint8_t* frame = batch.data() + p;
+        if (frame[0] != kStartByte) {
+            ++p;
+            continue;
+        }
+        if (p + kMeterFrameLen > batch.size()) break;
+        const bool good = check_sum_cal(frame, kMeterFrameLen - 1) == frame[kMeterFrameLen - 1];
+        if (good && (frame[1] & ~FRAME_RANGE_BIT) == FRAME_READING)
+            readings.push_back(static_cast<int16_t>(frame[2] << 8 | frame[3]));
+        p += kMeterFrameLen;
+    }
+    return readings;
+}
+
+// The monitor's serial port, keeping every byte the monitor reads from it.
+class PortTap : public SerialPort {
+public:
+    explicit PortTap(SerialPort& port) : port_(port) {}
+    int OpenComConfig(int port, const std::string& deviceName, long baudRate, int parity, int dataBits,
+                      int stopBits, int inputQueueSize, int outputQueueSize) override {
+        return port_.OpenComConfig(port, deviceName, baudRate, parity, dataBits, stopBits, inputQueueSize,
+                                   outputQueueSize);
+    }
+    int SetXMode(int port, int mode) override { return port_.SetXMode(port, mode); }
+    int SetCTSMode(int port, int mode) override { return port_.SetCTSMode(port, mode); }
+    int SetComTime(int port, double timeoutSeconds) override { return port_.SetComTime(port, timeoutSeconds); }
+    int ComWrt(int port, const uint8_t* bytes, int count) override { return port_.ComWrt(port, bytes, count); }
+    int GetInQLen(int port) override { return port_.GetInQLen(port); }
+    int ComRdByte(int port) override {
+        const int byte = port_.ComRdByte(port);
+        if (byte >= 0) read_.push_back(static_cast<uint8_t>(byte));
+        return byte;
+    }
+    int FlushInQ(int port) override { return port_.FlushInQ(port); }
+    int FlushOutQ(int port) override { return port_.FlushOutQ(port); }
+    int CloseCom(int port) override { return port_.CloseCom(port); }
+    int WaitOutQEmpty(int port, int timeoutMs) override { return port_.WaitOutQEmpty(port, timeoutMs); }
+    std::string errorText() const override { return port_.errorText(); }
+
+    // The bytes read since the last call.
+    std::vector<uint8_t> takeRead() { return std::exchange(read_, {}); }
+
+private:
+    SerialPort& port_;
+    std::vector<uint8_t> read_;
+};
+
+// Hands the window's events on, and notes after every tick the readings the
+// monitor read in it, so a test knows exactly what each tick had to work with.
+class TickWatch : public UiEvents {
+public:
+    TickWatch(UiEvents& events, PortTap& port) : events_(events), port_(port) {}
+    int controlEvent(int control, int event, int eventData1, int eventData2) override {
+        const int result = events_.controlEvent(control, event, eventData1, eventData2);
+        if (control == TIMER && event == EVENT_TIMER_TICK) readingsByTick.push_back(readings_in(port_.takeRead()));
+        return result;
+    }
+    int panelEvent(int event, int eventData1, int eventData2) override {
+        return events_.panelEvent(event, eventData1, eventData2);
+    }
+    int ticks() const { return static_cast<int>(readingsByTick.size()); }
+    // The reading the monitor handled last; 0 before any.
+    int latestReading() const {
+        for (auto t = readingsByTick.rbegin(); t != readingsByTick.rend(); ++t)
+            if (!t->empty()) return t->back();
+        return 0;
+    }
+
+    std::vector<std::vector<int>> readingsByTick;
+
+private:
+    UiEvents& events_;
+    PortTap& port_;
+};
+
 // One run of the monitor, started as the program starts it, but with the
 // event loop of the test instead of its own.
 class LiveMonitor {
 public:
-    explicit LiveMonitor(const QString& dataDir)
-        : files(dataDir.toStdString()), ui(QStringList{VX_SOURCE_DIR "/icon"}) {
-        ui.setEventHandler(&events);
+    explicit LiveMonitor(const QString& folder)
+        : dataDir(folder), files(folder.toStdString()), ui(QStringList{VX_SOURCE_DIR "/icon"}) {
+        ui.setEventHandler(&watch);
         QObject::connect(&popupWatch_, &QTimer::timeout, [this] { answerPopup(); });
         popupWatch_.start(20);
     }
@@ -99,6 +186,34 @@ public:
         QTest::mouseClick(ui.window()->windowHandle(), Qt::RightButton, {}, QPoint(300, 370));
     }
     void key(Qt::Key k) { QTest::keyClick(ui.window(), k); }
+    // A meter key once the send guard of the last command has run out, as a
+    // user who waits for the meter's answer presses it.
+    bool pressMeterKey(int control) {
+        if (!waitFor([&] { return st->tx_safe_cnt == 0; })) return false;
+        click(control);
+        return true;
+    }
+    // Types `value` into a numeric field and commits it with Enter.
+    void enterValue(int control, const QString& value) {
+        QLineEdit* editor = static_cast<NumericField*>(ui.widget(control))->editor();
+        editor->setFocus();
+        editor->selectAll();
+        QTest::keyClicks(editor, value);
+        QTest::keyClick(editor, Qt::Key_Return);
+    }
+    float value(int control) const { return static_cast<NumericField*>(ui.widget(control))->value(); }
+    bool checked(int control) const { return static_cast<QAbstractButton*>(ui.widget(control))->isChecked(); }
+    bool showsImage(int control, const QString& file) const { return ui.imageFile(control).endsWith("/" + file); }
+
+    // The CSV files in the data directory, by name.
+    QStringList dataFiles() const { return QDir(dataDir).entryList({"*.csv"}, QDir::Files, QDir::Name); }
+    QStringList fileLines(const QString& name) const {
+        QFile f(dataDir + "/" + name);
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        QStringList lines = QString::fromLatin1(f.readAll()).split('\n');
+        if (lines.last().isEmpty()) lines.removeLast();
+        return lines;
+    }
 
     QString text(int control) const { return static_cast<QLabel*>(ui.widget(control))->text(); }
     QColor color(int control) const { return ui.widget(control)->palette().color(QPalette::WindowText); }
@@ -120,14 +235,17 @@ public:
     // Popups the user has seen and dismissed, "title|text" each.
     QStringList popups;
 
+    const QString dataDir;
     std::unique_ptr<MonitorState> st = std::make_unique<MonitorState>();
-    QtSerialPort com;
+    QtSerialPort port;
+    PortTap com{port};
     PosixDataFiles files;
     LocalClock clock;
     test::FakeLauncher launcher;
     QtUi ui;
     Context ctx{*st, ui, com, clock, files, launcher};
     WindowEvents events{ctx};
+    TickWatch watch{events, com};
 
 private:
     void answerPopup() {
