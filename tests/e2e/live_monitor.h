@@ -134,6 +134,7 @@ public:
         return result;
     }
     int panelEvent(int event, int eventData1, int eventData2) override {
+        readingAtPanelEvents.push_back(latestReading());
         return events_.panelEvent(event, eventData1, eventData2);
     }
     int ticks() const { return static_cast<int>(readingsByTick.size()); }
@@ -145,6 +146,9 @@ public:
     }
 
     std::vector<std::vector<int>> readingsByTick;
+    // The reading handled last when each event of the window itself came: a
+    // trigger capture takes that one.
+    std::vector<int> readingAtPanelEvents;
 
 private:
     UiEvents& events_;
