@@ -71,9 +71,10 @@ private:
     QProcess proc_;
 };
 
-// The raw readings of the good reading frames of one batch, found as the
-// monitor finds its frames: a start byte, then five bytes as a block.
-inline std::vector<int> readings_in(const std::vector<uint8_t>& batch) {
+// The raw readings the monitor handles in one batch. Frames are found as the
+// monitor finds them: a start byte, then five bytes as a block; readings count
+// only while the last status frame reported the meter on.
+inline std::vector<int> readings_in(const std::vector<uint8_t>& batch, bool& meterOn) {
     std::vector<int> readings;
     for (size_t p = 0; p < batch.size();) {
         const uint8_t* frame = batch.data() + p;
@@ -82,10 +83,14 @@ inline std::vector<int> readings_in(const std::vector<uint8_t>& batch) {
             continue;
         }
         if (p + kMeterFrameLen > batch.size()) break;
-        const bool good = check_sum_cal(frame, kMeterFrameLen - 1) == frame[kMeterFrameLen - 1];
-        if (good && (frame[1] & ~FRAME_RANGE_BIT) == FRAME_READING)
-            readings.push_back(static_cast<int16_t>(frame[2] << 8 | frame[3]));
         p += kMeterFrameLen;
+        if (check_sum_cal(frame, kMeterFrameLen - 1) != frame[kMeterFrameLen - 1]) continue;
+        if (frame[1] == FRAME_STATUS) {
+            meterOn = frame[2] & STAT_POWER;
+            if (!meterOn) break;  // the rest of the batch goes unread
+        } else if ((frame[1] & ~FRAME_RANGE_BIT) == FRAME_READING && meterOn) {
+            readings.push_back(static_cast<int16_t>(frame[2] << 8 | frame[3]));
+        }
     }
     return readings;
 }
@@ -130,7 +135,7 @@ public:
     TickWatch(UiEvents& events, PortTap& port) : events_(events), port_(port) {}
     int controlEvent(int control, int event, int eventData1, int eventData2) override {
         const int result = events_.controlEvent(control, event, eventData1, eventData2);
-        if (control == TIMER && event == EVENT_TIMER_TICK) readingsByTick.push_back(readings_in(port_.takeRead()));
+        if (control == TIMER && event == EVENT_TIMER_TICK) readingsByTick.push_back(readings_in(port_.takeRead(), meterOn_));
         return result;
     }
     int panelEvent(int event, int eventData1, int eventData2) override {
@@ -153,6 +158,7 @@ public:
 private:
     UiEvents& events_;
     PortTap& port_;
+    bool meterOn_ = false;
 };
 
 // One run of the monitor, started as the program starts it, but with the

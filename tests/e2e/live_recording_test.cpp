@@ -100,7 +100,13 @@ private slots:
         QVERIFY(meter->start({"--counter"}));
         monitor = std::make_unique<LiveMonitor>(dir->path() + "/data");
         QVERIFY(monitor->start(meter->link()));
-        QVERIFY(monitor->waitFor([&] { return monitor->enabled(SW_RECORD) && monitor->watch.latestReading() > 0; }));
+        // Readings flow, and a batch brought two: from now on both first entries
+        // that a 0.1 s cycle takes hold readings.
+        const auto& ticks = monitor->watch.readingsByTick;
+        QVERIFY(monitor->waitFor([&] {
+            return monitor->enabled(SW_RECORD) &&
+                   std::any_of(ticks.begin(), ticks.end(), [](const auto& batch) { return batch.size() >= 2; });
+        }));
     }
     void cleanup() {
         monitor.reset();
