@@ -135,7 +135,8 @@ public:
     TickWatch(UiEvents& events, PortTap& port) : events_(events), port_(port) {}
     int controlEvent(int control, int event, int eventData1, int eventData2) override {
         const int result = events_.controlEvent(control, event, eventData1, eventData2);
-        if (control == TIMER && event == EVENT_TIMER_TICK) readingsByTick.push_back(readings_in(port_.takeRead(), meterOn_));
+        if (control == TIMER && event == EVENT_TIMER_TICK)
+            readingsByTick.push_back(readings_in(port_.takeRead(), meterOn_));
         return result;
     }
     int panelEvent(int event, int eventData1, int eventData2) override {

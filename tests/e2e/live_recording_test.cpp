@@ -83,11 +83,12 @@ class LiveRecordingTest : public QObject {
         QVERIFY(name.startsWith('R'));
 
         const int seconds = gap * count / 10;
+        const QString measured = QString("Measured Time:,%1 [Min] %2 [Sec],").arg(seconds / 60).arg(seconds % 60);
         QStringList expected = header(name, {"Record Cycle:," + cycle + " [SEC],",
-                                             QString("Data Counts:,%1,").arg(count),
-                                             QString("Measured Time:,%1 [Min] %2 [Sec],").arg(seconds / 60).arg(seconds % 60),
-                                             max_line(samples), "Judgment:,disable,", kHyphens, kHyphens});
-        for (int i = 0; i < count; ++i) expected << sample_line(i + 1, samples[static_cast<size_t>(i)], "   ", "   ");
+                                             QString("Data Counts:,%1,").arg(count), measured, max_line(samples),
+                                             "Judgment:,disable,", kHyphens, kHyphens});
+        for (int i = 0; i < count; ++i)
+            expected << sample_line(i + 1, samples[static_cast<size_t>(i)], "   ", "   ");
         const QStringList lines = m.fileLines(name);
         QCOMPARE(lines.size(), expected.size());
         for (int i = 0; i < lines.size(); ++i) QCOMPARE(lines[i], expected[i]);
