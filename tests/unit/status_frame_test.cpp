@@ -214,6 +214,7 @@ TEST(StatusFrame, LimitRangesFollowTheReportedMode) {
         {"DC x1", {onFlags(MODE_DC_X1)}, 3000.0, 1},
         {"DC x10", {onFlags(MODE_DC_X10)}, 300.0, 2},
         {"AC x10", {onFlags(MODE_AC_X10)}, 1500.0, 2},
+        {"DC x10 to AC x10", {onFlags(MODE_DC_X10), onFlags(MODE_AC_X10)}, 1500.0, 2},
         {"AC x1 keeps the ranges", {onFlags(MODE_DC_X10), onFlags(MODE_AC_X1)}, 300.0, 2},
         {"meter off", {onFlags(MODE_DC_X10), 0x00}, 3000.0, 1},
     };

@@ -214,5 +214,15 @@ TEST(Tick, LinkFailureDuringARecordingWritesTheFileBeforeThePopup) {
     EXPECT_EQ(rig.st.recording_data, 0);
 }
 
+TEST(Tick, SampleOfAReadTickSeesTheBatchJustParsed) {
+    TickRig rig;
+    rig.receive(statusFrame(onFlags()));
+    rig.ui.enterValue(NUM_recTIME, 0.1);  // a sample every tick
+    startRecording(rig, {});
+    rig.receive(readingFrame(1234) + readingFrame(1234));
+    ASSERT_GT(rig.st.data_count, 0);
+    EXPECT_EQ(rig.st.data_buf[rig.st.data_count - 1], 1234);
+}
+
 }  // namespace
 }  // namespace vx::test
