@@ -1,0 +1,49 @@
+// The floor of the program benchmarks: a bare Qt Widgets program that shows an
+// empty 512 x 384 window and runs a 100 ms timer, as the monitor does.
+// Usage: bare_window startup | idle SECONDS
+// Prints "shown NS" (monotonic clock) once the window is on screen; startup
+// then ends; idle prints "cpu SECONDS" and "ticks N" for the SECONDS that follow.
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "bench_clock.h"
+#include "window_shown.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const bool startup = argc == 2 && std::strcmp(argv[1], "startup") == 0;
+    const bool idle = argc == 3 && std::strcmp(argv[1], "idle") == 0;
+    if (!startup && !idle) {
+        std::fprintf(stderr, "usage: bare_window startup | idle SECONDS\n");
+        return 2;
+    }
+    const int idleMs = idle ? static_cast<int>(std::atof(argv[2]) * 1000) : 0;
+
+    long ticks = 0;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(100);
+    QObject::connect(&tick, &QTimer::timeout, &tick, [&ticks] { ++ticks; });
+    tick.start();
+
+    QWidget window;
+    window.resize(512, 384);
+    double cpuAtShown = 0;
+    vx::bench::WindowShown shown([&](QWidget&) {
+        std::printf("shown %lld\n", static_cast<long long>(vx::bench::monotonic_ns()));
+        std::fflush(stdout);
+        if (startup) return app.quit();
+        cpuAtShown = vx::bench::cpu_seconds();
+        ticks = 0;
+        QTimer::singleShot(idleMs, &app, [&] {
+            std::printf("cpu %.6f\nticks %ld\n", vx::bench::cpu_seconds() - cpuAtShown, ticks);
+            app.quit();
+        });
+    });
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,188 @@
+// The whole program next to a bare Qt Widgets program: start-up to the window
+// shown, CPU time while the simulated meter streams and a periodic run at
+// 0.1 s goes on, and peak memory. Both run under the offscreen platform.
+// Usage: program_bench [--seconds S] [--startups N]
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench_clock.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kStartupGoal = 1.2;
+constexpr double kCpuGoal = 1.5;
+constexpr double kCoreShareGoal = 0.01;
+constexpr double kMemoryGoalMb = 10.0;
+
+struct Finished {
+    std::string out;
+    int status = -1;
+    rusage usage{};
+    double peakMb() const { return usage.ru_maxrss / 1024.0; }
+};
+
+// A program started with its standard output on a pipe.
+class Child {
+public:
+    explicit Child(std::vector<std::string> args) {
+        int pipeFds[2];
+        if (pipe(pipeFds) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(pipeFds[1]);
+        out_ = pipeFds[0];
+    }
+    bool started() const { return pid_ > 0; }
+    void signal(int number) const {
+        if (pid_ > 0) kill(pid_, number);
+    }
+    // Reads its output to the end and waits for it.
+    Finished finish() {
+        Finished f;
+        char buffer[4096];
+        for (ssize_t n; (n = read(out_, buffer, sizeof buffer)) > 0;) f.out.append(buffer, static_cast<size_t>(n));
+        close(out_);
+        if (pid_ > 0) wait4(pid_, &f.status, 0, &f.usage);
+        pid_ = -1;
+        return f;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int out_ = -1;
+};
+
+// The number after `key` in a program's output; negative when it is missing.
+double figure(const std::string& out, const std::string& key) {
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind(key + " ", 0) == 0) return std::atof(line.c_str() + key.size() + 1);
+    return -1;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+bool ended_well(const Finished& f, const char* what) {
+    if (WIFEXITED(f.status) && WEXITSTATUS(f.status) == 0) return true;
+    std::fprintf(stderr, "program_bench: %s ended with status %d\n", what, f.status);
+    return false;
+}
+
+// Milliseconds from the spawn to the window on screen.
+double startup_ms(const std::vector<std::string>& args, const char* what) {
+    const int64_t spawned = vx::bench::monotonic_ns();
+    Child child(args);
+    const Finished f = child.finish();
+    const double shown = figure(f.out, "shown");
+    if (!ended_well(f, what) || shown < 0) std::exit(1);
+    return (shown - static_cast<double>(spawned)) / 1e6;
+}
+
+// The "Data Counts:" of the data files a run wrote.
+long samples_written(const fs::path& dir) {
+    long samples = 0;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        std::ifstream in(entry.path());
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("Data Counts:,", 0) == 0) samples += std::atol(line.c_str() + 13);
+    }
+    return samples;
+}
+
+bool wait_for(const fs::path& path) {
+    for (int tries = 0; tries < 100 && !fs::exists(path); ++tries) usleep(50000);
+    return fs::exists(path);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int seconds = 60, startups = 15;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--seconds") == 0) seconds = std::max(1, std::atoi(argv[i + 1]));
+        else if (std::strcmp(argv[i], "--startups") == 0) startups = std::max(1, std::atoi(argv[i + 1]));
+    }
+    std::string pattern = (fs::temp_directory_path() / "vx350-bench-XXXXXX").string();
+    const fs::path work = mkdtemp(pattern.data());
+    const fs::path link = work / "meter", data = work / "data";
+    fs::create_directories(data);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("XDG_RUNTIME_DIR", work.c_str(), 1);
+    setenv("VX350_PORT", link.c_str(), 1);
+
+    Child sim({VX_SIM_PATH, "--link", link.string(), "--log", (work / "commands.log").string()});
+    if (!sim.started() || !wait_for(link)) {
+        std::fprintf(stderr, "program_bench: the simulated meter did not start\n");
+        return 1;
+    }
+
+    // One of each first, so both find their libraries in the page cache.
+    const std::vector<std::string> monitor{VX_HARNESS_PATH, "startup", data.string()};
+    const std::vector<std::string> bare{VX_BARE_PATH, "startup"};
+    startup_ms(monitor, "the monitor"), startup_ms(bare, "the bare program");
+    std::vector<double> monitorMs, bareMs;
+    for (int i = 0; i < startups; ++i) {
+        monitorMs.push_back(startup_ms(monitor, "the monitor"));
+        bareMs.push_back(startup_ms(bare, "the bare program"));
+    }
+    fs::remove_all(data), fs::create_directories(data);
+
+    // Side by side: both see the same machine at the same time.
+    Child recording({VX_HARNESS_PATH, "record", std::to_string(seconds), data.string()});
+    Child idle({VX_BARE_PATH, "idle", std::to_string(seconds)});
+    const Finished rec = recording.finish(), floor = idle.finish();
+    sim.signal(SIGTERM);
+    sim.finish();
+    const double recCpu = figure(rec.out, "cpu"), floorCpu = figure(floor.out, "cpu");
+    if (!ended_well(rec, "the monitor's periodic run") || !ended_well(floor, "the bare program") || recCpu < 0 ||
+        floorCpu < 0)
+        return 1;
+    const long samples = samples_written(data);
+    fs::remove_all(work);
+
+    const double startMonitor = median(monitorMs), startBare = median(bareMs);
+    std::printf("start-up to the window shown, median of %d:\n", startups);
+    std::printf("  monitor against the simulated meter:     %8.1f ms\n", startMonitor);
+    std::printf("  bare Qt Widgets window, 512 x 384:       %8.1f ms\n", startBare);
+    std::printf("  ratio %.2f (goal <= %.1f)\n", startMonitor / startBare, kStartupGoal);
+    std::printf("CPU over %d s, simulated meter streaming:\n", seconds);
+    std::printf("  monitor, periodic run at 0.1 s (%ld samples written): %7.3f s = %.3f %% of one core\n", samples,
+                recCpu, 100 * recCpu / seconds);
+    std::printf("  bare Qt program, 100 ms timer (%ld ticks):            %7.3f s = %.3f %% of one core\n",
+                static_cast<long>(figure(floor.out, "ticks")), floorCpu,
+                100 * floorCpu / seconds);
+    std::printf("  ratio %.2f (goal <= %.1f), monitor %s 1 %% of one core\n", recCpu / floorCpu, kCpuGoal,
+                recCpu / seconds < kCoreShareGoal ? "under" : "NOT under");
+    std::printf("peak memory (maximum resident set):\n");
+    std::printf("  monitor, after its periodic run:         %8.1f MB\n", rec.peakMb());
+    std::printf("  bare Qt program:                         %8.1f MB\n", floor.peakMb());
+    std::printf("  difference %.1f MB (goal <= %.0f MB)\n", rec.peakMb() - floor.peakMb(), kMemoryGoalMb);
+    return 0;
+}
