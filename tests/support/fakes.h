@@ -27,6 +27,7 @@ public:
     std::set<std::string> directories;
     bool failMakeDirectory = false;
     bool failWrite = false;
+    OpLog* log = nullptr;  // when set, each write is logged as "write <path>"
     std::string dataDirectory() override { return directory; }
     std::string join(const std::string& dir, const std::string& name) override { return dir + "/" + name; }
     bool exists(const std::string& path) override { return files.count(path) || directories.count(path); }
@@ -36,6 +37,7 @@ public:
         return true;
     }
     bool writeWhole(const std::string& path, std::string_view bytes, std::string& error) override {
+        if (log) log->add("write " + path);
         if (failWrite) { error = "No space left on device"; return false; }
         files[path] = std::string(bytes);
         return true;

@@ -1,0 +1,28 @@
+#pragma once
+// Helpers for the tests of the meter in the window.
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+
+#include "link/frame.h"
+#include "meter/measure_mode.h"
+#include "tests/support/fakes.h"
+
+namespace vx::test {
+
+inline const std::string kFirstDataFile = "/data/VX-350lab/R240303-0905-07.csv";
+
+// Status flags of a meter that is on, in the given mode.
+inline uint8_t onFlags(uint8_t mode = MODE_DC_X1, uint8_t extra = 0) {
+    return static_cast<uint8_t>(STAT_POWER | mode << STAT_MODE_SHIFT | extra);
+}
+
+// Starts a run with the record button, lets a reading in and puts samples in
+// place, as the sampling would have.
+inline void startRecording(TestRig& rig, std::initializer_list<int32_t> samples) {
+    rig.ui.commit(SW_RECORD);
+    rig.receive(readingFrame(100));
+    for (int32_t v : samples) rig.st.data_buf[rig.st.data_count++] = v;
+}
+
+}  // namespace vx::test
