@@ -146,11 +146,14 @@ void draw_magnet(QPainter& p) {
     for (int r = 0; r < 3; ++r) p.drawArc(QRectF(30 - 8 * r, 6 - 6 * r + 10, 70 + 16 * r, 40 + 12 * r), 0, 180 * 16);
 }
 
+// Designed at 704 x 118 and stored at twice the size the window shows it
+// (156 x 29): more pixels only cost decoding at start and scaling at each paint.
 QImage banner() {
-    QImage image(704, 118, QImage::Format_ARGB32);
+    QImage image(312, 58, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(312.0 / 704, 58.0 / 118);
     QLinearGradient back(0, 0, 704, 0);
     back.setColorAt(0, QColor(0xFF, 0xE3, 0xF1));
     back.setColorAt(1, kWindow);
