@@ -14,7 +14,9 @@
 #include "window_shown.h"
 
 int main(int argc, char** argv) {
+    vx::bench::mark("main");
     QApplication app(argc, argv);
+    vx::bench::mark("app");
     const bool startup = argc == 2 && std::strcmp(argv[1], "startup") == 0;
     const bool idle = argc == 3 && std::strcmp(argv[1], "idle") == 0;
     if (!startup && !idle) {
@@ -34,12 +36,11 @@ int main(int argc, char** argv) {
     window.resize(512, 384);
     double cpuAtShown = 0;
     vx::bench::WindowShown shown([&](QWidget&) {
-        std::printf("shown %lld\n", static_cast<long long>(vx::bench::monotonic_ns()));
-        std::fflush(stdout);
+        vx::bench::mark("shown");
         if (startup) return app.quit();
         cpuAtShown = vx::bench::cpu_seconds();
         ticks = 0;
-        QTimer::singleShot(idleMs, &app, [&] {
+        QTimer::singleShot(idleMs, Qt::PreciseTimer, &app, [&] {
             std::printf("cpu %.6f\nticks %ld\n", vx::bench::cpu_seconds() - cpuAtShown, ticks);
             app.quit();
         });

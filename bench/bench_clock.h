@@ -5,6 +5,7 @@
 #include <time.h>
 
 #include <cstdint>
+#include <cstdio>
 
 namespace vx::bench {
 
@@ -12,6 +13,12 @@ inline int64_t monotonic_ns() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// A moment of a program's start, for the benchmark that started it: "NAME NS".
+inline void mark(const char* name) {
+    std::printf("%s %lld\n", name, static_cast<long long>(monotonic_ns()));
+    std::fflush(stdout);
 }
 
 inline double cpu_seconds() {

@@ -64,7 +64,7 @@ private:
         cycle->onCommit();
         record->click();
         cpuAtStart_ = vx::bench::cpu_seconds();
-        QTimer::singleShot(runMs_, this, [this, record] {
+        QTimer::singleShot(runMs_, Qt::PreciseTimer, this, [this, record] {
             std::printf("cpu %.6f\n", vx::bench::cpu_seconds() - cpuAtStart_);
             std::fflush(stdout);
             record->click();
@@ -89,7 +89,9 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    vx::bench::mark("main");
     QApplication app(argc, argv);
+    vx::bench::mark("app");
     const bool startup = argc == 3 && std::strcmp(argv[1], "startup") == 0;
     const bool record = argc == 4 && std::strcmp(argv[1], "record") == 0;
     if (!startup && !record) {
@@ -99,8 +101,7 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<PeriodicRun> run;
     vx::bench::WindowShown shown([&](QWidget& window) {
-        std::printf("shown %lld\n", static_cast<long long>(vx::bench::monotonic_ns()));
-        std::fflush(stdout);
+        vx::bench::mark("shown");
         if (startup) window.close();
         else run = std::make_unique<PeriodicRun>(window, std::atoi(argv[2]));
     });

@@ -95,14 +95,34 @@ bool ended_well(const Finished& f, const char* what) {
     return false;
 }
 
-// Milliseconds from the spawn to the window on screen.
-double startup_ms(const std::vector<std::string>& args, const char* what) {
-    const int64_t spawned = vx::bench::monotonic_ns();
+// Milliseconds from the spawn to main(), to the QApplication made, and to the
+// window on screen.
+struct Startup {
+    double main = 0, app = 0, shown = 0;
+};
+
+bool start_once(const std::vector<std::string>& args, const char* what, Startup& s) {
+    const auto spawned = static_cast<double>(vx::bench::monotonic_ns());
     Child child(args);
     const Finished f = child.finish();
-    const double shown = figure(f.out, "shown");
-    if (!ended_well(f, what) || shown < 0) std::exit(1);
-    return (shown - static_cast<double>(spawned)) / 1e6;
+    const auto after = [&](const char* mark) { return (figure(f.out, mark) - spawned) / 1e6; };
+    s = {after("main"), after("app"), after("shown")};
+    return ended_well(f, what) && s.main > 0 && s.app > 0 && s.shown > 0;
+}
+
+// The median of each phase over `runs` starts of each program, taking turns.
+bool startups(const std::vector<std::string>& a, const std::vector<std::string>& b, int runs, Startup& ofA,
+              Startup& ofB) {
+    std::vector<double> phases[2][3];
+    for (int i = 0; i < runs; ++i) {
+        Startup sa, sb;
+        if (!start_once(a, "the monitor", sa) || !start_once(b, "the bare program", sb)) return false;
+        for (auto [p, s] : {std::pair{phases[0], sa}, std::pair{phases[1], sb}})
+            p[0].push_back(s.main), p[1].push_back(s.app), p[2].push_back(s.shown);
+    }
+    ofA = {median(phases[0][0]), median(phases[0][1]), median(phases[0][2])};
+    ofB = {median(phases[1][0]), median(phases[1][1]), median(phases[1][2])};
+    return true;
 }
 
 // The "Data Counts:" of the data files a run wrote.
@@ -124,10 +144,10 @@ bool wait_for(const fs::path& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int seconds = 60, startups = 15;
+    int seconds = 60, runs = 15;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--seconds") == 0) seconds = std::max(1, std::atoi(argv[i + 1]));
-        else if (std::strcmp(argv[i], "--startups") == 0) startups = std::max(1, std::atoi(argv[i + 1]));
+        else if (std::strcmp(argv[i], "--startups") == 0) runs = std::max(1, std::atoi(argv[i + 1]));
     }
     std::string pattern = (fs::temp_directory_path() / "vx350-bench-XXXXXX").string();
     const fs::path work = mkdtemp(pattern.data());
@@ -146,12 +166,10 @@ int main(int argc, char** argv) {
     // One of each first, so both find their libraries in the page cache.
     const std::vector<std::string> monitor{VX_HARNESS_PATH, "startup", data.string()};
     const std::vector<std::string> bare{VX_BARE_PATH, "startup"};
-    startup_ms(monitor, "the monitor"), startup_ms(bare, "the bare program");
-    std::vector<double> monitorMs, bareMs;
-    for (int i = 0; i < startups; ++i) {
-        monitorMs.push_back(startup_ms(monitor, "the monitor"));
-        bareMs.push_back(startup_ms(bare, "the bare program"));
-    }
+    Startup startMonitor, startBare;
+    if (!startups(monitor, bare, 1, startMonitor, startBare) ||
+        !startups(monitor, bare, runs, startMonitor, startBare))
+        return 1;
     fs::remove_all(data), fs::create_directories(data);
 
     // Side by side: both see the same machine at the same time.
@@ -167,11 +185,12 @@ int main(int argc, char** argv) {
     const long samples = samples_written(data);
     fs::remove_all(work);
 
-    const double startMonitor = median(monitorMs), startBare = median(bareMs);
-    std::printf("start-up to the window shown, median of %d:\n", startups);
-    std::printf("  monitor against the simulated meter:     %8.1f ms\n", startMonitor);
-    std::printf("  bare Qt Widgets window, 512 x 384:       %8.1f ms\n", startBare);
-    std::printf("  ratio %.2f (goal <= %.1f)\n", startMonitor / startBare, kStartupGoal);
+    std::printf("start-up, ms after the spawn, median of %d:   main()  QApplication  window shown\n", runs);
+    std::printf("  monitor against the simulated meter:     %8.1f  %12.1f  %12.1f\n", startMonitor.main,
+                startMonitor.app, startMonitor.shown);
+    std::printf("  bare Qt Widgets window, 512 x 384:       %8.1f  %12.1f  %12.1f\n", startBare.main,
+                startBare.app, startBare.shown);
+    std::printf("  ratio %.2f (goal <= %.1f)\n", startMonitor.shown / startBare.shown, kStartupGoal);
     std::printf("CPU over %d s, simulated meter streaming:\n", seconds);
     std::printf("  monitor, periodic run at 0.1 s (%ld samples written): %7.3f s = %.3f %% of one core\n", samples,
                 recCpu, 100 * recCpu / seconds);
