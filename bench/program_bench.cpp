@@ -2,6 +2,7 @@
 // shown, CPU time while the simulated meter streams and a periodic run at
 // 0.1 s goes on, and peak memory. Both run under the offscreen platform.
 // Usage: program_bench [--seconds S] [--startups N]
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -38,16 +39,20 @@ struct Finished {
     double peakMb() const { return usage.ru_maxrss / 1024.0; }
 };
 
-// A program started with its standard output on a pipe.
+// A program started with its standard output on a pipe, and its standard
+// error in a file when one is named.
 class Child {
 public:
-    explicit Child(std::vector<std::string> args) {
+    explicit Child(std::vector<std::string> args, const std::string& errorFile = {}) {
         int pipeFds[2];
         if (pipe(pipeFds) != 0) return;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+        if (!errorFile.empty())
+            posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                             0644);
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -141,27 +146,36 @@ bool wait_for(const fs::path& path) {
     return fs::exists(path);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    int seconds = 60, runs = 15;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--seconds") == 0) seconds = std::max(1, std::atoi(argv[i + 1]));
-        else if (std::strcmp(argv[i], "--startups") == 0) runs = std::max(1, std::atoi(argv[i + 1]));
+// The vx350-sim program on a link in `work`, stopped when this goes.
+class SimulatedMeter {
+public:
+    explicit SimulatedMeter(const fs::path& work)
+        : link_(work / "meter"),
+          sim_({VX_SIM_PATH, "--link", link_.string(), "--log", (work / "commands.log").string()},
+               (work / "sim.err").string()) {}
+    ~SimulatedMeter() {
+        sim_.signal(SIGTERM);
+        sim_.finish();
     }
-    std::string pattern = (fs::temp_directory_path() / "vx350-bench-XXXXXX").string();
-    const fs::path work = mkdtemp(pattern.data());
-    const fs::path link = work / "meter", data = work / "data";
-    fs::create_directories(data);
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    setenv("XDG_RUNTIME_DIR", work.c_str(), 1);
-    setenv("VX350_PORT", link.c_str(), 1);
+    bool ready() const { return sim_.started() && wait_for(link_); }
+    const fs::path& link() const { return link_; }
 
-    Child sim({VX_SIM_PATH, "--link", link.string(), "--log", (work / "commands.log").string()});
-    if (!sim.started() || !wait_for(link)) {
+private:
+    fs::path link_;
+    Child sim_;
+};
+
+int run(const fs::path& work, int seconds, int runs) {
+    const fs::path data = work / "data";
+    fs::create_directories(data);
+    SimulatedMeter meter(work);
+    if (!meter.ready()) {
         std::fprintf(stderr, "program_bench: the simulated meter did not start\n");
         return 1;
     }
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("XDG_RUNTIME_DIR", work.c_str(), 1);
+    setenv("VX350_PORT", meter.link().c_str(), 1);
 
     // One of each first, so both find their libraries in the page cache.
     const std::vector<std::string> monitor{VX_HARNESS_PATH, "startup", data.string()};
@@ -176,14 +190,10 @@ int main(int argc, char** argv) {
     Child recording({VX_HARNESS_PATH, "record", std::to_string(seconds), data.string()});
     Child idle({VX_BARE_PATH, "idle", std::to_string(seconds)});
     const Finished rec = recording.finish(), floor = idle.finish();
-    sim.signal(SIGTERM);
-    sim.finish();
     const double recCpu = figure(rec.out, "cpu"), floorCpu = figure(floor.out, "cpu");
     if (!ended_well(rec, "the monitor's periodic run") || !ended_well(floor, "the bare program") || recCpu < 0 ||
         floorCpu < 0)
         return 1;
-    const long samples = samples_written(data);
-    fs::remove_all(work);
 
     std::printf("start-up, ms after the spawn, median of %d:   main()  QApplication  window shown\n", runs);
     std::printf("  monitor against the simulated meter:     %8.1f  %12.1f  %12.1f\n", startMonitor.main,
@@ -192,11 +202,10 @@ int main(int argc, char** argv) {
                 startBare.app, startBare.shown);
     std::printf("  ratio %.2f (goal <= %.1f)\n", startMonitor.shown / startBare.shown, kStartupGoal);
     std::printf("CPU over %d s, simulated meter streaming:\n", seconds);
-    std::printf("  monitor, periodic run at 0.1 s (%ld samples written): %7.3f s = %.3f %% of one core\n", samples,
-                recCpu, 100 * recCpu / seconds);
+    std::printf("  monitor, periodic run at 0.1 s (%ld samples written): %7.3f s = %.3f %% of one core\n",
+                samples_written(data), recCpu, 100 * recCpu / seconds);
     std::printf("  bare Qt program, 100 ms timer (%ld ticks):            %7.3f s = %.3f %% of one core\n",
-                static_cast<long>(figure(floor.out, "ticks")), floorCpu,
-                100 * floorCpu / seconds);
+                static_cast<long>(figure(floor.out, "ticks")), floorCpu, 100 * floorCpu / seconds);
     std::printf("  ratio %.2f (goal <= %.1f), monitor %s 1 %% of one core\n", recCpu / floorCpu, kCpuGoal,
                 recCpu / seconds < kCoreShareGoal ? "under" : "NOT under");
     std::printf("peak memory (maximum resident set):\n");
@@ -204,4 +213,19 @@ int main(int argc, char** argv) {
     std::printf("  bare Qt program:                         %8.1f MB\n", floor.peakMb());
     std::printf("  difference %.1f MB (goal <= %.0f MB)\n", rec.peakMb() - floor.peakMb(), kMemoryGoalMb);
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int seconds = 60, runs = 15;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--seconds") == 0) seconds = std::max(1, std::atoi(argv[i + 1]));
+        else if (std::strcmp(argv[i], "--startups") == 0) runs = std::max(1, std::atoi(argv[i + 1]));
+    }
+    std::string pattern = (fs::temp_directory_path() / "vx350-bench-XXXXXX").string();
+    const fs::path work = mkdtemp(pattern.data());
+    const int status = run(work, seconds, runs);
+    fs::remove_all(work);
+    return status;
 }
