@@ -8,17 +8,16 @@
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
-#include "bench_clock.h"
+#include "child_program.h"
 #include "window_shown.h"
 
 int main(int argc, char** argv) {
     vx::bench::mark("main");
     QApplication app(argc, argv);
     vx::bench::mark("app");
-    const bool startup = argc == 2 && std::strcmp(argv[1], "startup") == 0;
-    const bool idle = argc == 3 && std::strcmp(argv[1], "idle") == 0;
+    const bool startup = vx::bench::started_as(argc, argv, "startup", 0);
+    const bool idle = vx::bench::started_as(argc, argv, "idle", 1);
     if (!startup && !idle) {
         std::fprintf(stderr, "usage: bare_window startup | idle SECONDS\n");
         return 2;

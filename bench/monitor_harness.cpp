@@ -11,10 +11,9 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 
-#include "bench_clock.h"
+#include "child_program.h"
 #include "platform/posix_data_files.h"
 #include "platform/qt/monitor_program.h"
 #include "platform/qt/numeric_field.h"
@@ -92,8 +91,8 @@ int main(int argc, char** argv) {
     vx::bench::mark("main");
     QApplication app(argc, argv);
     vx::bench::mark("app");
-    const bool startup = argc == 3 && std::strcmp(argv[1], "startup") == 0;
-    const bool record = argc == 4 && std::strcmp(argv[1], "record") == 0;
+    const bool startup = vx::bench::started_as(argc, argv, "startup", 1);
+    const bool record = vx::bench::started_as(argc, argv, "record", 2);
     if (!startup && !record) {
         std::fprintf(stderr, "usage: monitor_harness startup DATA_DIR | record SECONDS DATA_DIR\n");
         return 2;

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "bench_clock.h"
+#include "child_program.h"
 
 extern char** environ;
 

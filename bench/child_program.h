@@ -1,11 +1,12 @@
 #pragma once
-// The clocks of the program benchmarks: monotonic time, which a benchmark and
-// the programs it starts share, and the CPU time of the calling process.
+// What the programs a benchmark starts share with it: monotonic time, the
+// marks they print on their way, their CPU time, and how they read their mode.
 #include <sys/resource.h>
 #include <time.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace vx::bench {
 
@@ -26,6 +27,11 @@ inline double cpu_seconds() {
     getrusage(RUSAGE_SELF, &usage);
     const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The mode of a program started as "PROGRAM MODE OPERAND...", with `operands` operands.
+inline bool started_as(int argc, char** argv, const char* mode, int operands) {
+    return argc == operands + 2 && std::strcmp(argv[1], mode) == 0;
 }
 
 }  // namespace vx::bench
