@@ -1,6 +1,7 @@
 // Time of writing a full data file (12,000 samples) through File_save and the
-// real data-file backend, next to one plain write of the same bytes.
-// Usage: file_write_bench [directory] [rounds]
+// real data-file backend, next to one plain write of the same bytes, with and
+// without the flush to disk that makes a file survive a power cut.
+// Usage: file_write_bench [DIRECTORY|""] [ROUNDS]   ("": a temporary directory)
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -10,12 +11,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/posix_data_files.h"
 #include "record/csv_file.h"
+#include "record/csv_text.h"
 #include "tests/support/fakes.h"
 
 namespace {
@@ -41,22 +44,42 @@ void fill_samples(vx::MonitorState& st) {
     st.data_count = vx::kFileSamples;
 }
 
-double plain_write(const std::string& path, const std::string& bytes) {
+// A new file, as File_save makes one: truncating an old file would make the
+// file system flush its blocks on close.
+double plain_write(const fs::path& path, const std::string& bytes, bool flush) {
     const auto start = Clock::now();
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    const bool ok = fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    bool ok = fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    if (ok && flush) ok = ::fsync(fd) == 0;
     if (fd >= 0) ::close(fd);
     const double elapsed = millis_since(start);
     if (!ok) std::fprintf(stderr, "plain write of %s failed\n", path.c_str());
     return elapsed;
 }
 
+std::string read_file(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// File_save says so in a popup.
+bool save_failed(vx::test::TestRig& rig) {
+    if (rig.ui.popups().empty()) return false;
+    std::fprintf(stderr, "File_save failed: %s\n", rig.ui.popups().back().message.c_str());
+    return true;
+}
+
+struct Figures {
+    std::vector<double> save, text, backend, plain, plainFlushed;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bool ownDirectory = argc <= 1 || !*argv[1];
     std::string pattern = (fs::temp_directory_path() / "vx350-bench-XXXXXX").string();
-    const fs::path base = argc > 1 ? fs::path(argv[1]) : fs::path(mkdtemp(pattern.data()));
-    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 15;
+    const fs::path base = ownDirectory ? fs::path(mkdtemp(pattern.data())) : fs::path(argv[1]);
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 41;
     const fs::path dataDir = base / "VX-350lab";
 
     vx::test::TestRig rig;
@@ -67,31 +90,59 @@ int main(int argc, char** argv) {
     rig.ui.SetCtrlVal(vx::CHECK_JUDGE, 1);
     rig.ui.SetCtrlVal(vx::NUM_MIN, -100.0);
     rig.ui.SetCtrlVal(vx::NUM_MAX, 100.0);
+    const vx::CsvSettings settings{1.0f, true, -100.0f, 100.0f};
 
-    std::vector<double> saved, plain;
-    size_t bytes = 0;
+    // The reference bytes: what File_save writes for these samples.
+    std::snprintf(rig.st.file_name, sizeof rig.st.file_name, "R240303-0905-07.csv");
+    fill_samples(rig.st);
+    vx::File_save(ctx);
+    if (save_failed(rig)) return 1;
+    const std::string text = read_file(rig.st.ofile_name);
+
+    // Every write makes a new file and keeps it, as a recording does; the
+    // order turns each round, so no write always follows the same one.
+    Figures f;
     for (int round = 0; round < rounds; ++round) {
-        std::snprintf(rig.st.file_name, sizeof rig.st.file_name, "R240303-0905-%02d.csv", round % 60);
-        fill_samples(rig.st);
-        auto start = Clock::now();
-        vx::File_save(ctx);
-        saved.push_back(millis_since(start));
-        if (!rig.ui.popups().empty()) {
-            std::fprintf(stderr, "File_save failed: %s\n", rig.ui.popups().back().message.c_str());
-            return 1;
-        }
-        std::ifstream in(rig.st.ofile_name, std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        bytes = text.size();
-        plain.push_back(plain_write((base / "plain.csv").string(), text));
-    }
+        const std::string tag = std::to_string(round);
+        const std::function<void()> writes[] = {
+            [&] {
+                std::snprintf(rig.st.file_name, sizeof rig.st.file_name, "R240303-%04d.csv", round);
+                fill_samples(rig.st);
+                const auto start = Clock::now();
+                vx::File_save(ctx);
+                f.save.push_back(millis_since(start));
+            },
+            [&] {
+                std::string error;
+                const auto start = Clock::now();
+                if (!files.writeWhole((dataDir / ("B" + tag)).string(), text, error))
+                    std::fprintf(stderr, "writeWhole failed: %s\n", error.c_str());
+                f.backend.push_back(millis_since(start));
+            },
+            [&] { f.plain.push_back(plain_write(dataDir / ("P" + tag), text, false)); },
+            [&] { f.plainFlushed.push_back(plain_write(dataDir / ("F" + tag), text, true)); },
+        };
+        const int count = static_cast<int>(std::size(writes));
+        for (int i = 0; i < count; ++i) writes[(round + i) % count]();
 
-    const double savedMs = median(saved), plainMs = median(plain);
+        fill_samples(rig.st);
+        const auto start = Clock::now();
+        const std::string built = vx::csv_text(rig.st, settings);
+        f.text.push_back(millis_since(start));
+    }
+    if (save_failed(rig)) return 1;
+
+    const double save = median(f.save), plain = median(f.plain), flushed = median(f.plainFlushed);
     std::printf("directory: %s\n", dataDir.c_str());
-    std::printf("full file: %d samples, %zu bytes, median of %d rounds\n", vx::kFileSamples, bytes, rounds);
-    std::printf("File_save (build, temporary file, fsync, rename, directory sync): %.3f ms\n", savedMs);
-    std::printf("one plain write of the same bytes (open, write, close):          %.3f ms\n", plainMs);
-    std::printf("ratio: %.1f\n", savedMs / plainMs);
-    if (argc <= 1) fs::remove_all(base);
+    std::printf("full file: %d samples, %zu bytes, median of %d rounds\n", vx::kFileSamples, text.size(), rounds);
+    std::printf("File_save, whole:                                   %8.3f ms\n", save);
+    std::printf("  building the text (csv_text):                     %8.3f ms\n", median(f.text));
+    std::printf("  the backend's write (temporary file, write, fsync,\n"
+                "  rename, directory fsync):                         %8.3f ms\n", median(f.backend));
+    std::printf("floor: one plain write flushed (open, write, fsync): %8.3f ms   ratio %.2f (goal <= 3)\n",
+                flushed, save / flushed);
+    std::printf("one plain write, not flushed (open, write, close):  %8.3f ms   ratio %.2f\n", plain,
+                save / plain);
+    if (ownDirectory) fs::remove_all(base);
     return 0;
 }

@@ -1,5 +1,8 @@
 // Draws the window's images: the button faces, the two alarm marks, the
-// banner and the probe. Usage: draw_icons ICON_FOLDER
+// banner and the probe; and, given a second folder, the program's icon for
+// the desktop in the icon theme's sizes (SIZExSIZE/apps/vx350-monitor.png).
+// Usage: draw_icons ICON_FOLDER [APP_ICON_FOLDER]
+#include <QDir>
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
@@ -131,6 +134,16 @@ QImage limit_mark(bool crossed) {
     return image;
 }
 
+// The banner's plate: pink, rounded, shading into the window's colour along `shade`.
+void draw_plate(QPainter& p, const QRectF& rect, qreal radius, qreal border, const QLineF& shade) {
+    QLinearGradient back(shade.p1(), shade.p2());
+    back.setColorAt(0, QColor(0xFF, 0xE3, 0xF1));
+    back.setColorAt(1, kWindow);
+    p.setPen(QPen(QColor(0xFF, 0x95, 0xCA), border));
+    p.setBrush(back);
+    p.drawRoundedRect(rect, radius, radius);
+}
+
 void draw_magnet(QPainter& p) {
     // A horseshoe magnet opening upwards, N pole red, S pole blue.
     p.setPen(QPen(QColor(0x70, 0x70, 0x78), 22, Qt::SolidLine, Qt::FlatCap));
@@ -146,23 +159,36 @@ void draw_magnet(QPainter& p) {
     for (int r = 0; r < 3; ++r) p.drawArc(QRectF(30 - 8 * r, 6 - 6 * r + 10, 70 + 16 * r, 40 + 12 * r), 0, 180 * 16);
 }
 
+// Designed at 704 x 118 and stored at twice the size the window shows it
+// (156 x 29): more pixels only cost decoding at start and scaling at each paint.
 QImage banner() {
-    QImage image(704, 118, QImage::Format_ARGB32);
+    QImage image(312, 58, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient back(0, 0, 704, 0);
-    back.setColorAt(0, QColor(0xFF, 0xE3, 0xF1));
-    back.setColorAt(1, kWindow);
-    p.setPen(QPen(QColor(0xFF, 0x95, 0xCA), 4));
-    p.setBrush(back);
-    p.drawRoundedRect(QRectF(2, 2, 700, 114), 18, 18);
+    p.scale(312.0 / 704, 58.0 / 118);
+    draw_plate(p, QRectF(2, 2, 700, 114), 18, 4, QLineF(0, 0, 704, 0));
     draw_magnet(p);
     QFont font("DejaVu Sans", 1, QFont::Bold);
     font.setPixelSize(78);
     p.setFont(font);
     p.setPen(QColor(0x30, 0x30, 0x30));
     p.drawText(QRectF(140, 0, 550, 118), Qt::AlignVCenter | Qt::AlignLeft, "VX-350lab");
+    return image;
+}
+
+// The banner's magnet on a tile of the banner's colours, drawn on a 128-unit
+// canvas and scaled to the size asked for.
+QImage app_icon(int size) {
+    QImage image(size, size, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 128.0, size / 128.0);
+    draw_plate(p, QRectF(4, 4, 120, 120), 22, 6, QLineF(0, 0, 0, 128));
+    // The magnet with its field lines spans x 19 to 111 and y 4 to 111.
+    p.translate(-1, 6.5);
+    draw_magnet(p);
     return image;
 }
 
@@ -193,8 +219,8 @@ QImage probe() {
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: draw_icons ICON_FOLDER\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: draw_icons ICON_FOLDER [APP_ICON_FOLDER]\n");
         return 2;
     }
     folder = QString::fromLocal8Bit(argv[1]);
@@ -221,5 +247,14 @@ int main(int argc, char** argv) {
     save(tile(kIndigo, kGlyph, pause_glyph), "hold.png", "png");
     save(banner(), "banner.png", "png");
     save(probe(), "probe.png", "png");
+
+    if (argc == 3) {
+        folder = QString::fromLocal8Bit(argv[2]);
+        for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+            const QString apps = QString("%1x%1/apps").arg(size);
+            if (!QDir(folder).mkpath(apps)) failed = true;
+            save(app_icon(size), qPrintable(apps + "/vx350-monitor.png"), "png");
+        }
+    }
     return failed ? 1 : 0;
 }

@@ -1,8 +1,8 @@
 #include "record/csv_text.h"
 
 #include <charconv>
-#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 
 #include "record/record_cycle.h"
 
@@ -32,6 +32,18 @@ void put_int(std::string& out, long value) {
     char buf[24];
     auto result = std::to_chars(buf, buf + sizeof buf, value);
     out.append(buf, result.ptr);
+}
+
+// A count of 0.1 or 0.01 mT in mT, from the integer: the same text as from
+// the float, at a fraction of the cost on 12,000 lines.
+void put_count(std::string& out, int32_t count, int digits) {
+    const int32_t scale = digits == 1 ? 10 : 100;
+    const int32_t magnitude = std::abs(count);
+    if (count < 0) out += '-';
+    put_int(out, magnitude / scale);
+    out += '.';
+    if (digits == 2 && magnitude % scale < 10) out += '0';
+    put_int(out, magnitude % scale);
 }
 
 void put_two_digits(std::string& out, int value) {
@@ -130,11 +142,11 @@ void sample_line(std::string& out, int number, int32_t& sample, const MonitorSta
     const int32_t v = sample;
     const bool dc = is_dc(st.measure_mode);
     const char* polarity = !dc ? "  " : v > 0 ? "N " : v < 0 ? "S " : "  ";
-    float x = static_cast<float>(v) / (st.measure_mode == 0 ? 10.0f : 100.0f);
-    if (dc && !st.Judge_sel) x = std::fabs(x);
+    int32_t shown = v;
+    if ((dc && !st.Judge_sel) || !s.judge) shown = std::abs(shown);
+    const float x = static_cast<float>(shown) / (st.measure_mode == 0 ? 10.0f : 100.0f);
     const char* judgment = "   ";
     if (s.judge) judgment = s.minimum <= x && x <= s.maximum ? "OK " : "NG ";
-    else x = std::fabs(x);
 
     out += ' ';
     put_int(out, number);
@@ -142,7 +154,7 @@ void sample_line(std::string& out, int number, int32_t& sample, const MonitorSta
     out += polarity;
     out += ", ";
     if (v > -kOverRange && v < kOverRange) {
-        put_fixed(out, x, digits_of(st.measure_mode));
+        put_count(out, shown, digits_of(st.measure_mode));
         out += " , ";
     } else {
         out += "-----, ";

@@ -1,0 +1,27 @@
+#!/bin/sh
+# Builds the benchmarks (Release, in build-bench/) and runs them all; each
+# prints its figures next to its floor. Takes a little over a minute and a half.
+# Usage: ./bench.sh [SECONDS]   (the CPU span, 60 by default)
+set -eu
+root=$(cd "$(dirname "$0")" && pwd)
+build="$root/build-bench"
+seconds=${1:-60}
+
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVX_BENCH=ON >/dev/null
+cmake --build "$build" -j2 --target file_write_bench scan_bench program_bench >/dev/null
+
+echo "== machine"
+echo "$(uname -srm); $(nproc) cores; $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)"
+echo "$(awk '/MemTotal/ {printf "%.1f GB memory", $2 / 1048576}' /proc/meminfo);" \
+     "data directory on $(df -T "${TMPDIR:-/tmp}" | awk 'NR == 2 {print $2}')"
+echo
+echo "== writing a full data file"
+"$build/bench/file_write_bench"
+echo
+echo "== receive scan"
+runtime=$(mktemp -d)
+QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$runtime" "$build/bench/scan_bench"
+rmdir "$runtime"
+echo
+echo "== the program next to a bare Qt program"
+"$build/bench/program_bench" --seconds "$seconds"

@@ -1,0 +1,113 @@
+// The monitor as main() runs it, on the real backends and the port VX350_PORT
+// names, with a benchmark's hands on its window.
+// Usage: monitor_harness startup DATA_DIR | record SECONDS DATA_DIR
+// Prints "shown NS" (monotonic clock) once the window is on screen; startup
+// then closes it. record waits for the meter to finish loading, starts a
+// periodic run at 0.1 s, prints "cpu SECONDS" for the SECONDS that follow,
+// stops the run, which writes its file to DATA_DIR, and closes the window.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "child_program.h"
+#include "platform/posix_data_files.h"
+#include "platform/qt/monitor_program.h"
+#include "platform/qt/numeric_field.h"
+#include "platform/qt/qt_serial_port.h"
+#include "window/control_ids.h"
+#include "window/window_table.h"
+#include "window_shown.h"
+
+namespace {
+
+constexpr int kLoadingWaitMs = 10000;
+constexpr int kPollMs = 50;
+
+// The widget of a control, found where the window table puts it.
+template <class Widget>
+Widget* control(QWidget& window, int id) {
+    for (const auto& d : vx::window_table()) {
+        if (d.id != id) continue;
+        const QRect place(d.left, d.top, d.width, d.height);
+        for (QWidget* child : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (auto* widget = dynamic_cast<Widget*>(child); widget && child->geometry() == place) return widget;
+    }
+    return nullptr;
+}
+
+class PeriodicRun : public QObject {
+public:
+    PeriodicRun(QWidget& window, int seconds) : window_(window), runMs_(seconds * 1000) {
+        waited_.start();
+        QObject::connect(&poll_, &QTimer::timeout, this, [this] { startWhenLoaded(); });
+        poll_.start(kPollMs);
+    }
+    bool done() const { return done_; }
+
+private:
+    // The record button is dimmed until the meter has finished loading.
+    void startWhenLoaded() {
+        auto* record = control<QAbstractButton>(window_, vx::SW_RECORD);
+        auto* cycle = control<vx::NumericField>(window_, vx::NUM_recTIME);
+        if (!record || !cycle) return fail("the record button or the cycle field is not in the window");
+        if (!record->isEnabled()) {
+            if (waited_.elapsed() > kLoadingWaitMs) fail("the meter did not finish loading");
+            return;
+        }
+        poll_.stop();
+        cycle->setValue(0.1);
+        cycle->onCommit();
+        record->click();
+        cpuAtStart_ = vx::bench::cpu_seconds();
+        QTimer::singleShot(runMs_, Qt::PreciseTimer, this, [this, record] {
+            std::printf("cpu %.6f\n", vx::bench::cpu_seconds() - cpuAtStart_);
+            std::fflush(stdout);
+            record->click();
+            done_ = true;
+            window_.close();
+        });
+    }
+    void fail(const char* why) {
+        std::fprintf(stderr, "monitor_harness: %s\n", why);
+        poll_.stop();
+        window_.close();
+    }
+
+    QWidget& window_;
+    int runMs_;
+    QTimer poll_;
+    QElapsedTimer waited_;
+    double cpuAtStart_ = 0;
+    bool done_ = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    vx::bench::mark("main");
+    QApplication app(argc, argv);
+    vx::bench::mark("app");
+    const bool startup = vx::bench::started_as(argc, argv, "startup", 1);
+    const bool record = vx::bench::started_as(argc, argv, "record", 2);
+    if (!startup && !record) {
+        std::fprintf(stderr, "usage: monitor_harness startup DATA_DIR | record SECONDS DATA_DIR\n");
+        return 2;
+    }
+
+    std::unique_ptr<PeriodicRun> run;
+    vx::bench::WindowShown shown([&](QWidget& window) {
+        vx::bench::mark("shown");
+        if (startup) window.close();
+        else run = std::make_unique<PeriodicRun>(window, std::atoi(argv[2]));
+    });
+
+    vx::QtSerialPort com;
+    vx::PosixDataFiles files(argv[argc - 1]);
+    const int status = vx::run_monitor_program(com, files);
+    if (record && !(run && run->done())) return 1;
+    return status;
+}

@@ -1,0 +1,231 @@
+// The whole program next to a bare Qt Widgets program: start-up to the window
+// shown, CPU time while the simulated meter streams and a periodic run at
+// 0.1 s goes on, and peak memory. Both run under the offscreen platform.
+// Usage: program_bench [--seconds S] [--startups N]
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "child_program.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kStartupGoal = 1.2;
+constexpr double kCpuGoal = 1.5;
+constexpr double kCoreShareGoal = 0.01;
+constexpr double kMemoryGoalMb = 10.0;
+
+struct Finished {
+    std::string out;
+    int status = -1;
+    rusage usage{};
+    double peakMb() const { return usage.ru_maxrss / 1024.0; }
+};
+
+// A program started with its standard output on a pipe, and its standard
+// error in a file when one is named.
+class Child {
+public:
+    explicit Child(std::vector<std::string> args, const std::string& errorFile = {}) {
+        int pipeFds[2];
+        if (pipe(pipeFds) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+        if (!errorFile.empty())
+            posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                             0644);
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(pipeFds[1]);
+        out_ = pipeFds[0];
+    }
+    bool started() const { return pid_ > 0; }
+    void signal(int number) const {
+        if (pid_ > 0) kill(pid_, number);
+    }
+    // Reads its output to the end and waits for it.
+    Finished finish() {
+        Finished f;
+        char buffer[4096];
+        for (ssize_t n; (n = read(out_, buffer, sizeof buffer)) > 0;) f.out.append(buffer, static_cast<size_t>(n));
+        close(out_);
+        if (pid_ > 0) wait4(pid_, &f.status, 0, &f.usage);
+        pid_ = -1;
+        return f;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int out_ = -1;
+};
+
+// The number after `key` in a program's output; negative when it is missing.
+double figure(const std::string& out, const std::string& key) {
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind(key + " ", 0) == 0) return std::atof(line.c_str() + key.size() + 1);
+    return -1;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+bool ended_well(const Finished& f, const char* what) {
+    if (WIFEXITED(f.status) && WEXITSTATUS(f.status) == 0) return true;
+    std::fprintf(stderr, "program_bench: %s ended with status %d\n", what, f.status);
+    return false;
+}
+
+// Milliseconds from the spawn to main(), to the QApplication made, and to the
+// window on screen.
+struct Startup {
+    double main = 0, app = 0, shown = 0;
+};
+
+bool start_once(const std::vector<std::string>& args, const char* what, Startup& s) {
+    const auto spawned = static_cast<double>(vx::bench::monotonic_ns());
+    Child child(args);
+    const Finished f = child.finish();
+    const auto after = [&](const char* mark) { return (figure(f.out, mark) - spawned) / 1e6; };
+    s = {after("main"), after("app"), after("shown")};
+    return ended_well(f, what) && s.main > 0 && s.app > 0 && s.shown > 0;
+}
+
+// The median of each phase over `runs` starts of each program, taking turns.
+bool startups(const std::vector<std::string>& a, const std::vector<std::string>& b, int runs, Startup& ofA,
+              Startup& ofB) {
+    std::vector<double> phases[2][3];
+    for (int i = 0; i < runs; ++i) {
+        Startup sa, sb;
+        if (!start_once(a, "the monitor", sa) || !start_once(b, "the bare program", sb)) return false;
+        for (auto [p, s] : {std::pair{phases[0], sa}, std::pair{phases[1], sb}})
+            p[0].push_back(s.main), p[1].push_back(s.app), p[2].push_back(s.shown);
+    }
+    ofA = {median(phases[0][0]), median(phases[0][1]), median(phases[0][2])};
+    ofB = {median(phases[1][0]), median(phases[1][1]), median(phases[1][2])};
+    return true;
+}
+
+// The "Data Counts:" of the data files a run wrote.
+long samples_written(const fs::path& dir) {
+    long samples = 0;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        std::ifstream in(entry.path());
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("Data Counts:,", 0) == 0) samples += std::atol(line.c_str() + 13);
+    }
+    return samples;
+}
+
+bool wait_for(const fs::path& path) {
+    for (int tries = 0; tries < 100 && !fs::exists(path); ++tries) usleep(50000);
+    return fs::exists(path);
+}
+
+// The vx350-sim program on a link in `work`, stopped when this goes.
+class SimulatedMeter {
+public:
+    explicit SimulatedMeter(const fs::path& work)
+        : link_(work / "meter"),
+          sim_({VX_SIM_PATH, "--link", link_.string(), "--log", (work / "commands.log").string()},
+               (work / "sim.err").string()) {}
+    ~SimulatedMeter() {
+        sim_.signal(SIGTERM);
+        sim_.finish();
+    }
+    bool ready() const { return sim_.started() && wait_for(link_); }
+    const fs::path& link() const { return link_; }
+
+private:
+    fs::path link_;
+    Child sim_;
+};
+
+int run(const fs::path& work, int seconds, int runs) {
+    const fs::path data = work / "data";
+    fs::create_directories(data);
+    SimulatedMeter meter(work);
+    if (!meter.ready()) {
+        std::fprintf(stderr, "program_bench: the simulated meter did not start\n");
+        return 1;
+    }
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("XDG_RUNTIME_DIR", work.c_str(), 1);
+    setenv("VX350_PORT", meter.link().c_str(), 1);
+
+    // One of each first, so both find their libraries in the page cache.
+    const std::vector<std::string> monitor{VX_HARNESS_PATH, "startup", data.string()};
+    const std::vector<std::string> bare{VX_BARE_PATH, "startup"};
+    Startup startMonitor, startBare;
+    if (!startups(monitor, bare, 1, startMonitor, startBare) ||
+        !startups(monitor, bare, runs, startMonitor, startBare))
+        return 1;
+    fs::remove_all(data), fs::create_directories(data);
+
+    // Side by side: both see the same machine at the same time.
+    Child recording({VX_HARNESS_PATH, "record", std::to_string(seconds), data.string()});
+    Child idle({VX_BARE_PATH, "idle", std::to_string(seconds)});
+    const Finished rec = recording.finish(), floor = idle.finish();
+    const double recCpu = figure(rec.out, "cpu"), floorCpu = figure(floor.out, "cpu");
+    if (!ended_well(rec, "the monitor's periodic run") || !ended_well(floor, "the bare program") || recCpu < 0 ||
+        floorCpu < 0)
+        return 1;
+
+    std::printf("start-up, ms after the spawn, median of %d:   main()  QApplication  window shown\n", runs);
+    std::printf("  monitor against the simulated meter:     %8.1f  %12.1f  %12.1f\n", startMonitor.main,
+                startMonitor.app, startMonitor.shown);
+    std::printf("  bare Qt Widgets window, 512 x 384:       %8.1f  %12.1f  %12.1f\n", startBare.main,
+                startBare.app, startBare.shown);
+    std::printf("  ratio %.2f (goal <= %.1f)\n", startMonitor.shown / startBare.shown, kStartupGoal);
+    std::printf("CPU over %d s, simulated meter streaming:\n", seconds);
+    std::printf("  monitor, periodic run at 0.1 s (%ld samples written): %7.3f s = %.3f %% of one core\n",
+                samples_written(data), recCpu, 100 * recCpu / seconds);
+    std::printf("  bare Qt program, 100 ms timer (%ld ticks):            %7.3f s = %.3f %% of one core\n",
+                static_cast<long>(figure(floor.out, "ticks")), floorCpu, 100 * floorCpu / seconds);
+    std::printf("  ratio %.2f (goal <= %.1f), monitor %s 1 %% of one core\n", recCpu / floorCpu, kCpuGoal,
+                recCpu / seconds < kCoreShareGoal ? "under" : "NOT under");
+    std::printf("peak memory (maximum resident set):\n");
+    std::printf("  monitor, after its periodic run:         %8.1f MB\n", rec.peakMb());
+    std::printf("  bare Qt program:                         %8.1f MB\n", floor.peakMb());
+    std::printf("  difference %.1f MB (goal <= %.0f MB)\n", rec.peakMb() - floor.peakMb(), kMemoryGoalMb);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int seconds = 60, runs = 15;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--seconds") == 0) seconds = std::max(1, std::atoi(argv[i + 1]));
+        else if (std::strcmp(argv[i], "--startups") == 0) runs = std::max(1, std::atoi(argv[i + 1]));
+    }
+    std::string pattern = (fs::temp_directory_path() / "vx350-bench-XXXXXX").string();
+    const fs::path work = mkdtemp(pattern.data());
+    const int status = run(work, seconds, runs);
+    fs::remove_all(work);
+    return status;
+}

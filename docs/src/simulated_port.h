@@ -1,0 +1,53 @@
+#pragma once
+// The simulated meter as the monitor's serial port, on a clock the caller
+// moves: what the meter sends waits in the input queue, what the monitor
+// writes reaches the meter at once.
+#include <deque>
+
+#include "meter_sim.h"
+#include "platform/serial_port.h"
+
+namespace vx::docs {
+
+class SimulatedPort : public SerialPort {
+public:
+    explicit SimulatedPort(const sim::SimOptions& options) : meter_(options) { advance(0); }
+
+    void advance(int64_t ms) {
+        now_ += ms;
+        meter_.advanceTo(now_);
+        const auto out = meter_.takeOutput();
+        input_.insert(input_.end(), out.begin(), out.end());
+    }
+
+    int OpenComConfig(int, const std::string&, long, int, int, int, int, int) override { return 0; }
+    int SetXMode(int, int) override { return 0; }
+    int SetCTSMode(int, int) override { return 0; }
+    int SetComTime(int, double) override { return 0; }
+    int ComWrt(int, const uint8_t* bytes, int count) override {
+        meter_.receive(bytes, static_cast<size_t>(count), now_);
+        return count;
+    }
+    int GetInQLen(int) override { return static_cast<int>(input_.size()); }
+    int ComRdByte(int) override {
+        if (input_.empty()) return -1;
+        const int byte = input_.front();
+        input_.pop_front();
+        return byte;
+    }
+    int FlushInQ(int) override {
+        input_.clear();
+        return 0;
+    }
+    int FlushOutQ(int) override { return 0; }
+    int CloseCom(int) override { return 0; }
+    int WaitOutQEmpty(int, int) override { return 0; }
+    std::string errorText() const override { return {}; }
+
+private:
+    sim::MeterSim meter_;
+    int64_t now_ = 0;
+    std::deque<uint8_t> input_;
+};
+
+}  // namespace vx::docs

@@ -1,0 +1,156 @@
+// Renders the real window, offscreen, in its main states into PNG files: the
+// monitor's core on the Qt window, with the simulated meter in-process and
+// time moved on tick by tick, so every picture comes out the same.
+// Usage: window_states OUTPUT_FOLDER ICON_FOLDER
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <cstdio>
+#include <functional>
+
+#include "app/startup.h"
+#include "app/window_events.h"
+#include "platform/qt/numeric_field.h"
+#include "platform/qt/qt_ui.h"
+#include "simulated_port.h"
+#include "tests/support/fakes.h"
+#include "window/colours.h"
+#include "window/control_ids.h"
+
+namespace {
+
+using vx::sim::MeterMode;
+using vx::sim::SimOptions;
+
+constexpr int64_t kTickMs = 100;
+
+// One run of the monitor from its start, against a meter set up by `options`.
+class Scene {
+public:
+    Scene(const SimOptions& options, const QString& icons) : port_(options), ui_(QStringList{icons}) {
+        ui_.setEventHandler(&events_);
+        st_.mWin = ui_.LoadPanel();
+        vx::Init_valueSET(ctx_);
+        ui_.DisplayPanel();
+    }
+
+    void run(int64_t ms) {
+        for (int64_t t = 0; t < ms; t += kTickMs) {
+            port_.advance(kTickMs);
+            events_.controlEvent(vx::TIMER, vx::EVENT_TIMER_TICK, 0, 0);
+        }
+    }
+    // Runs on until `shown` holds, for at most `ms`.
+    bool runUntil(const std::function<bool()>& shown, int64_t ms) {
+        for (int64_t t = 0; t < ms && !shown(); t += kTickMs) run(kTickMs);
+        return shown();
+    }
+    void click(int control) { static_cast<QAbstractButton*>(ui_.widget(control))->click(); }
+    void enter(int control, double value) {
+        auto* field = dynamic_cast<vx::NumericField*>(ui_.widget(control));
+        field->setValue(value);
+        field->onCommit();
+    }
+    void pressTriggerKey() {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_F9, Qt::NoModifier);
+        QApplication::sendEvent(ui_.window(), &press);
+    }
+    QString image(int control) const { return ui_.imageFile(control); }
+    bool lit(int control, int rgb) const {
+        return ui_.widget(control)->palette().color(QPalette::WindowText) == QColor::fromRgb(static_cast<QRgb>(rgb));
+    }
+
+    bool save(const QString& file) {
+        QApplication::processEvents();
+        const bool saved = ui_.window()->grab().save(file);
+        std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(file));
+        return saved;
+    }
+
+private:
+    vx::MonitorState st_;
+    vx::docs::SimulatedPort port_;
+    vx::QtUi ui_;
+    vx::test::FixedClock clock_;
+    vx::test::MemoryFiles files_;
+    vx::test::FakeLauncher launcher_;
+    vx::Context ctx_{st_, ui_, port_, clock_, files_, launcher_};
+    vx::WindowEvents events_{ctx_};
+};
+
+SimOptions meter(MeterMode mode, double milliTesla) {
+    SimOptions options;
+    options.mode = mode;
+    options.fixedMilliTesla = milliTesla;
+    return options;
+}
+
+// Judgment on, by magnitude, between the two limits given.
+void judge_between(Scene& scene, double minimum, double maximum) {
+    scene.click(vx::CHECK_JUDGE);
+    scene.enter(vx::NUM_MIN, minimum);
+    scene.enter(vx::NUM_MAX, maximum);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: window_states OUTPUT_FOLDER ICON_FOLDER\n");
+        return 2;
+    }
+    const QDir out(QString::fromLocal8Bit(argv[1]));
+    const QString icons = QString::fromLocal8Bit(argv[2]);
+    bool ok = true;
+
+    {
+        SimOptions off;
+        off.startOn = false;
+        Scene scene(off, icons);
+        scene.run(1500);
+        ok &= scene.save(out.filePath("meter-off.png"));
+        scene.click(vx::SW_POWER);
+        scene.run(1000);
+        ok &= scene.save(out.filePath("loading.png"));
+    }
+    {
+        Scene scene(meter(MeterMode::DcX1, 123.4), icons);
+        scene.run(1500);
+        ok &= scene.save(out.filePath("dc-x1-reading-n.png"));
+    }
+    {
+        Scene scene(meter(MeterMode::Ac, 236.8), icons);
+        scene.run(1500);
+        ok &= scene.save(out.filePath("ac-reading.png"));
+    }
+    {
+        Scene scene(meter(MeterMode::DcX10, -45.67), icons);
+        scene.run(1000);
+        scene.enter(vx::NUM_recTIME, 0.1);
+        scene.click(vx::SW_RECORD);
+        scene.run(4000);
+        // The title blinks while the run goes on: caught while it is red.
+        ok &= scene.runUntil([&] { return scene.lit(vx::TEXTTITLE_REC, vx::kRed); }, 1000);
+        ok &= scene.save(out.filePath("recording.png"));
+    }
+    {
+        Scene scene(meter(MeterMode::DcX1, 87.5), icons);
+        scene.run(1000);
+        judge_between(scene, 10, 50);
+        scene.click(vx::SW_TRIG);
+        scene.run(500);
+        scene.pressTriggerKey();
+        ok &= scene.save(out.filePath("trigger-ng.png"));
+    }
+    {
+        Scene scene(meter(MeterMode::DcX1, 87.5), icons);
+        scene.run(1000);
+        judge_between(scene, 80, 20);
+        // The alarm blinks: caught while it is lit.
+        ok &= scene.runUntil([&] { return scene.image(vx::PICTURE_3).endsWith("buho2.bmp"); }, 2000);
+        ok &= scene.save(out.filePath("crossed-limits.png"));
+    }
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,107 @@
+// What `cmake --install` puts in place: a program whose images are where it
+// looks for them from bin/, a desktop entry whose program and icon exist, and
+// the udev rule for the meter's bridge.
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "platform/qt/image_files.h"
+#include "window/images.h"
+#include "window/window_table.h"
+
+namespace vx {
+namespace {
+
+// The installed data folder as the program sees it from its own folder.
+constexpr const char* kImagesFromBin = "/../share/vx350-monitor/icon";
+
+QStringList images_the_window_shows() {
+    QStringList names;
+    for (const auto& d : window_table())
+        if (d.image) names << d.image;
+    for (const char* name : {img::kPowerOn, img::kPowerOff, img::kTrigger, img::kTriggerLit, img::kRecordRunning,
+                             img::kRecordIdle, img::kLimitsInOrder, img::kLimitsCrossed})
+        names << name;
+    names.removeDuplicates();
+    return names;
+}
+
+}  // namespace
+
+class InstalledTreeTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir prefix;
+
+    QString at(const QString& path) const { return prefix.filePath(path); }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(prefix.isValid());
+        const QString cmake = QStandardPaths::findExecutable("cmake");
+        QVERIFY2(!cmake.isEmpty(), "cmake is not on PATH");
+        QProcess install;
+        install.setProcessChannelMode(QProcess::MergedChannels);
+        install.start(cmake, {"--install", QFileInfo(VX_MONITOR_PATH).absolutePath(), "--prefix", prefix.path()});
+        QVERIFY(install.waitForFinished(60000));
+        QVERIFY2(install.exitCode() == 0, install.readAll().constData());
+    }
+
+    void programIsInBin() {
+        const QFileInfo program(at("bin/vx350-monitor"));
+        QVERIFY(program.isFile());
+        QVERIFY(program.isExecutable());
+    }
+
+    void everyImageOfTheWindowReadsFromTheInstalledFolder() {
+        const QStringList folders{at("bin") + kImagesFromBin};
+        for (const QString& name : images_the_window_shows()) {
+            const QString file = find_image(name, folders);
+            QVERIFY2(!file.isEmpty(), qPrintable(name + " is not installed"));
+            QVERIFY2(!QImageReader(file).read().isNull(), qPrintable(file + " is no readable image"));
+        }
+    }
+
+    void desktopEntryStartsTheProgramWithItsIcon() {
+        QSettings entry(at("share/applications/vx350-monitor.desktop"), QSettings::IniFormat);
+        entry.beginGroup("Desktop Entry");
+        QCOMPARE(entry.value("Type").toString(), QString("Application"));
+        const QString exec = entry.value("Exec").toString().section(' ', 0, 0);
+        QVERIFY2(QFileInfo(at("bin/" + exec)).isExecutable(), qPrintable("Exec names " + exec));
+
+        const QString icon = entry.value("Icon").toString();
+        const QDir hicolor(at("share/icons/hicolor"));
+        const QStringList sizes = hicolor.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        // 48x48 is the size every icon theme falls back on.
+        QVERIFY(sizes.contains("48x48"));
+        for (const QString& size : sizes) {
+            const QImage image(hicolor.filePath(size + "/apps/" + icon + ".png"));
+            QVERIFY2(!image.isNull(), qPrintable(size + ": no " + icon + ".png"));
+            QCOMPARE(QString("%1x%2").arg(image.width()).arg(image.height()), size);
+        }
+    }
+
+    void udevRuleGivesTheSeatTheBridge() {
+        const QStringList rules = QDir(at("lib/udev/rules.d")).entryList({"*.rules"}, QDir::Files);
+        QCOMPARE(rules.size(), 1);
+        // uaccess takes effect only in rules read before 73-seat-late.rules.
+        QVERIFY2(rules.first() < "73", qPrintable(rules.first()));
+        QFile file(at("lib/udev/rules.d/" + rules.first()));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        const QRegularExpression rule(
+            R"(^SUBSYSTEM=="tty", ATTRS\{idVendor\}=="10c4", ATTRS\{idProduct\}=="ea60", TAG\+="uaccess"$)",
+            QRegularExpression::MultilineOption);
+        QVERIFY2(rule.match(text).hasMatch(), qPrintable(text));
+    }
+};
+
+}  // namespace vx
+
+QTEST_GUILESS_MAIN(vx::InstalledTreeTest)
+#include "installed_tree_test.moc"
