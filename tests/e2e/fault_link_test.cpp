@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "tests/e2e/fault_rig.h"
-#include "tests/e2e/live_monitor.h"
 
 namespace vx::e2e {
 namespace {
@@ -43,8 +42,7 @@ class FaultLinkTest : public QObject {
 
 private slots:
     void cablePulledDuringAPeriodicRunSavesTheFileThenTellsAndEnds() {
-        QDir().mkpath(dir.filePath("pulled"));
-        SimMeter meter(dir.filePath("pulled"));
+        SimMeter meter(subfolder(dir, "pulled"));
         QVERIFY(meter.start({"--value", "123.4", "--vanish-at", "3.5"}));
         const QString data = dir.filePath("pulled/data");
         bool recording = false;
@@ -70,8 +68,7 @@ private slots:
     }
 
     void meterSilentFromTheStartEndsTheProgram() {
-        QDir().mkpath(dir.filePath("silent"));
-        SimMeter meter(dir.filePath("silent"));
+        SimMeter meter(subfolder(dir, "silent"));
         QVERIFY(meter.start({"--silent-at", "0"}));
 
         const ProgramRun run = run_program(meter.link(), dir.filePath("silent/data"), [](QWidget&) {}, 5000);
@@ -82,8 +79,7 @@ private slots:
     }
 
     void burstLongerThanABatchIsReadOnceAndTheRestDropped() {
-        QDir().mkpath(dir.filePath("burst"));
-        SimMeter meter(dir.filePath("burst"));
+        SimMeter meter(subfolder(dir, "burst"));
         QVERIFY(meter.start({"--value", "123.4", "--burst", "1000@1.5"}));
         LiveMonitor monitor(dir.filePath("burst/data"));
         BatchLog log(monitor);

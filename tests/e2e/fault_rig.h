@@ -23,9 +23,26 @@
 #include "platform/qt/monitor_program.h"
 #include "platform/qt/qt_serial_port.h"
 #include "pty_link.h"
+#include "tests/e2e/live_monitor.h"
 #include "window/window_table.h"
 
 namespace vx::e2e {
+
+// A folder of its own for each scenario, inside the test's temporary one.
+inline QString subfolder(const QTemporaryDir& dir, const QString& name) {
+    QDir().mkpath(dir.filePath(name));
+    return dir.filePath(name);
+}
+
+// The meter reported on and ready: the record and meter keys can be used.
+inline bool meter_ready(LiveMonitor& monitor) {
+    return monitor.waitFor([&] { return monitor.enabled(SW_RECORD) && monitor.enabled(SW_HOLD); });
+}
+
+// A reading came in since the run began, so the record button stops it.
+inline bool start_lock_open(LiveMonitor& monitor) {
+    return monitor.waitFor([&] { return !monitor.st->rec_sw_active; });
+}
 
 // The file header's lines before the first sample line.
 inline constexpr int kHeaderLines = 14;

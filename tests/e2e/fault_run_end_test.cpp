@@ -3,7 +3,6 @@
 // in a trigger-only run. Each time the file is written and the window goes
 // back to its idle look.
 #include "tests/e2e/fault_rig.h"
-#include "tests/e2e/live_monitor.h"
 #include "window/colours.h"
 
 namespace vx::e2e {
@@ -11,15 +10,6 @@ namespace vx::e2e {
 class FaultRunEndTest : public QObject {
     Q_OBJECT
     QTemporaryDir dir;
-
-    QString folder(const QString& name) {
-        QDir().mkpath(dir.filePath(name));
-        return dir.filePath(name);
-    }
-
-    static bool ready(LiveMonitor& monitor) {
-        return monitor.waitFor([&] { return monitor.enabled(SW_RECORD) && monitor.enabled(SW_HOLD); });
-    }
 
     // What is wrong with the run's data file, if anything: it is to be the
     // only one, whole, with at least `atLeast` samples of the meter's 123.4 mT,
@@ -46,11 +36,11 @@ class FaultRunEndTest : public QObject {
 
 private slots:
     void meterSwitchedOffDuringARun() {
-        SimMeter meter(folder("off"));
+        SimMeter meter(subfolder(dir, "off"));
         QVERIFY(meter.start({"--value", "123.4"}));
         LiveMonitor monitor(dir.filePath("off/data"));
         QVERIFY(monitor.start(meter.link()));
-        QVERIFY(ready(monitor));
+        QVERIFY(meter_ready(monitor));
         monitor.click(SW_RECORD);
         QVERIFY(monitor.waitFor([&] { return monitor.text(TEXTMSG_DATACOUNT) == "2"; }));
 
@@ -71,11 +61,11 @@ private slots:
     void loadingPhaseEndsDuringARun() {
         sim::SimOptions options;
         options.fixedMilliTesla = 123.4;
-        ModelMeter meter(options, folder("restart") + "/meter");
+        ModelMeter meter(options, subfolder(dir, "restart") + "/meter");
         QVERIFY(meter.start());
         LiveMonitor monitor(dir.filePath("restart/data"));
         QVERIFY(monitor.start(dir.filePath("restart/meter")));
-        QVERIFY(ready(monitor));
+        QVERIFY(meter_ready(monitor));
         monitor.click(SW_RECORD);
         QVERIFY(monitor.waitFor([&] { return monitor.text(TEXTMSG_DATACOUNT) == "1"; }));
 
@@ -99,11 +89,11 @@ private slots:
     }
 
     void meterErrorEndsATriggerOnlyRunAtTheNextCapture() {
-        SimMeter meter(folder("error"));
+        SimMeter meter(subfolder(dir, "error"));
         QVERIFY(meter.start({"--value", "123.4", "--error", "3@3"}));
         LiveMonitor monitor(dir.filePath("error/data"));
         QVERIFY(monitor.start(meter.link()));
-        QVERIFY(ready(monitor));
+        QVERIFY(meter_ready(monitor));
         monitor.click(CHECK_JUDGE_TRIG);
         monitor.click(SW_RECORD);
         monitor.key(Qt::Key_F9);
