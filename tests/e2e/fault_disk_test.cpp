@@ -26,7 +26,7 @@ public:
     bool mount(const QString& at, QString& why) {
         path_ = at.toStdString();
         if (::mount("vx350-full-disk", path_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC, "size=64k") != 0) {
-            why = QString("mounting a small tmpfs needs root: ") + std::strerror(errno);
+            why = QString("cannot mount a small tmpfs, which needs root: ") + std::strerror(errno);
             return false;
         }
         mounted_ = true;
@@ -37,7 +37,7 @@ public:
         const int fd = ::open(filler_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (fd < 0) return false;
         const std::string page(kPage, 'x');
-        while (::write(fd, page.data(), page.size()) == kPage) {
+        while (::write(fd, page.data(), page.size()) > 0) {
         }
         struct stat info {};
         const bool filled = errno == ENOSPC && fstat(fd, &info) == 0 && ftruncate(fd, info.st_size / kPage * kPage - kPage) == 0;
@@ -61,16 +61,17 @@ class FaultDiskTest : public QObject {
     Q_OBJECT
     QTemporaryDir dir;
 
-    // The popup names the file and the system's reason, and the window is
-    // back to its idle look with the tick running: the program goes on.
-    static void checkReportedAndGoingOn(LiveMonitor& monitor, const QString& fileName, const QString& reason) {
-        QCOMPARE(monitor.popups.size(), 1);
-        QVERIFY2(monitor.popups[0].startsWith("File error|") && monitor.popups[0].contains(fileName) &&
-                     monitor.popups[0].contains(reason),
-                 qPrintable(monitor.popups[0]));
-        QCOMPARE(monitor.text(TEXTMSG_REC2), "START");
-        QVERIFY(monitor.ui.timerActive());
-        QVERIFY(monitor.enabled(SW_RECORD));
+    // What is wrong after the failed write, if anything: the one popup is to
+    // name the file and the system's reason, and the window is to be back to
+    // its idle look with the tick running, so that the program goes on.
+    static QString reportFault(LiveMonitor& monitor, const QString& fileName, const QString& reason) {
+        const QStringList& popups = monitor.popups;
+        if (popups.size() != 1 || !popups[0].startsWith("File error|") || !popups[0].contains(fileName) ||
+            !popups[0].contains(reason))
+            return "popups: " + popups.join(" / ");
+        if (monitor.text(TEXTMSG_REC2) != "START") return "record caption " + monitor.text(TEXTMSG_REC2);
+        if (!monitor.ui.timerActive() || !monitor.enabled(SW_RECORD)) return "the window does not go on";
+        return {};
     }
 
 private slots:
@@ -92,7 +93,8 @@ private slots:
         const QString fileName = monitor.text(TEXTMSG_FNAME);
         monitor.click(SW_RECORD);
 
-        checkReportedAndGoingOn(monitor, fileName, "Not a directory");
+        const QString fault = reportFault(monitor, fileName, "Not a directory");
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
         QCOMPARE(folder_entries(home), QStringList{"VX-350lab"});
         QVERIFY(plain.open(QIODevice::ReadOnly));
         QCOMPARE(plain.readAll(), QByteArray("not a folder\n"));
@@ -123,7 +125,8 @@ private slots:
         QVERIFY(start_lock_open(monitor));
         monitor.click(SW_RECORD);
 
-        checkReportedAndGoingOn(monitor, fileName, "No space left on device");
+        const QString fault = reportFault(monitor, fileName, "No space left on device");
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
         QCOMPARE(folder_entries(data), QStringList{});
         // With room again, the next run's file is written whole.
         disk.empty();

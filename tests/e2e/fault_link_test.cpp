@@ -43,7 +43,7 @@ class FaultLinkTest : public QObject {
 private slots:
     void cablePulledDuringAPeriodicRunSavesTheFileThenTellsAndEnds() {
         SimMeter meter(subfolder(dir, "pulled"));
-        QVERIFY(meter.start({"--value", "123.4", "--vanish-at", "3.5"}));
+        QVERIFY(meter.start({"--value", "123.4", "--vanish-at", "4"}));
         const QString data = dir.filePath("pulled/data");
         bool recording = false;
 

@@ -11,22 +11,19 @@ class FaultRunEndTest : public QObject {
     Q_OBJECT
     QTemporaryDir dir;
 
-    // What is wrong with the run's data file, if anything: it is to be the
-    // only one, whole, with at least `atLeast` samples of the meter's 123.4 mT,
-    // each with `mark`.
-    static QString runFileFault(const QString& dataDir, int atLeast, const QString& mark) {
+    // What is wrong once the run has ended, if anything. Its data file is to
+    // be the only one, whole, with at least `atLeast` samples of the meter's
+    // 123.4 mT, each with `mark`; the record controls are to look as before
+    // the run, the title steady white.
+    static QString endedRunFault(LiveMonitor& monitor, const QString& dataDir, int atLeast, const QString& mark) {
         const QList<DataFile> files = data_files(dataDir);
         if (files.size() != 1) return QString("%1 data files").arg(files.size());
         const DataFile& file = files[0];
         if (!file.complete() || file.dataCount() < atLeast) return "this file:\n" + file.lines.join('\n');
-        for (qsizetype i = 0; i < file.dataCount(); ++i)
-            if (file.field(2)[i] != "123.4" || file.field(4)[i] != mark) return "sample line " + file.lines[kHeaderLines + i];
-        return {};
-    }
+        const QStringList values = file.field(2), marks = file.field(4);
+        for (qsizetype i = 0; i < values.size(); ++i)
+            if (values[i] != "123.4" || marks[i] != mark) return "sample line " + file.lines[kHeaderLines + i];
 
-    // What still differs from the record controls' look before the run, the
-    // title steady white included.
-    static QString idleLookFault(LiveMonitor& monitor) {
         if (monitor.text(TEXTMSG_REC2) != "START") return "record caption " + monitor.text(TEXTMSG_REC2);
         if (!monitor.ui.imageFile(SW_RECORD).endsWith("record1.ico")) return "record image " + monitor.ui.imageFile(SW_RECORD);
         for (int blinkSteps = 0; blinkSteps < 3; ++blinkSteps, QTest::qWait(250))
@@ -47,10 +44,8 @@ private slots:
         monitor.click(SW_POWER);
 
         QVERIFY(monitor.waitFor([&] { return !monitor.enabled(SW_RECORD); }));
-        const QString fileFault = runFileFault(dir.filePath("off/data"), 2, "");
-        QVERIFY2(fileFault.isEmpty(), qPrintable(fileFault));
-        const QString lookFault = idleLookFault(monitor);
-        QVERIFY2(lookFault.isEmpty(), qPrintable(lookFault));
+        const QString fault = endedRunFault(monitor, dir.filePath("off/data"), 2, "");
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
         for (int control : {TEXTMSG_CUR, TEXTMSG_DATACOUNT, TEXTMSG_FNAME}) QCOMPARE(monitor.text(control), " ");
         QVERIFY(monitor.ui.imageFile(SW_POWER).endsWith("power2.ico"));
         QCOMPARE(monitor.popups, QStringList{});
@@ -77,10 +72,8 @@ private slots:
         QCOMPARE(monitor.text(TEXTMSG_REC2), "STOP");  // the run went on into the loading phase
 
         QVERIFY(monitor.waitFor([&] { return monitor.text(TEXTMSG_REC2) == "START"; }));
-        const QString fileFault = runFileFault(dir.filePath("restart/data"), 1, "");
-        QVERIFY2(fileFault.isEmpty(), qPrintable(fileFault));
-        const QString lookFault = idleLookFault(monitor);
-        QVERIFY2(lookFault.isEmpty(), qPrintable(lookFault));
+        const QString fault = endedRunFault(monitor, dir.filePath("restart/data"), 1, "");
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
         for (int control : {SW_RECORD, SW_HOLD, NUM_recTIME, CHECK_JUDGE_TRIG}) QVERIFY(monitor.enabled(control));
         QVERIFY(monitor.lit(TEXTMSG_LOAD, kGrey));
         // Only the run's start switched the automatic power-off: the meter came back with its own.
@@ -90,7 +83,7 @@ private slots:
 
     void meterErrorEndsATriggerOnlyRunAtTheNextCapture() {
         SimMeter meter(subfolder(dir, "error"));
-        QVERIFY(meter.start({"--value", "123.4", "--error", "3@3"}));
+        QVERIFY(meter.start({"--value", "123.4", "--error", "3@4"}));
         LiveMonitor monitor(dir.filePath("error/data"));
         QVERIFY(monitor.start(meter.link()));
         QVERIFY(meter_ready(monitor));
@@ -105,10 +98,8 @@ private slots:
         QCOMPARE(monitor.text(TEXTMSG_REC2), "STOP");
         monitor.key(Qt::Key_F9);
 
-        const QString fileFault = runFileFault(dir.filePath("error/data"), 2, "T");
-        QVERIFY2(fileFault.isEmpty(), qPrintable(fileFault));
-        const QString lookFault = idleLookFault(monitor);
-        QVERIFY2(lookFault.isEmpty(), qPrintable(lookFault));
+        const QString fault = endedRunFault(monitor, dir.filePath("error/data"), 2, "T");
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
         // The trigger back as it was before the run: disarmed.
         QVERIFY(monitor.ui.imageFile(SW_TRIG).endsWith("Trigger.ico"));
         QVERIFY(monitor.enabled(CHECK_JUDGE_TRIG));
