@@ -1,0 +1,147 @@
+// A data file that cannot be written, end to end on the real backends: the
+// "File error" popup, no partial file, and the program goes on.
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "tests/e2e/fault_rig.h"
+
+namespace vx::e2e {
+namespace {
+
+constexpr long kPage = 4096;
+
+// A tmpfs of its own, filled by one file up to its last page.
+class FullDisk {
+public:
+    ~FullDisk() {
+        if (mounted_) umount2(path_.c_str(), MNT_DETACH);
+    }
+    // False with the reason when this machine does not let the test mount it.
+    bool mount(const QString& at, QString& why) {
+        path_ = at.toStdString();
+        if (::mount("vx350-full-disk", path_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC, "size=64k") != 0) {
+            why = QString("cannot mount a small tmpfs, which needs root: ") + std::strerror(errno);
+            return false;
+        }
+        mounted_ = true;
+        return true;
+    }
+    bool fillUpToLastPage() {
+        filler_ = path_ + "/filler";
+        const int fd = ::open(filler_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0) return false;
+        const std::string page(kPage, 'x');
+        while (::write(fd, page.data(), page.size()) > 0) {
+        }
+        struct stat info {};
+        const bool filled = errno == ENOSPC && fstat(fd, &info) == 0 && ftruncate(fd, info.st_size / kPage * kPage - kPage) == 0;
+        ::close(fd);
+        return filled;
+    }
+    long freeBytes() const {
+        struct statvfs info {};
+        return statvfs(path_.c_str(), &info) == 0 ? static_cast<long>(info.f_bavail * info.f_frsize) : -1;
+    }
+    void empty() { ::unlink(filler_.c_str()); }
+
+private:
+    std::string path_, filler_;
+    bool mounted_ = false;
+};
+
+}  // namespace
+
+class FaultDiskTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+
+    // What is wrong after the failed write, if anything: the one popup is to
+    // name the file and the system's reason, and the window is to be back to
+    // its idle look with the tick running, so that the program goes on.
+    static QString reportFault(LiveMonitor& monitor, const QString& fileName, const QString& reason) {
+        const QStringList& popups = monitor.popups;
+        if (popups.size() != 1 || !popups[0].startsWith("File error|") || !popups[0].contains(fileName) ||
+            !popups[0].contains(reason))
+            return "popups: " + popups.join(" / ");
+        if (monitor.text(TEXTMSG_REC2) != "START") return "record caption " + monitor.text(TEXTMSG_REC2);
+        if (!monitor.ui.timerActive() || !monitor.enabled(SW_RECORD)) return "the window does not go on";
+        return {};
+    }
+
+private slots:
+    void dataDirectoryThatCannotBeMade() {
+        SimMeter meter(subfolder(dir, "blocked"));
+        QVERIFY(meter.start({"--value", "123.4"}));
+        const QString home = subfolder(dir, "blocked/home");
+        const QString data = home + "/VX-350lab";
+        QFile plain(data);
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.write("not a folder\n");
+        plain.close();
+
+        LiveMonitor monitor(data);
+        QVERIFY(monitor.start(meter.link()));
+        QVERIFY(meter_ready(monitor));
+        monitor.click(SW_RECORD);
+        QVERIFY(monitor.waitFor([&] { return monitor.text(TEXTMSG_DATACOUNT) == "1"; }));
+        const QString fileName = monitor.text(TEXTMSG_FNAME);
+        monitor.click(SW_RECORD);
+
+        const QString fault = reportFault(monitor, fileName, "Not a directory");
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QCOMPARE(folder_entries(home), QStringList{"VX-350lab"});
+        QVERIFY(plain.open(QIODevice::ReadOnly));
+        QCOMPARE(plain.readAll(), QByteArray("not a folder\n"));
+        // A new run starts as ever.
+        monitor.click(SW_RECORD);
+        QCOMPARE(monitor.text(TEXTMSG_REC2), "STOP");
+    }
+
+    void fullDisk() {
+        FullDisk disk;
+        QString why;
+        if (!disk.mount(subfolder(dir, "full/disk"), why)) QSKIP(qPrintable("no full disk to test with: " + why));
+        const QString data = subfolder(dir, "full/disk/VX-350lab");
+        QVERIFY(disk.fillUpToLastPage());
+        QVERIFY2(disk.freeBytes() > 0 && disk.freeBytes() <= kPage, qPrintable(QString::number(disk.freeBytes())));
+        SimMeter meter(subfolder(dir, "full/meter"));
+        QVERIFY(meter.start({"--value", "123.4"}));
+        LiveMonitor monitor(data);
+        QVERIFY(monitor.start(meter.link()));
+        QVERIFY(meter_ready(monitor));
+
+        // A trigger-only run of 250 captures: a file larger than the room left.
+        monitor.click(CHECK_JUDGE_TRIG);
+        monitor.click(SW_RECORD);
+        for (int i = 0; i < 250; ++i) monitor.key(Qt::Key_F9);
+        QCOMPARE(monitor.text(TEXTMSG_DATACOUNT), "250");
+        const QString fileName = monitor.text(TEXTMSG_FNAME);
+        QVERIFY(start_lock_open(monitor));
+        monitor.click(SW_RECORD);
+
+        const QString fault = reportFault(monitor, fileName, "No space left on device");
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QCOMPARE(folder_entries(data), QStringList{});
+        // With room again, the next run's file is written whole.
+        disk.empty();
+        monitor.click(SW_RECORD);
+        monitor.key(Qt::Key_F9);
+        QVERIFY(start_lock_open(monitor));
+        monitor.click(SW_RECORD);
+        const QList<DataFile> files = data_files(data);
+        QCOMPARE(files.size(), 1);
+        QVERIFY(files[0].complete());
+        QCOMPARE(monitor.popups.size(), 1);
+    }
+};
+
+}  // namespace vx::e2e
+
+QTEST_MAIN(vx::e2e::FaultDiskTest)
+#include "fault_disk_test.moc"
