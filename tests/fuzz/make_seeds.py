@@ -3,7 +3,8 @@
 window in its input format. Each step is an op byte: op % 8 is the kind, op // 8
 a selector that picks among its variants.
 
-  0 batch    a length byte, then that many bytes from the meter (one read tick)
+  0 batch    a length byte, then that many bytes from the meter: read on the
+             next read tick (even selector), or only queued (odd selector)
   1 tick     one 0.1 s tick
   2 capture  right click (selector % 3 == 0), trigger key (1) or another key (2)
   3 press    control number selector % 11 (see kPressable); boxes toggle; the
@@ -51,6 +52,10 @@ def batch(data):
     return op(BATCH) + bytes([len(data)]) + data
 
 
+def queued(data):
+    return op(BATCH, 1) + bytes([len(data)]) + data
+
+
 def press(name):
     return op(PRESS, PRESSABLE.index(name))
 
@@ -94,6 +99,7 @@ seeds = {
     "file_errors": op(FAULT, 0) + press("SW_RECORD") + live(5, 10) + press("SW_RECORD")
                    + op(FAULT, 0) + op(FAULT, 1) + press("SW_RECORD") + live(5, 11)
                    + press("SW_RECORD"),
+    "burst": queued(reading(1) * 51) + queued(reading(2) * 51) + batch(reading(3)) + TICKS,
     "meter_keys": batch(status(0x01)) + press("SW_HOLD") + TICKS + press("SW_ZERO") + TICKS
                   + press("SW_POWER") + TICKS + batch(status(0x00)),
     "same_second_names": (press("SW_RECORD") + live(5, 20) + press("SW_RECORD")) * 3,

@@ -1,7 +1,8 @@
-// Arbitrary meter bytes, in batches of 0 to 255, interleaved with ticks, trigger
-// captures, presses and entries in the window's controls, long stretches that
-// fill whole files, and failing files and ports, against the whole monitor.
-// The input format is described in make_seeds.py, which writes the seeds.
+// Arbitrary meter bytes, in batches of 0 to 255 or piled up beyond what one
+// read tick takes, interleaved with ticks, trigger captures, presses and
+// entries in the window's controls, long stretches that fill whole files, and
+// failing files and port, against the whole monitor. The input format is
+// described in make_seeds.py, which writes the seeds.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -70,6 +71,13 @@ void press(TestRig& rig, int control) {
     else rig.ui.commit(control);
 }
 
+// Bytes read on the next read tick, or only queued, so that later ones pile up
+// beyond what one read tick takes.
+void batch(TestRig& rig, const std::vector<uint8_t>& bytes, uint8_t selector) {
+    if (selector & 1) rig.com.feed(bytes);
+    else rig.receive(bytes);
+}
+
 void capture(TestRig& rig, uint8_t selector) {
     if (selector % 3 == 0) rig.ui.rightClick();
     else rig.ui.keyPress(selector % 3 == 1 ? vx::kTriggerKeyCode : 'A');
@@ -134,7 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint8_t op = in.byte();
         const auto selector = static_cast<uint8_t>(op / kOps);
         switch (op % kOps) {
-        case Batch: rig.receive(in.bytes(in.byte())); break;
+        case Batch: batch(rig, in.bytes(in.byte()), selector); break;
         case Tick: rig.ui.tick(); break;
         case Capture: capture(rig, selector); break;
         case Press: press(rig, kPressable[selector % std::size(kPressable)]); break;

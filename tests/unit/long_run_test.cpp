@@ -28,7 +28,8 @@
 #endif
 
 #ifdef VX_ASAN
-#include <sanitizer/allocator_interface.h>
+// The sanitizer's runtime has it whichever compiler built the test.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #else
 #include <malloc.h>
 #endif
