@@ -4,16 +4,20 @@ window in its input format. Each step is an op byte: op % 8 is the kind, op // 8
 a selector that picks among its variants.
 
   0 batch    a length byte, then that many bytes from the meter: read on the
-             next read tick (even selector), or only queued (odd selector)
+             next read tick (selector bit 0 clear), or only queued (set); with
+             selector bit 1 set, each three bytes are the type and data of a
+             whole frame, check byte added
   1 tick     one 0.1 s tick
   2 capture  right click (selector % 3 == 0), trigger key (1) or another key (2)
   3 press    control number selector % 11 (see kPressable); boxes toggle; the
              file dialog answers in turn: a file chosen, cancelled, failed
   4 enter    numeric field selector % 3 (cycle, minimum, maximum); two bytes,
              a signed value in tenths
-  5 stretch  a count byte c and a signed two-byte reading: (c + 1) * 64 ticks
-             with that reading on every read tick; selector bit 0 = x1 range,
-             bit 1 = a capture after every tick
+  5 stretch  a shape byte and a signed two-byte reading: ticks with that
+             reading on every read tick; shape bit 0 = x1 range, bit 1 = a
+             capture after every tick. The op byte 5 itself (selector 0) is a
+             long stretch of ((shape >> 2) + 1) * 256 ticks, up to a change of
+             file; any other selector is a stretch of that many ticks
   6 fault    selector % 4: file writes fail, the data directory cannot be made,
              the port fails after selector // 4 reads, no spreadsheet program
   7 close    the window is closed; the rest of the input is ignored
@@ -56,6 +60,11 @@ def queued(data):
     return op(BATCH, 1) + bytes([len(data)]) + data
 
 
+def framed(*frames):
+    body = b"".join(bytes([t, *word(v)]) for t, v in frames)
+    return op(BATCH, 2) + bytes([len(body)]) + body
+
+
 def press(name):
     return op(PRESS, PRESSABLE.index(name))
 
@@ -64,8 +73,10 @@ def enter(name, tenths):
     return op(ENTER, NUMERIC.index(name)) + word(tenths)
 
 
-def stretch(steps, value, x1=False, captures=False):
-    return op(STRETCH, int(x1) + 2 * int(captures)) + bytes([steps - 1]) + word(value)
+def stretch(ticks, value, x1=False, captures=False):
+    """A long stretch: ticks is rounded up to whole units of 256."""
+    shape = int(x1) + 2 * int(captures) + 4 * ((ticks + 255) // 256 - 1)
+    return op(STRETCH) + bytes([shape]) + word(value)
 
 
 TICKS = op(TICK) * 5
@@ -92,13 +103,16 @@ seeds = {
     "judged_captures": press("CHECK_JUDGE") + press("CKBOX_NS") + enter("NUM_MIN", -1000)
                        + enter("NUM_MAX", 2000) + press("SW_TRIG") + batch(reading(1500)) + RIGHT_CLICK
                        + batch(reading(-2500)) + RIGHT_CLICK + enter("NUM_MIN", 3000) + TICKS,
-    "file_change_periodic": enter("NUM_recTIME", 1) + press("SW_RECORD") + stretch(190, 4321)
+    "file_change_periodic": enter("NUM_recTIME", 1) + press("SW_RECORD") + stretch(12100, 4321)
                             + press("SW_RECORD"),
     "file_change_trigger_only": press("CHECK_JUDGE_TRIG") + press("SW_RECORD")
-                                + stretch(190, -4321, captures=True) + press("SW_RECORD"),
+                                + stretch(12100, -4321, captures=True) + press("SW_RECORD"),
     "file_errors": op(FAULT, 0) + press("SW_RECORD") + live(5, 10) + press("SW_RECORD")
                    + op(FAULT, 0) + op(FAULT, 1) + press("SW_RECORD") + live(5, 11)
                    + press("SW_RECORD"),
+    "framed": framed((0xA1, 0x4100), (0xA2, 1234), (0xAA, 567)) + TICKS + framed((0xA1, 0x8100), (0xAA, 1500)),
+    "short_stretches": press("SW_TRIG") + press("SW_RECORD") + op(STRETCH, 31) + bytes([2]) + word(100)
+                       + op(STRETCH, 12) + bytes([1]) + word(1499) + press("SW_RECORD"),
     "burst": queued(reading(1) * 51) + queued(reading(2) * 51) + batch(reading(3)) + TICKS,
     "meter_keys": batch(status(0x01)) + press("SW_HOLD") + TICKS + press("SW_ZERO") + TICKS
                   + press("SW_POWER") + TICKS + batch(status(0x00)),

@@ -23,7 +23,7 @@ constexpr int kPressable[] = {vx::SW_RECORD, vx::SW_TRIG, vx::CHECK_JUDGE_TRIG, 
                               vx::CKBOX_NS,  vx::CKBOX_NONE, vx::SW_OPEN};
 constexpr int kBoxes[] = {vx::CHECK_JUDGE_TRIG, vx::CHECK_JUDGE, vx::CKBOX_NS, vx::CKBOX_NONE};
 constexpr int kNumeric[] = {vx::NUM_recTIME, vx::NUM_MIN, vx::NUM_MAX};
-constexpr int kStretchTicksPerStep = 64;
+constexpr int kLongStretchUnit = 256;  // ticks
 // Enough ticks for one full file at a 0.1 s cycle and a bit more; keeps each input fast.
 constexpr int kStretchBudget = vx::kFileSamples * 5 / 4;
 
@@ -71,9 +71,22 @@ void press(TestRig& rig, int control) {
     else rig.ui.commit(control);
 }
 
+// Each three bytes as the type and data of a whole frame with its check byte:
+// this reaches deep into the handling of readings and status without having
+// to guess check bytes.
+std::vector<uint8_t> framed(const std::vector<uint8_t>& bytes) {
+    std::vector<uint8_t> frames;
+    for (size_t i = 0; i + 3 <= bytes.size(); i += 3) {
+        const auto frame = vx::test::meterFrame(bytes[i], bytes[i + 1], bytes[i + 2]);
+        frames.insert(frames.end(), frame.begin(), frame.end());
+    }
+    return frames;
+}
+
 // Bytes read on the next read tick, or only queued, so that later ones pile up
 // beyond what one read tick takes.
-void batch(TestRig& rig, const std::vector<uint8_t>& bytes, uint8_t selector) {
+void batch(TestRig& rig, const std::vector<uint8_t>& raw, uint8_t selector) {
+    const auto bytes = selector & 2 ? framed(raw) : raw;
     if (selector & 1) rig.com.feed(bytes);
     else rig.receive(bytes);
 }
@@ -84,11 +97,13 @@ void capture(TestRig& rig, uint8_t selector) {
 }
 
 // Ticks with one reading per read tick, so the link stays up while samples
-// and captures pile up to a change of file.
+// and captures pile up. Long stretches, up to a change of file, cost most of
+// the fuzzer's time: only the op byte 5 itself asks for one.
 void stretch(TestRig& rig, Input& in, uint8_t selector, int& budget) {
-    const int ticks = (in.byte() + 1) * kStretchTicksPerStep;
-    const auto frame = vx::test::readingFrame(in.word(), selector & 1);
-    const bool captures = selector & 2;
+    const uint8_t shape = in.byte();
+    const auto frame = vx::test::readingFrame(in.word(), shape & 1);
+    const bool captures = shape & 2;
+    const int ticks = selector == 0 ? ((shape >> 2) + 1) * kLongStretchUnit : selector;
     for (int i = 0; i < ticks && budget > 0; ++i, --budget) {
         if (rig.st.tick_cnt % 2 == 0) rig.com.feed(frame);
         rig.ui.tick();

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -59,9 +60,14 @@ LocalTime localTime(TimePoint t) {
     const auto day = floor<days>(t);
     const year_month_day date{day};
     const hh_mm_ss time{floor<seconds>(t - day)};
-    return {static_cast<int>(date.year()),        static_cast<int>(static_cast<unsigned>(date.month())),
-            static_cast<int>(static_cast<unsigned>(date.day())), static_cast<int>(time.hours().count()),
-            static_cast<int>(time.minutes().count()), static_cast<int>(time.seconds().count())};
+    LocalTime local;
+    local.year = static_cast<int>(date.year());
+    local.mon = static_cast<int>(static_cast<unsigned>(date.month()));
+    local.day = static_cast<int>(static_cast<unsigned>(date.day()));
+    local.hr = static_cast<int>(time.hours().count());
+    local.min = static_cast<int>(time.minutes().count());
+    local.sec = static_cast<int>(time.seconds().count());
+    return local;
 }
 
 std::string fileName(char letter, const LocalTime& t) {
@@ -94,6 +100,11 @@ struct Sample {
     int number = 0;
     int32_t tenths = 0;  // DC x1: the reading as the meter counts it
     std::string mark;
+};
+
+// Header lines 6 and 8, which tell the kind of run.
+struct KindLines {
+    std::string recordCycle, measuredTime;
 };
 
 struct DataFile {
@@ -130,6 +141,7 @@ protected:
     test::TestRig rig;
     TimePoint now = sys_days{2024y / December / 31} + 22h;
     long ticks = 0;
+    std::vector<std::string> fileNames;  // of the files checked, in order
 
     // The tick count of the monitor starts at 0 in a fresh state: three ticks
     // of every five read the port.
@@ -149,18 +161,19 @@ protected:
     // Checks the one file just written against its start time and the samples
     // expected in it, in order, then drops it.
     void checkFile(const LocalTime& start, std::deque<Sample>& expected, size_t samples,
-                   const std::vector<std::string>& kindLines) {
+                   const KindLines& kind) {
         ASSERT_EQ(rig.files.files.size(), 1u);
         const auto written = rig.files.files.begin();
         const DataFile file = parseDataFile(written->first, written->second);
         rig.files.files.clear();
+        fileNames.push_back(file.name);
         SCOPED_TRACE(file.name);
         EXPECT_EQ(file.name, fileName('C', start));
         ASSERT_EQ(file.header.size(), static_cast<size_t>(kHeaderLines));
         EXPECT_EQ(file.header[2], startTimeLine(start));
         EXPECT_EQ(file.header[6], "Data Counts:," + std::to_string(samples) + ",");
-        EXPECT_EQ(file.header[5], kindLines[0]);
-        EXPECT_EQ(file.header[7], kindLines[1]);
+        EXPECT_EQ(file.header[5], kind.recordCycle);
+        EXPECT_EQ(file.header[7], kind.measuredTime);
         ASSERT_EQ(file.samples.size(), samples);
         ASSERT_GE(expected.size(), samples);
         for (size_t i = 0; i < samples; ++i) {
@@ -237,7 +250,7 @@ private:
 
 TEST_F(LongRunTest, FourHoursAtATenthOfASecondFillTwelveFilesWithoutLosingASample) {
     constexpr int kFiles = 12;
-    const std::vector<std::string> periodicLines = {"Record Cycle:,0.1 [SEC],", "Measured Time:,20 [Min] 0 [Sec],"};
+    const KindLines periodic = {"Record Cycle:,0.1 [SEC],", "Measured Time:,20 [Min] 0 [Sec],"};
     SimulatedMeter meter(rig);
     PeriodicSamples model;
     std::deque<Sample> expected;
@@ -263,14 +276,16 @@ TEST_F(LongRunTest, FourHoursAtATenthOfASecondFillTwelveFilesWithoutLosingASampl
             ASSERT_EQ(fileWritten(), i == kFileSamples - 1) << "file " << file << ", sample " << i + 1;
         }
         const LocalTime start = localTime(runStart + file * kFileSamples * kTick);
-        ASSERT_NO_FATAL_FAILURE(checkFile(start, expected, kFileSamples, periodicLines));
+        ASSERT_NO_FATAL_FAILURE(checkFile(start, expected, kFileSamples, periodic));
         ASSERT_TRUE(expected.empty());
         if (file == 1) heapAfterSecondFile = liveHeapBytes();
     }
     EXPECT_LE(liveHeapBytes(), heapAfterSecondFile + kHeapSlackBytes);
 
-    // The run crossed midnight and the year: the seventh file is named by its own start.
-    EXPECT_EQ(fileName('C', localTime(runStart + 6 * kFileSamples * kTick)), "C250101-0000-00.csv");
+    // The run crossed midnight and the year: each file is named by its own start.
+    EXPECT_EQ(fileNames[0], "C241231-2200-00.csv");
+    EXPECT_EQ(fileNames[6], "C250101-0000-00.csv");
+    EXPECT_EQ(fileNames[11], "C250101-0140-00.csv");
     EXPECT_EQ(rig.st.data_count, 0);
     ASSERT_TRUE(rig.ui.commit(SW_RECORD));
     EXPECT_FALSE(fileWritten()) << "a stop right after a change of file has nothing to write";
@@ -279,7 +294,7 @@ TEST_F(LongRunTest, FourHoursAtATenthOfASecondFillTwelveFilesWithoutLosingASampl
 
 TEST_F(LongRunTest, ThirtyThousandCapturesGoIntoFilesInOrder) {
     constexpr int kCaptures = 30000;
-    const std::vector<std::string> triggerLines = {"Record Cycle:, Disable,", "Measured Time:,Random(Triger only),"};
+    const KindLines triggerOnly = {"Record Cycle:, Disable,", "Measured Time:,Random(Triger only),"};
     rig.com.feed(test::statusFrame(STAT_POWER));
     tick();
     ASSERT_TRUE(rig.ui.toggleBox(CHECK_JUDGE_TRIG));
@@ -298,7 +313,7 @@ TEST_F(LongRunTest, ThirtyThousandCapturesGoIntoFilesInOrder) {
         expected.push_back({0, reading, "T"});
         if (!fileWritten()) continue;
         ASSERT_EQ(reading % kFileSamples, 0) << "a file after capture " << reading;
-        ASSERT_NO_FATAL_FAILURE(checkFile(fileStart, expected, kFileSamples, triggerLines));
+        ASSERT_NO_FATAL_FAILURE(checkFile(fileStart, expected, kFileSamples, triggerOnly));
         fileStart = captureTime;
         heapAfterFile.push_back(liveHeapBytes());
     }
@@ -306,7 +321,7 @@ TEST_F(LongRunTest, ThirtyThousandCapturesGoIntoFilesInOrder) {
     EXPECT_LE(heapAfterFile[1], heapAfterFile[0] + kHeapSlackBytes);
 
     ASSERT_TRUE(rig.ui.commit(SW_RECORD));
-    ASSERT_NO_FATAL_FAILURE(checkFile(fileStart, expected, kCaptures - 2 * kFileSamples, triggerLines));
+    ASSERT_NO_FATAL_FAILURE(checkFile(fileStart, expected, kCaptures - 2 * kFileSamples, triggerOnly));
     EXPECT_TRUE(rig.ui.popups().empty());
 }
 
