@@ -305,18 +305,9 @@ TEST_F(RecordingRunTest, SecondRunInTheSameSecondKeepsTheFirstFile) {
 }
 
 // Logs each file write beside the port's operations.
-struct LoggedFiles : test::MemoryFiles {
-    explicit LoggedFiles(test::OpLog& log) : log(log) {}
-    test::OpLog& log;
-    bool writeWhole(const std::string& path, std::string_view bytes, std::string& error) override {
-        log.add("write " + path);
-        return MemoryFiles::writeWhole(path, bytes, error);
-    }
-};
-
 TEST_F(RecordingRunTest, ClosingDuringARunSavesItBeforeThePortCloses) {
-    LoggedFiles files(rig.log);
-    Context ctx{rig.st, rig.ui, rig.com, rig.clock, files, rig.launcher};
+    rig.files.log = &rig.log;
+    Context& ctx = rig.ctx;
     rig.st.auto_off_chk = 1;
     record_fun(ctx, 1, SW_RECORD, EVENT_COMMIT, nullptr, 0, 0);
     readingArrived();
