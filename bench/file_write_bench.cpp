@@ -1,4 +1,4 @@
-// Time of writing a full data file (12,000 samples) through File_save and the
+// Time of writing a full data file (12,000 samples) through save_data_file and the
 // real data-file backend, next to one plain write of the same bytes, with and
 // without the flush to disk that makes a file survive a power cut.
 // Usage: file_write_bench [DIRECTORY|""] [ROUNDS]   ("": a temporary directory)
@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "platform/posix_data_files.h"
-#include "record/csv_file.h"
 #include "record/csv_text.h"
+#include "record/data_file.h"
 #include "tests/support/fakes.h"
 
 namespace {
@@ -36,15 +36,15 @@ double median(std::vector<double> values) {
 }
 
 // A DC x10 run with judgment on: mostly periodic readings, every 50th a trigger.
-void fill_samples(vx::MonitorState& st) {
+void fill_samples(vx::Session& st) {
     for (int i = 0; i < vx::kFileSamples; ++i) {
         const int32_t reading = (i * 37) % 60000 - 30000;
-        st.data_buf[i] = i % 50 == 0 ? reading + (reading > 0 ? 1000000 : -1000000) : reading;
+        st.run.samples[i] = i % 50 == 0 ? reading + (reading > 0 ? 1000000 : -1000000) : reading;
     }
-    st.data_count = vx::kFileSamples;
+    st.run.sampleCount = vx::kFileSamples;
 }
 
-// A new file, as File_save makes one: truncating an old file would make the
+// A new file, as save_data_file makes one: truncating an old file would make the
 // file system flush its blocks on close.
 double plain_write(const fs::path& path, const std::string& bytes, bool flush) {
     const auto start = Clock::now();
@@ -62,10 +62,10 @@ std::string read_file(const char* path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// File_save says so in a popup.
+// save_data_file says so in a popup.
 bool save_failed(vx::test::TestRig& rig) {
     if (rig.ui.popups().empty()) return false;
-    std::fprintf(stderr, "File_save failed: %s\n", rig.ui.popups().back().message.c_str());
+    std::fprintf(stderr, "save_data_file failed: %s\n", rig.ui.popups().back().message.c_str());
     return true;
 }
 
@@ -84,20 +84,19 @@ int main(int argc, char** argv) {
 
     vx::test::TestRig rig;
     vx::PosixDataFiles files(dataDir.string());
-    vx::Context ctx{rig.st, rig.ui, rig.com, rig.clock, files, rig.launcher};
-    rig.st.measure_mode = 1;
-    rig.st.Judge_sel = 1;
-    rig.ui.SetCtrlVal(vx::CHECK_JUDGE, 1);
-    rig.ui.SetCtrlVal(vx::NUM_MIN, -100.0);
-    rig.ui.SetCtrlVal(vx::NUM_MAX, 100.0);
-    const vx::CsvSettings settings{1.0f, true, -100.0f, 100.0f};
+    rig.session.meter.mode = 1;
+    rig.session.trigger.byPolarity = 1;
+    rig.ui.setValue(vx::CHECK_JUDGMENT, 1);
+    rig.ui.setValue(vx::NUM_MIN, -100.0);
+    rig.ui.setValue(vx::NUM_MAX, 100.0);
+    const vx::FileSettings settings{{1.0f, true, -100.0f, 100.0f}, 1, true};
 
-    // The reference bytes: what File_save writes for these samples.
-    std::snprintf(rig.st.file_name, sizeof rig.st.file_name, "R240303-0905-07.csv");
-    fill_samples(rig.st);
-    vx::File_save(ctx);
+    // The reference bytes: what save_data_file writes for these samples.
+    std::snprintf(rig.session.run.fileName, sizeof rig.session.run.fileName, "R240303-0905-07.csv");
+    fill_samples(rig.session);
+    rig.saveDataFile(files);
     if (save_failed(rig)) return 1;
-    const std::string text = read_file(rig.st.ofile_name);
+    const std::string text = read_file((dataDir / rig.session.run.fileName).c_str());
 
     // Every write makes a new file and keeps it, as a recording does; the
     // order turns each round, so no write always follows the same one.
@@ -106,10 +105,10 @@ int main(int argc, char** argv) {
         const std::string tag = std::to_string(round);
         const std::function<void()> writes[] = {
             [&] {
-                std::snprintf(rig.st.file_name, sizeof rig.st.file_name, "R240303-%04d.csv", round);
-                fill_samples(rig.st);
+                std::snprintf(rig.session.run.fileName, sizeof rig.session.run.fileName, "R240303-%04d.csv", round);
+                fill_samples(rig.session);
                 const auto start = Clock::now();
-                vx::File_save(ctx);
+                rig.saveDataFile(files);
                 f.save.push_back(millis_since(start));
             },
             [&] {
@@ -125,9 +124,9 @@ int main(int argc, char** argv) {
         const int count = static_cast<int>(std::size(writes));
         for (int i = 0; i < count; ++i) writes[(round + i) % count]();
 
-        fill_samples(rig.st);
+        fill_samples(rig.session);
         const auto start = Clock::now();
-        const std::string built = vx::csv_text(rig.st, settings);
+        const std::string built = vx::data_file_text(rig.session.run, settings, 0);
         f.text.push_back(millis_since(start));
     }
     if (save_failed(rig)) return 1;
@@ -135,8 +134,8 @@ int main(int argc, char** argv) {
     const double save = median(f.save), plain = median(f.plain), flushed = median(f.plainFlushed);
     std::printf("directory: %s\n", dataDir.c_str());
     std::printf("full file: %d samples, %zu bytes, median of %d rounds\n", vx::kFileSamples, text.size(), rounds);
-    std::printf("File_save, whole:                                   %8.3f ms\n", save);
-    std::printf("  building the text (csv_text):                     %8.3f ms\n", median(f.text));
+    std::printf("save_data_file, whole:                                   %8.3f ms\n", save);
+    std::printf("  building the text (data_file_text):                     %8.3f ms\n", median(f.text));
     std::printf("  the backend's write (temporary file, write, fsync,\n"
                 "  rename, directory fsync):                         %8.3f ms\n", median(f.backend));
     std::printf("floor: one plain write flushed (open, write, fsync): %8.3f ms   ratio %.2f (goal <= 3)\n",

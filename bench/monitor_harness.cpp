@@ -15,7 +15,7 @@
 
 #include "child_program.h"
 #include "platform/posix_data_files.h"
-#include "platform/qt/monitor_program.h"
+#include "program/monitor_program.h"
 #include "platform/qt/numeric_field.h"
 #include "platform/qt/qt_serial_port.h"
 #include "window/control_ids.h"
@@ -52,7 +52,7 @@ private:
     // The record button is dimmed until the meter has finished loading.
     void startWhenLoaded() {
         auto* record = control<QAbstractButton>(window_, vx::SW_RECORD);
-        auto* cycle = control<vx::NumericField>(window_, vx::NUM_recTIME);
+        auto* cycle = control<vx::NumericField>(window_, vx::NUM_RECORD_CYCLE);
         if (!record || !cycle) return fail("the record button or the cycle field is not in the window");
         if (!record->isEnabled()) {
             if (waited_.elapsed() > kLoadingWaitMs) fail("the meter did not finish loading");

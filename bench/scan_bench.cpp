@@ -1,4 +1,4 @@
-// Throughput of the receive scan, RX_cmd_Data_Anal, on what the simulated
+// Throughput of the receive scan, Session::parseBatch, on what the simulated
 // meter sends, in full batches of 255 bytes as a read tick hands them over:
 // on the fake window (the core alone) and on the real window (offscreen, not
 // painted), next to the 1,920 bytes a second the link carries at most.
@@ -11,8 +11,6 @@
 #include <cstring>
 #include <vector>
 
-#include "app/startup.h"
-#include "app/window_events.h"
 #include "link/frame.h"
 #include "link/receive_scan.h"
 #include "meter_sim.h"
@@ -36,24 +34,23 @@ std::vector<std::vector<uint8_t>> meter_batches() {
         const auto out = sim.takeOutput();
         stream.insert(stream.end(), out.begin(), out.end());
     }
-    constexpr size_t kBatch = vx::kBatchMax / vx::kMeterFrameLen * vx::kMeterFrameLen;
+    constexpr size_t kBatch = vx::kBatchMax / vx::kMeterFrameLength * vx::kMeterFrameLength;
     std::vector<std::vector<uint8_t>> batches;
     for (size_t p = 0; p < stream.size(); p += kBatch)
         batches.emplace_back(stream.begin() + p, stream.begin() + std::min(stream.size(), p + kBatch));
     return batches;
 }
 
-// Bytes a second the scan gets through on `ctx`, batch after batch, for `seconds`.
-double scan_rate(vx::Context& ctx, const std::vector<std::vector<uint8_t>>& batches, double seconds) {
-    auto& st = ctx.st;
+// Bytes a second the scan gets through on `session`, batch after batch, for `seconds`.
+double scan_rate(vx::Session& session, const std::vector<std::vector<uint8_t>>& batches, double seconds) {
     size_t bytes = 0;
     const auto start = Clock::now();
     const auto end = start + std::chrono::duration<double>(seconds);
     while (Clock::now() < end) {
         for (const auto& batch : batches) {
-            std::memcpy(st.rxbuf, batch.data(), batch.size());
-            st.rx_cnt = static_cast<uint8_t>(batch.size());
-            vx::RX_cmd_Data_Anal(ctx);
+            std::memcpy(session.link.batch, batch.data(), batch.size());
+            session.link.batchLength = static_cast<int>(batch.size());
+            session.parseBatch();
             bytes += batch.size();
         }
     }
@@ -77,19 +74,17 @@ int main(int argc, char** argv) {
                 static_cast<long long>(kMeterMinutes), vx::kBatchMax);
 
     vx::test::TestRig fake;
-    report("core, fake window:", scan_rate(fake.ctx, batches, seconds));
+    report("core, fake window:", scan_rate(fake.session, batches, seconds));
 
-    vx::MonitorState st;
     vx::QtUi ui(vx::standard_image_folders());
     vx::test::FakeSerial com;
     vx::test::FixedClock clock;
     vx::test::MemoryFiles files;
     vx::test::FakeLauncher launcher;
-    vx::Context ctx{st, ui, com, clock, files, launcher};
-    vx::WindowEvents events(ctx);
-    ui.setEventHandler(&events);
-    st.mWin = ui.LoadPanel();
-    vx::Init_valueSET(ctx);
-    report("real window (offscreen, not painted):", scan_rate(ctx, batches, seconds));
+    vx::WindowRunSettings settings(ui);
+    auto session = std::make_unique<vx::Session>(vx::SessionServices{ui, com, clock, files, launcher, settings});
+    ui.loadWindow();
+    session->prepareDisplays();
+    report("real window (offscreen, not painted):", scan_rate(*session, batches, seconds));
     return 0;
 }

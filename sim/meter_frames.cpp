@@ -15,7 +15,7 @@ constexpr long kAcLimit = 15000;  // counts, both AC ranges
 
 MeterFrame withCheck(uint8_t type, uint8_t d1, uint8_t d2) {
     MeterFrame f{kStartByte, type, d1, d2, 0};
-    f[4] = check_sum_cal(f.data(), 4);
+    f[4] = check_byte(f.data(), 4);
     return f;
 }
 

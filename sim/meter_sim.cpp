@@ -31,15 +31,15 @@ void MeterSim::powerOn() {
 
 uint8_t MeterSim::statusFlags() const {
     if (!on_) return 0;
-    uint8_t flags = STAT_POWER;
-    if (hold_) flags |= STAT_HOLD;
-    if (loading_) flags |= STAT_LOADING;
-    else if (last_.over) flags |= STAT_OVER;
-    if (autoOffDisabled_) flags |= STAT_AUTO_OFF_DISABLED;
+    uint8_t flags = STATUS_POWER;
+    if (hold_) flags |= STATUS_HOLD;
+    if (loading_) flags |= STATUS_LOADING;
+    else if (last_.over) flags |= STATUS_OVER_RANGE;
+    if (autoOffDisabled_) flags |= STATUS_AUTO_OFF_DISABLED;
     // AC reports the range of its latest reading: 2 for x1, 3 for x10.
     int mode = static_cast<int>(mode_);
     if (mode_ == MeterMode::Ac && !(last_.type & FRAME_RANGE_BIT)) mode = 3;
-    return static_cast<uint8_t>(flags | (mode << STAT_MODE_SHIFT));
+    return static_cast<uint8_t>(flags | (mode << STATUS_MODE_SHIFT));
 }
 
 uint8_t MeterSim::errorCode() const {
@@ -117,7 +117,7 @@ void MeterSim::sendBurst() {
     bool readings = on_ && !loading_;
     MeterFrame frame = readings ? readingFrame(last_.type, last_.counts)
                                 : statusFrame(statusFlags(), errorCode());
-    int frames = (options_.burstBytes.value + kMeterFrameLen - 1) / kMeterFrameLen;
+    int frames = (options_.burstBytes.value + kMeterFrameLength - 1) / kMeterFrameLength;
     for (int i = 0; i < frames; ++i) out_.insert(out_.end(), frame.begin(), frame.end());
 }
 
@@ -138,11 +138,11 @@ void MeterSim::parseCommands() {
             ++p;
             continue;
         }
-        if (p + kCommandFrameLen > rx_.size()) break;  // the rest is still on its way
-        std::vector<uint8_t> frame(at, at + kCommandFrameLen);
-        Kind kind = check_sum_cal(frame.data(), 2) == frame[2] ? press(frame[1]) : Kind::BadCheck;
+        if (p + kCommandFrameLength > rx_.size()) break;  // the rest is still on its way
+        std::vector<uint8_t> frame(at, at + kCommandFrameLength);
+        Kind kind = check_byte(frame.data(), 2) == frame[2] ? press(frame[1]) : Kind::BadCheck;
         commands_.push_back({now_, std::move(frame), kind});
-        p += kCommandFrameLen;
+        p += kCommandFrameLength;
     }
     rx_.erase(rx_.begin(), rx_.begin() + static_cast<long>(p));
 }

@@ -20,28 +20,27 @@ public:
         input_.insert(input_.end(), out.begin(), out.end());
     }
 
-    int OpenComConfig(int, const std::string&, long, int, int, int, int, int) override { return 0; }
-    int SetXMode(int, int) override { return 0; }
-    int SetCTSMode(int, int) override { return 0; }
-    int SetComTime(int, double) override { return 0; }
-    int ComWrt(int, const uint8_t* bytes, int count) override {
+    int open(const std::string&, const PortSettings&) override { return 0; }
+    int write(const uint8_t* bytes, int count) override {
         meter_.receive(bytes, static_cast<size_t>(count), now_);
         return count;
     }
-    int GetInQLen(int) override { return static_cast<int>(input_.size()); }
-    int ComRdByte(int) override {
-        if (input_.empty()) return -1;
-        const int byte = input_.front();
-        input_.pop_front();
-        return byte;
+    int bytesWaiting() override { return static_cast<int>(input_.size()); }
+    int read(uint8_t* into, int count) override {
+        int got = 0;
+        for (; got < count && !input_.empty(); ++got) {
+            into[got] = input_.front();
+            input_.pop_front();
+        }
+        return got;
     }
-    int FlushInQ(int) override {
+    int flushInput() override {
         input_.clear();
         return 0;
     }
-    int FlushOutQ(int) override { return 0; }
-    int CloseCom(int) override { return 0; }
-    int WaitOutQEmpty(int, int) override { return 0; }
+    int flushOutput() override { return 0; }
+    int drain(int) override { return 0; }
+    int close() override { return 0; }
     std::string errorText() const override { return {}; }
 
 private:

@@ -8,9 +8,8 @@
 #include <QKeyEvent>
 #include <cstdio>
 #include <functional>
+#include <memory>
 
-#include "app/startup.h"
-#include "app/window_events.h"
 #include "platform/qt/numeric_field.h"
 #include "platform/qt/qt_ui.h"
 #include "simulated_port.h"
@@ -29,16 +28,15 @@ constexpr int64_t kTickMs = 100;
 class Scene {
 public:
     Scene(const SimOptions& options, const QString& icons) : port_(options), ui_(QStringList{icons}) {
-        ui_.setEventHandler(&events_);
-        st_.mWin = ui_.LoadPanel();
-        vx::Init_valueSET(ctx_);
-        ui_.DisplayPanel();
+        ui_.loadWindow();
+        session_->prepareDisplays();
+        ui_.showWindow();
     }
 
     void run(int64_t ms) {
         for (int64_t t = 0; t < ms; t += kTickMs) {
             port_.advance(kTickMs);
-            events_.controlEvent(vx::TIMER, vx::EVENT_TIMER_TICK, 0, 0);
+            session_->controlEvent(vx::TICK_TIMER, vx::EVENT_TIMER_TICK, 0, 0);
         }
     }
     // Runs on until `shown` holds, for at most `ms`.
@@ -69,14 +67,14 @@ public:
     }
 
 private:
-    vx::MonitorState st_;
     vx::docs::SimulatedPort port_;
     vx::QtUi ui_;
     vx::test::FixedClock clock_;
     vx::test::MemoryFiles files_;
     vx::test::FakeLauncher launcher_;
-    vx::Context ctx_{st_, ui_, port_, clock_, files_, launcher_};
-    vx::WindowEvents events_{ctx_};
+    vx::WindowRunSettings settings_{ui_};
+    std::unique_ptr<vx::Session> session_ =
+        std::make_unique<vx::Session>(vx::SessionServices{ui_, port_, clock_, files_, launcher_, settings_});
 };
 
 SimOptions meter(MeterMode mode, double milliTesla) {
@@ -88,7 +86,7 @@ SimOptions meter(MeterMode mode, double milliTesla) {
 
 // Judgment on, by magnitude, between the two limits given.
 void judge_between(Scene& scene, double minimum, double maximum) {
-    scene.click(vx::CHECK_JUDGE);
+    scene.click(vx::CHECK_JUDGMENT);
     scene.enter(vx::NUM_MIN, minimum);
     scene.enter(vx::NUM_MAX, maximum);
 }
@@ -128,18 +126,18 @@ int main(int argc, char** argv) {
     {
         Scene scene(meter(MeterMode::DcX10, -45.67), icons);
         scene.run(1000);
-        scene.enter(vx::NUM_recTIME, 0.1);
+        scene.enter(vx::NUM_RECORD_CYCLE, 0.1);
         scene.click(vx::SW_RECORD);
         scene.run(4000);
         // The title blinks while the run goes on: caught while it is red.
-        ok &= scene.runUntil([&] { return scene.lit(vx::TEXTTITLE_REC, vx::kRed); }, 1000);
+        ok &= scene.runUntil([&] { return scene.lit(vx::TITLE_RECORD, vx::kRed); }, 1000);
         ok &= scene.save(out.filePath("recording.png"));
     }
     {
         Scene scene(meter(MeterMode::DcX1, 87.5), icons);
         scene.run(1000);
         judge_between(scene, 10, 50);
-        scene.click(vx::SW_TRIG);
+        scene.click(vx::SW_TRIGGER);
         scene.run(500);
         scene.pressTriggerKey();
         ok &= scene.save(out.filePath("trigger-ng.png"));
@@ -149,7 +147,7 @@ int main(int argc, char** argv) {
         scene.run(1000);
         judge_between(scene, 80, 20);
         // The alarm blinks: caught while it is lit.
-        ok &= scene.runUntil([&] { return scene.image(vx::PICTURE_3).endsWith("buho2.bmp"); }, 2000);
+        ok &= scene.runUntil([&] { return scene.image(vx::PICTURE_LIMITS_ALARM).endsWith("buho2.bmp"); }, 2000);
         ok &= scene.save(out.filePath("crossed-limits.png"));
     }
     return ok ? 0 : 1;

@@ -24,28 +24,28 @@ constexpr uint8_t kModeDcX10 = 1;
 constexpr uint8_t kModeAcX10 = 3;
 constexpr double kDcX10Limit = 300.0;
 
-float field(Context& ctx, int control) {
+float field(Ui& ui, int control) {
     float v = 0.0f;
-    ctx.ui.GetCtrlVal(control, v);
+    ui.getValue(control, v);
     return v;
 }
 
-void set_range(Context& ctx, double minimum, double maximum) {
+void set_range(Ui& ui, double minimum, double maximum) {
     for (int control : {NUM_MIN, NUM_MAX}) {
-        ctx.ui.SetCtrlAttribute(control, ATTR_MIN_VALUE, minimum);
-        ctx.ui.SetCtrlAttribute(control, ATTR_MAX_VALUE, maximum);
+        ui.setAttribute(control, ATTR_MIN_VALUE, minimum);
+        ui.setAttribute(control, ATTR_MAX_VALUE, maximum);
     }
 }
 
-void to_magnitudes(Context& ctx) {
+void to_magnitudes(Ui& ui) {
     for (int control : {NUM_MIN, NUM_MAX})
-        ctx.ui.SetCtrlVal(control, static_cast<double>(std::fabs(field(ctx, control))));
+        ui.setValue(control, static_cast<double>(std::fabs(field(ui, control))));
 }
 
-void choose_polarity(Context& ctx, bool bySign) {
-    ctx.st.Judge_sel = bySign;
-    ctx.ui.SetCtrlVal(CKBOX_NS, bySign ? 1 : 0);
-    ctx.ui.SetCtrlVal(CKBOX_NONE, bySign ? 0 : 1);
+void choose_polarity(TriggerJudgment& judgment, Ui& ui, bool bySign) {
+    judgment.byPolarity = bySign;
+    ui.setValue(OPTION_POLARITY, bySign ? 1 : 0);
+    ui.setValue(OPTION_MAGNITUDE, bySign ? 0 : 1);
 }
 
 // Cuts v toward zero to the limit step of the mode. The nudge keeps a value
@@ -66,79 +66,68 @@ float limit_step(float v, uint8_t mode) {
     return v;
 }
 
-void adjust(Context& ctx, int control, int other) {
-    auto& st = ctx.st;
-    st.range_err = 0;
-    const float v = limit_step(field(ctx, control), st.measure_mode);
-    ctx.ui.SetCtrlVal(control, static_cast<double>(v));
-    const float w = field(ctx, other);
+void adjust(TriggerJudgment& judgment, uint8_t mode, Ui& ui, int control, int other) {
+    judgment.limitsCrossed = false;
+    const float v = limit_step(field(ui, control), mode);
+    ui.setValue(control, static_cast<double>(v));
+    const float w = field(ui, other);
     const float minimum = control == NUM_MIN ? v : w;
     const float maximum = control == NUM_MIN ? w : v;
     if (maximum < minimum) {
-        st.range_err = 1;
-        ctx.ui.DisplayImageFile(PICTURE_3, img::kLimitsCrossed);
+        judgment.limitsCrossed = true;
+        ui.showImage(PICTURE_LIMITS_ALARM, img::kLimitsCrossed);
     } else {
-        ctx.ui.DisplayImageFile(PICTURE_3, img::kLimitsInOrder);
+        ui.showImage(PICTURE_LIMITS_ALARM, img::kLimitsInOrder);
     }
 }
 
-void dc_ranges(Context& ctx, const DcRange& range) {
-    if (ctx.st.Judge_sel) {
+void dc_ranges(const TriggerJudgment& judgment, Ui& ui, const DcRange& range) {
+    if (judgment.byPolarity) {
         for (int control : {NUM_MIN, NUM_MAX})
-            ctx.ui.SetCtrlAttribute(control, ATTR_MIN_VALUE, range.signedMinimum);
+            ui.setAttribute(control, ATTR_MIN_VALUE, range.signedMinimum);
     } else {
-        to_magnitudes(ctx);
-        for (int control : {NUM_MIN, NUM_MAX}) ctx.ui.SetCtrlAttribute(control, ATTR_MIN_VALUE, 0.0);
+        to_magnitudes(ui);
+        for (int control : {NUM_MIN, NUM_MAX}) ui.setAttribute(control, ATTR_MIN_VALUE, 0.0);
     }
-    for (int control : {NUM_MIN, NUM_MAX}) ctx.ui.SetCtrlAttribute(control, ATTR_MAX_VALUE, range.maximum);
-    for (int control : {NUM_MIN, NUM_MAX}) ctx.ui.SetCtrlAttribute(control, ATTR_PRECISION, range.digits);
+    for (int control : {NUM_MIN, NUM_MAX}) ui.setAttribute(control, ATTR_MAX_VALUE, range.maximum);
+    for (int control : {NUM_MIN, NUM_MAX}) ui.setAttribute(control, ATTR_PRECISION, range.digits);
 }
 
 }  // namespace
 
-void JUDG_value_Scan1(Context& ctx) { adjust(ctx, NUM_MIN, NUM_MAX); }
-
-void JUDG_value_Scan2(Context& ctx) { adjust(ctx, NUM_MAX, NUM_MIN); }
-
-int Judge_max_min1(Context& ctx, int, int, int event, void*, int, int) {
-    if (event == EVENT_COMMIT) JUDG_value_Scan1(ctx);
-    return 0;
+void check_minimum_entry(TriggerJudgment& judgment, uint8_t mode, Ui& ui) {
+    adjust(judgment, mode, ui, NUM_MIN, NUM_MAX);
 }
 
-int Judge_max_min2(Context& ctx, int, int, int event, void*, int, int) {
-    if (event == EVENT_COMMIT) JUDG_value_Scan2(ctx);
-    return 0;
+void check_maximum_entry(TriggerJudgment& judgment, uint8_t mode, Ui& ui) {
+    adjust(judgment, mode, ui, NUM_MAX, NUM_MIN);
 }
 
-int Judge_Select1(Context& ctx, int, int, int event, void*, int, int) {
-    if (event != EVENT_COMMIT) return 0;
-    choose_polarity(ctx, true);
-    set_range(ctx, -kOptionMaximum, kOptionMaximum);
-    JUDG_value_Scan2(ctx);
-    return 0;
+void judge_by_polarity(TriggerJudgment& judgment, uint8_t mode, Ui& ui) {
+    choose_polarity(judgment, ui, true);
+    set_range(ui, -kOptionMaximum, kOptionMaximum);
+    check_maximum_entry(judgment, mode, ui);
 }
 
-int Judge_Select2(Context& ctx, int, int, int event, void*, int, int) {
-    if (event != EVENT_COMMIT) return 0;
-    choose_polarity(ctx, false);
-    to_magnitudes(ctx);
-    set_range(ctx, 0.0, kOptionMaximum);
-    JUDG_value_Scan2(ctx);
-    return 0;
+void judge_by_magnitude(TriggerJudgment& judgment, uint8_t mode, Ui& ui) {
+    choose_polarity(judgment, ui, false);
+    to_magnitudes(ui);
+    set_range(ui, 0.0, kOptionMaximum);
+    check_maximum_entry(judgment, mode, ui);
 }
 
-void Judge_Area_set(Context& ctx, uint8_t mode) {
+void set_judgment_ranges(TriggerJudgment& judgment, uint8_t mode, Ui& ui) {
     if (mode == kModeDcX1 || mode == kModeDcX10) {
-        dc_ranges(ctx, kDcRanges[mode]);
+        dc_ranges(judgment, ui, kDcRanges[mode]);
     } else if (mode == kModeAcX10) {
-        choose_polarity(ctx, false);
+        choose_polarity(judgment, ui, false);
         for (int control : {NUM_MIN, NUM_MAX}) {
-            ctx.ui.SetCtrlAttribute(control, ATTR_MIN_VALUE, 0.0);
-            ctx.ui.SetCtrlAttribute(control, ATTR_MAX_VALUE, kAcMaximum);
-            ctx.ui.SetCtrlAttribute(control, ATTR_PRECISION, kAcDigits);
+            ui.setAttribute(control, ATTR_MIN_VALUE, 0.0);
+            ui.setAttribute(control, ATTR_MAX_VALUE, kAcMaximum);
+            ui.setAttribute(control, ATTR_PRECISION, kAcDigits);
         }
     }
-    JUDG_value_Scan2(ctx);
+    check_maximum_entry(judgment, mode, ui);
 }
 
 }  // namespace vx

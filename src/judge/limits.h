@@ -1,16 +1,20 @@
 #pragma once
+// The judgment limits NUM_MIN and NUM_MAX: their steps and ranges per
+// measuring mode, and the alarm when they cross.
 #include <cstdint>
 
-#include "app/context.h"
+#include "judge/trigger_judgment.h"
+#include "platform/ui.h"
 
 namespace vx {
 
-int Judge_max_min1(Context& ctx, int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
-int Judge_max_min2(Context& ctx, int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
-int Judge_Select1(Context& ctx, int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
-int Judge_Select2(Context& ctx, int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
-void JUDG_value_Scan1(Context& ctx);
-void JUDG_value_Scan2(Context& ctx);
-void Judge_Area_set(Context& ctx, uint8_t mode);
+// A limit entered: cut to the mode's step, then checked against the other.
+void check_minimum_entry(TriggerJudgment& judgment, uint8_t mode, Ui& ui);
+void check_maximum_entry(TriggerJudgment& judgment, uint8_t mode, Ui& ui);
+// "+(N),-(S)" and "None" chosen.
+void judge_by_polarity(TriggerJudgment& judgment, uint8_t mode, Ui& ui);
+void judge_by_magnitude(TriggerJudgment& judgment, uint8_t mode, Ui& ui);
+// The limits' ranges and steps for a measuring mode.
+void set_judgment_ranges(TriggerJudgment& judgment, uint8_t mode, Ui& ui);
 
 }  // namespace vx

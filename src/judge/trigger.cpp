@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "meter/reading_text.h"
-#include "record/sample_store.h"
 #include "window/colours.h"
 #include "window/control_ids.h"
 #include "window/images.h"
@@ -20,81 +19,58 @@ int32_t trigger_sample(int32_t value, bool overRange) {
     return value > 0 ? value + mark : value - mark;
 }
 
-void show_polarity(Context& ctx) {
-    const auto& st = ctx.st;
-    ctx.ui.SetCtrlAttribute(TEXTMSG_tN, ATTR_TEXT_COLOR, kGrey);
-    ctx.ui.SetCtrlAttribute(TEXTMSG_tS, ATTR_TEXT_COLOR, kGrey);
-    if (st.measure_mode > 1) return;  // AC has no polarity
-    if (st.measure_val > 0) ctx.ui.SetCtrlAttribute(TEXTMSG_tN, ATTR_TEXT_COLOR, kBlue);
-    if (st.measure_val < 0) ctx.ui.SetCtrlAttribute(TEXTMSG_tS, ATTR_TEXT_COLOR, kRed);
+void show_polarity(const Readings& readings, uint8_t mode, Ui& ui) {
+    ui.setAttribute(INDICATOR_CAPTURE_N, ATTR_TEXT_COLOR, kGrey);
+    ui.setAttribute(INDICATOR_CAPTURE_S, ATTR_TEXT_COLOR, kGrey);
+    if (mode > 1) return;  // AC has no polarity
+    if (readings.latest > 0) ui.setAttribute(INDICATOR_CAPTURE_N, ATTR_TEXT_COLOR, kBlue);
+    if (readings.latest < 0) ui.setAttribute(INDICATOR_CAPTURE_S, ATTR_TEXT_COLOR, kRed);
 }
 
-void grey_verdict(Context& ctx) {
-    ctx.ui.SetCtrlAttribute(TEXTMSG_TRIG_OK, ATTR_TEXT_COLOR, kGrey);
-    ctx.ui.SetCtrlAttribute(TEXTMSG_TRIG_NG, ATTR_TEXT_COLOR, kGrey);
+void grey_verdict(Ui& ui) {
+    ui.setAttribute(INDICATOR_OK, ATTR_TEXT_COLOR, kGrey);
+    ui.setAttribute(INDICATOR_NG, ATTR_TEXT_COLOR, kGrey);
 }
 
 // Single precision throughout, as the limits are held; a comparison that
 // cannot be made (NaN) fails and gives NG.
-bool within_limits(Context& ctx) {
-    const auto& st = ctx.st;
-    float minimum = 0.0f, maximum = 0.0f;
-    ctx.ui.GetCtrlVal(NUM_MIN, minimum);
-    ctx.ui.GetCtrlVal(NUM_MAX, maximum);
-    float x = static_cast<float>(st.measure_val) / (st.measure_mode == 0 ? 10.0f : 100.0f);
-    if (!st.Judge_sel) x = std::abs(x);
-    return minimum <= x && x <= maximum;
+bool within_limits(const TriggerJudgment& trigger, const Readings& readings, uint8_t mode,
+                   const RunSettings& settings) {
+    float x = static_cast<float>(readings.latest) / (mode == 0 ? 10.0f : 100.0f);
+    if (!trigger.byPolarity) x = std::abs(x);
+    return settings.minimum <= x && x <= settings.maximum;
 }
 
-void show_capture(Context& ctx, bool judgment) {
-    const auto& st = ctx.st;
-    if (st.mOver_lange) {
-        ctx.ui.SetCtrlVal(TEXTMSG_TRIG, std::string_view("-----"));
-        grey_verdict(ctx);
-        if (judgment) ctx.ui.SetCtrlAttribute(TEXTMSG_TRIG_NG, ATTR_TEXT_COLOR, kRed);
+void show_capture(const TriggerJudgment& trigger, const Readings& readings, uint8_t mode,
+                  const RunSettings& settings, Ui& ui) {
+    if (readings.overRange) {
+        ui.setValue(DISPLAY_CAPTURE, std::string_view("-----"));
+        grey_verdict(ui);
+        if (settings.judge) ui.setAttribute(INDICATOR_NG, ATTR_TEXT_COLOR, kRed);
         return;
     }
-    const std::string text = reading_text(std::abs(st.measure_val), st.measure_mode, st.auto_AC_x1);
-    ctx.ui.SetCtrlVal(TEXTMSG_TRIG, std::string_view(text));
-    if (!judgment) return;
-    grey_verdict(ctx);
-    if (within_limits(ctx)) ctx.ui.SetCtrlAttribute(TEXTMSG_TRIG_OK, ATTR_TEXT_COLOR, kBlue);
-    else ctx.ui.SetCtrlAttribute(TEXTMSG_TRIG_NG, ATTR_TEXT_COLOR, kRed);
-}
-
-void record_capture(Context& ctx) {
-    auto& st = ctx.st;
-    append_sample(ctx, trigger_sample(st.trig_value, st.mOver_lange));
-    // Trigger-only files have no measured time to correct.
-    st.TRIG_cnt = st.continue_rec ? 0 : st.TRIG_cnt + 1;
-    change_file_when_full(ctx);
-    end_run_on_meter_error(ctx);
+    const std::string text = reading_text(std::abs(readings.latest), mode, readings.acX1Range);
+    ui.setValue(DISPLAY_CAPTURE, std::string_view(text));
+    if (!settings.judge) return;
+    grey_verdict(ui);
+    if (within_limits(trigger, readings, mode, settings)) ui.setAttribute(INDICATOR_OK, ATTR_TEXT_COLOR, kBlue);
+    else ui.setAttribute(INDICATOR_NG, ATTR_TEXT_COLOR, kRed);
 }
 
 }  // namespace
 
-int trigger_fun(Context& ctx, int, int, int event, void*, int, int) {
-    auto& st = ctx.st;
-    if (event != EVENT_COMMIT || st.error_gen) return 0;
-    if (st.In_Trig_mode) {
-        st.In_Trig_mode = 0;
-        ctx.ui.SetCtrlAttribute(SW_TRIG, ATTR_IMAGE_FILE, std::string_view(img::kTrigger));
-    } else {
-        st.In_Trig_mode = 1;
-        st.TRIG_cnt = 0;
-    }
-    return 0;
+bool toggle_trigger(TriggerJudgment& trigger, Ui& ui) {
+    trigger.armed = !trigger.armed;
+    if (!trigger.armed) ui.setAttribute(SW_TRIGGER, ATTR_IMAGE_FILE, std::string_view(img::kTrigger));
+    return trigger.armed;
 }
 
-void Trigger_exe_fun(Context& ctx) {
-    auto& st = ctx.st;
-    if (!st.In_Trig_mode) return;
-    show_polarity(ctx);
-    st.trig_value = st.measure_val;
-    int judgment = 0;
-    ctx.ui.GetCtrlVal(CHECK_JUDGE, judgment);
-    show_capture(ctx, judgment != 0);
-    if (st.recording_data) record_capture(ctx);
+int32_t capture_reading(TriggerJudgment& trigger, const Readings& readings, uint8_t mode,
+                        const RunSettings& settings, Ui& ui) {
+    show_polarity(readings, mode, ui);
+    trigger.capturedValue = readings.latest;
+    show_capture(trigger, readings, mode, settings, ui);
+    return trigger_sample(trigger.capturedValue, readings.overRange);
 }
 
 }  // namespace vx

@@ -1,9 +1,19 @@
 #pragma once
-#include "app/context.h"
+#include <cstdint>
+
+#include "judge/trigger_judgment.h"
+#include "meter/readings.h"
+#include "platform/ui.h"
+#include "record/run_settings.h"
 
 namespace vx {
 
-int trigger_fun(Context& ctx, int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
-void Trigger_exe_fun(Context& ctx);
+// TRIGGER pressed: arms or disarms. True when it armed the trigger.
+bool toggle_trigger(TriggerJudgment& trigger, Ui& ui);
+
+// Captures the latest reading, shows it and its verdict. The sample a running
+// recording stores for it, with its trigger and over-range marks.
+int32_t capture_reading(TriggerJudgment& trigger, const Readings& readings, uint8_t mode,
+                        const RunSettings& settings, Ui& ui);
 
 }  // namespace vx

@@ -2,13 +2,11 @@
 // Frames between the PC and the meter: 3-byte commands out, 5-byte meter frames in.
 #include <cstdint>
 
-#include "app/context.h"
-
 namespace vx {
 
 inline constexpr uint8_t kStartByte = 0x02;
-inline constexpr int kCommandFrameLen = 3;
-inline constexpr int kMeterFrameLen = 5;
+inline constexpr int kCommandFrameLength = 3;
+inline constexpr int kMeterFrameLength = 5;
 
 // Command codes
 inline constexpr uint8_t CMD_POWER = 0xC1;
@@ -23,15 +21,14 @@ inline constexpr uint8_t FRAME_READING = 0xA2;     // also 0xAA: the range bit s
 inline constexpr uint8_t FRAME_RANGE_BIT = 0x08;   // set: x1 range
 
 // Status flags
-inline constexpr uint8_t STAT_POWER = 0x01;
-inline constexpr uint8_t STAT_HOLD = 0x02;
-inline constexpr uint8_t STAT_LOADING = 0x04;
-inline constexpr uint8_t STAT_OVER = 0x08;
-inline constexpr uint8_t STAT_AUTO_OFF_DISABLED = 0x10;
-inline constexpr int STAT_MODE_SHIFT = 6;
+inline constexpr uint8_t STATUS_POWER = 0x01;
+inline constexpr uint8_t STATUS_HOLD = 0x02;
+inline constexpr uint8_t STATUS_LOADING = 0x04;
+inline constexpr uint8_t STATUS_OVER_RANGE = 0x08;
+inline constexpr uint8_t STATUS_AUTO_OFF_DISABLED = 0x10;
+inline constexpr int STATUS_MODE_SHIFT = 6;
 
-uint8_t check_sum_cal(const uint8_t* bytes, int count);
-void transmitt(Context& ctx, int count);
-void Trans_cmd(Context& ctx, uint8_t code);
+// The 8-bit sum of the bytes, inverted: the last byte of every frame.
+uint8_t check_byte(const uint8_t* bytes, int count);
 
 }  // namespace vx

@@ -1,8 +1,6 @@
 #include "link/receive_scan.h"
 
 #include "link/frame.h"
-#include "meter/reading_frame.h"
-#include "meter/status_frame.h"
 
 namespace vx {
 namespace {
@@ -13,40 +11,32 @@ constexpr int kData1At = 2;
 constexpr int kData2At = 3;
 constexpr int kCheckAt = 4;
 
-// A full batch is all reading frames at most: each of them gets a slot.
-static_assert(kStbySlots * kMeterFrameLen >= kBatchMax);
-
 bool is_reading_type(uint8_t type) { return (type & ~FRAME_RANGE_BIT) == FRAME_READING; }
 
 }  // namespace
 
-void RX_cmd_Data_Anal(Context& ctx) {
-    auto& st = ctx.st;
-    bool readingSeen = false;
-    st.buf_count = 0;
-    const int end = st.rx_cnt;
-    int p = 0;
-    while (p < end) {
-        const uint8_t* frame = st.rxbuf + p;
+ScanEnd scan_batch(const uint8_t* bytes, int count, MeterEvents& events) {
+    int at = 0;
+    while (at < count) {
+        const uint8_t* frame = bytes + at;
         if (frame[0] != kStartByte) {
-            ++p;
+            ++at;
             continue;
         }
-        if (p + kMeterFrameLen > end) break;
+        if (at + kMeterFrameLength > count) break;
         // A bad frame goes as a block: a start byte inside it is not looked for.
-        if (check_sum_cal(frame, kCheckAt) == frame[kCheckAt]) {
+        if (check_byte(frame, kCheckAt) == frame[kCheckAt]) {
             const uint8_t type = frame[kTypeAt];
             if (type == FRAME_STATUS) {
-                if (!handle_status_frame(ctx, frame[kData1At], frame[kData2At])) return;
-            } else if (is_reading_type(type) && st.power_state) {
-                handle_reading_frame(ctx, frame[kData1At], frame[kData2At], (type & FRAME_RANGE_BIT) != 0);
-                readingSeen = true;
+                if (!events.statusReport({frame[kData1At], frame[kData2At]})) return ScanEnd::Stopped;
+            } else if (is_reading_type(type)) {
+                const auto value = static_cast<int16_t>(static_cast<uint16_t>(frame[kData1At] << 8 | frame[kData2At]));
+                events.readingReport({value, (type & FRAME_RANGE_BIT) != 0});
             }
         }
-        p += kMeterFrameLen;
+        at += kMeterFrameLength;
     }
-    if (readingSeen) reading_display_step(ctx);
-    start_lock_check(ctx);
+    return ScanEnd::WholeBatch;
 }
 
 }  // namespace vx

@@ -1,10 +1,32 @@
 #pragma once
-#include "app/context.h"
+// Turns a batch of meter bytes into decoded events, in arrival order.
+#include <cstdint>
 
 namespace vx {
 
-// Parses the batch in rxbuf/rx_cnt: frames in arrival order, then the display
-// step and the start-lock check.
-void RX_cmd_Data_Anal(Context& ctx);
+struct StatusReport {
+    uint8_t flags;
+    uint8_t errorCode;
+};
+
+struct ReadingReport {
+    int16_t value;   // counts as the meter sent them
+    bool x1Range;    // the frame type's range bit
+};
+
+// Receives what the scan decodes.
+class MeterEvents {
+public:
+    virtual ~MeterEvents() = default;
+    // False stops the scan: the rest of the batch is not looked at.
+    virtual bool statusReport(const StatusReport& report) = 0;
+    virtual void readingReport(const ReadingReport& report) = 0;
+};
+
+enum class ScanEnd { WholeBatch, Stopped };
+
+// Finds each frame's start byte, checks its check byte and hands good frames
+// on by type. A bad frame goes as a block; bytes of an unknown type are skipped.
+ScanEnd scan_batch(const uint8_t* bytes, int count, MeterEvents& events);
 
 }  // namespace vx

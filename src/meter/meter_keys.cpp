@@ -1,5 +1,6 @@
 #include "meter/meter_keys.h"
 
+#include "link/command.h"
 #include "link/frame.h"
 #include "meter/display_texts.h"
 #include "meter/reading_frame.h"
@@ -12,39 +13,34 @@ namespace {
 // MODE blanks the reading for the batches that may still carry the old mode.
 constexpr uint8_t kReadingsSkippedAfterMode = 3;
 
-// A key goes out only once the meter has had time to act on the last command.
-bool key_may_send(const Context& ctx, int event) { return event == EVENT_COMMIT && ctx.st.tx_safe_cnt == 0; }
+bool key_may_send(const LinkState& link) { return link.sendGuardTicks == 0; }
 
 }  // namespace
 
-int Power_OnOff(Context& ctx, int, int, int event, void*, int, int) {
-    if (key_may_send(ctx, event)) Trans_cmd(ctx, CMD_POWER);
-    return 0;
+void press_power(LinkState& link, SerialPort& port) {
+    if (key_may_send(link)) send_command(link, port, CMD_POWER);
 }
 
-int peakHold_fun(Context& ctx, int, int, int event, void*, int, int) {
-    if (key_may_send(ctx, event)) Trans_cmd(ctx, CMD_HOLD);
-    return 0;
+void press_hold(LinkState& link, SerialPort& port) {
+    if (key_may_send(link)) send_command(link, port, CMD_HOLD);
 }
 
-int modeSelect_fun(Context& ctx, int, int, int event, void*, int, int) {
-    if (!key_may_send(ctx, event) || ctx.st.peakHold) return 0;
-    ctx.ui.SetCtrlVal(TEXTMSG_CUR, kClearedText);
-    grey_polarity(ctx);
-    Trans_cmd(ctx, CMD_MODE);
-    ctx.st.pass_cnt = kReadingsSkippedAfterMode;
-    return 0;
+void press_mode(LinkState& link, SerialPort& port, const MeterStatus& meter, Readings& readings, Ui& ui) {
+    if (!key_may_send(link) || meter.hold) return;
+    ui.setValue(DISPLAY_READING, kClearedText);
+    grey_reading_polarity(ui);
+    send_command(link, port, CMD_MODE);
+    readings.displayUpdatesToSkip = kReadingsSkippedAfterMode;
 }
 
-int zero_fun(Context& ctx, int, int, int event, void*, int, int) {
-    if (!key_may_send(ctx, event)) return 0;
-    ctx.ui.SetCtrlAttribute(TEXTMSG_tN, ATTR_TEXT_COLOR, kGrey);
-    ctx.ui.SetCtrlAttribute(TEXTMSG_tS, ATTR_TEXT_COLOR, kGrey);
-    ctx.ui.SetCtrlVal(TEXTMSG_TRIG, kNoValueText);
-    ctx.ui.SetCtrlAttribute(TEXTMSG_TRIG_OK, ATTR_TEXT_COLOR, kGrey);
-    ctx.ui.SetCtrlAttribute(TEXTMSG_TRIG_NG, ATTR_TEXT_COLOR, kGrey);
-    Trans_cmd(ctx, CMD_ZERO);
-    return 0;
+void press_zero(LinkState& link, SerialPort& port, Ui& ui) {
+    if (!key_may_send(link)) return;
+    ui.setAttribute(INDICATOR_CAPTURE_N, ATTR_TEXT_COLOR, kGrey);
+    ui.setAttribute(INDICATOR_CAPTURE_S, ATTR_TEXT_COLOR, kGrey);
+    ui.setValue(DISPLAY_CAPTURE, kNoValueText);
+    ui.setAttribute(INDICATOR_OK, ATTR_TEXT_COLOR, kGrey);
+    ui.setAttribute(INDICATOR_NG, ATTR_TEXT_COLOR, kGrey);
+    send_command(link, port, CMD_ZERO);
 }
 
 }  // namespace vx

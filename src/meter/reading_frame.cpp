@@ -3,7 +3,6 @@
 #include <cstdlib>
 
 #include "meter/display_texts.h"
-#include "meter/measure_mode.h"
 #include "meter/reading_text.h"
 #include "window/colours.h"
 #include "window/control_ids.h"
@@ -18,60 +17,53 @@ constexpr int32_t kAcX1Scale = 10;         // x1 counts are 0.1 mT, stored as 0.
 
 }  // namespace
 
-void handle_reading_frame(Context& ctx, uint8_t high, uint8_t low, bool rangeBit) {
-    auto& st = ctx.st;
-    st.auto_AC_x1 = 0;
-    const int32_t v = static_cast<int16_t>(static_cast<uint16_t>(high << 8 | low));
-    st.measure_val = v;
+void take_reading(Readings& readings, MeterStatus& meter, const ReadingReport& report) {
+    readings.acX1Range = false;
+    const int32_t v = report.value;
+    readings.latest = v;
     // Judged against the mode the meter was in before this frame told its range.
-    const bool ac = is_ac_mode(st.measure_mode);
+    const bool ac = is_ac_mode(meter.mode);
     const int32_t limit = ac ? kAcRangeLimit : kDcRangeLimit;
     const bool over = v > limit || v < -limit;
-    st.mOver_lange = over;
+    readings.overRange = over;
 
     int32_t stored = v;
     if (over) stored = v > 0 ? kOverRangeValue : -kOverRangeValue;
     if (ac) {
         stored = std::abs(stored);
-        if (!rangeBit) {
-            st.measure_mode = MODE_AC_X10;
+        if (!report.x1Range) {
+            meter.mode = MODE_AC_X10;
         } else if (!over) {
-            st.measure_mode = MODE_AC_X1;
+            meter.mode = MODE_AC_X1;
             stored *= kAcX1Scale;
-            st.auto_AC_x1 = 1;
+            readings.acX1Range = true;
         }
-        st.measure_val = stored;
+        readings.latest = stored;
     }
-    st.stby_buf[st.buf_count++] = stored;
+    readings.pending[readings.pendingCount++] = stored;
 }
 
-void reading_display_step(Context& ctx) {
-    auto& st = ctx.st;
-    grey_polarity(ctx);
-    if (!is_ac_mode(st.measure_mode)) {
-        if (st.measure_val > 0) ctx.ui.SetCtrlAttribute(TEXTMSG_cN, ATTR_TEXT_COLOR, kBlue);
-        if (st.measure_val < 0) ctx.ui.SetCtrlAttribute(TEXTMSG_cS, ATTR_TEXT_COLOR, kRed);
+void show_latest_reading(Readings& readings, const MeterStatus& meter, Ui& ui) {
+    grey_reading_polarity(ui);
+    if (!is_ac_mode(meter.mode)) {
+        if (readings.latest > 0) ui.setAttribute(INDICATOR_READING_N, ATTR_TEXT_COLOR, kBlue);
+        if (readings.latest < 0) ui.setAttribute(INDICATOR_READING_S, ATTR_TEXT_COLOR, kRed);
     }
-    if (st.mOver_lange) {
-        ctx.ui.SetCtrlVal(TEXTMSG_CUR, kNoValueText);
+    if (readings.overRange) {
+        ui.setValue(DISPLAY_READING, kNoValueText);
         return;
     }
     // After MODE the first readings may still be of the old mode: skip them.
-    if (st.pass_cnt > 0) {
-        --st.pass_cnt;
+    if (readings.displayUpdatesToSkip > 0) {
+        --readings.displayUpdatesToSkip;
         return;
     }
-    ctx.ui.SetCtrlVal(TEXTMSG_CUR, reading_text(std::abs(st.measure_val), st.measure_mode, st.auto_AC_x1));
+    ui.setValue(DISPLAY_READING, reading_text(std::abs(readings.latest), meter.mode, readings.acX1Range));
 }
 
-void grey_polarity(Context& ctx) {
-    ctx.ui.SetCtrlAttribute(TEXTMSG_cN, ATTR_TEXT_COLOR, kGrey);
-    ctx.ui.SetCtrlAttribute(TEXTMSG_cS, ATTR_TEXT_COLOR, kGrey);
-}
-
-void start_lock_check(Context& ctx) {
-    auto& st = ctx.st;
-    if (st.rec_sw_active && st.recording_data && st.buf_count) st.rec_sw_active = 0;
+void grey_reading_polarity(Ui& ui) {
+    ui.setAttribute(INDICATOR_READING_N, ATTR_TEXT_COLOR, kGrey);
+    ui.setAttribute(INDICATOR_READING_S, ATTR_TEXT_COLOR, kGrey);
 }
 
 }  // namespace vx

@@ -1,15 +1,16 @@
 #pragma once
-#include <cstdint>
-
-#include "app/context.h"
+#include "link/receive_scan.h"
+#include "meter/meter_status.h"
+#include "meter/readings.h"
+#include "platform/ui.h"
 
 namespace vx {
 
-void handle_reading_frame(Context& ctx, uint8_t high, uint8_t low, bool rangeBit);
-void reading_display_step(Context& ctx);
-void start_lock_check(Context& ctx);
-
+// Takes a reading in the meter's current mode; an AC reading also tells the range.
+void take_reading(Readings& readings, MeterStatus& meter, const ReadingReport& report);
+// Shows the latest reading with its polarity, after a batch that held readings.
+void show_latest_reading(Readings& readings, const MeterStatus& meter, Ui& ui);
 // Both polarity indicators of the reading grey.
-void grey_polarity(Context& ctx);
+void grey_reading_polarity(Ui& ui);
 
 }  // namespace vx

@@ -3,12 +3,12 @@
 namespace vx {
 
 struct LocalTime {
-    int year = 0;  // four digits
-    int mon = 0;   // 1..12
+    int year = 0;    // four digits
+    int month = 0;   // 1..12
     int day = 0;
-    int hr = 0;    // 0..23
-    int min = 0;
-    int sec = 0;
+    int hour = 0;    // 0..23
+    int minute = 0;
+    int second = 0;
 };
 
 class Clock {

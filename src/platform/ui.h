@@ -16,7 +16,7 @@ enum Event : int {
 
 enum Attribute : int {
     ATTR_DIMMED,        // int 0/1; a dimmed control delivers no events
-    ATTR_CTRL_MODE,     // int: CTRL_OPERABLE or CTRL_INDICATOR
+    ATTR_CONTROL_MODE,     // int: CONTROL_OPERABLE or CONTROL_INDICATOR
     ATTR_TEXT_COLOR,    // int 0xRRGGBB
     ATTR_TEXT_JUSTIFY,  // int: JUSTIFY_RIGHT
     ATTR_MIN_VALUE,     // double
@@ -26,8 +26,8 @@ enum Attribute : int {
     ATTR_ENABLED,       // int 0/1: the timer
 };
 
-inline constexpr int CTRL_INDICATOR = 0;
-inline constexpr int CTRL_OPERABLE = 1;
+inline constexpr int CONTROL_INDICATOR = 0;
+inline constexpr int CONTROL_OPERABLE = 1;
 inline constexpr int JUSTIFY_RIGHT = 2;
 
 // Code of the trigger key in the panel's key events.
@@ -50,7 +50,7 @@ class UiEvents {
 public:
     virtual ~UiEvents() = default;
     virtual int controlEvent(int control, int event, int eventData1, int eventData2) = 0;
-    virtual int panelEvent(int event, int eventData1, int eventData2) = 0;
+    virtual int windowEvent(int event, int eventData1, int eventData2) = 0;
 };
 
 class Ui {
@@ -58,28 +58,28 @@ public:
     virtual ~Ui() = default;
 
     virtual void setEventHandler(UiEvents* handler) = 0;
-    virtual int LoadPanel() = 0;       // handle >= 0, negative on failure
-    virtual int DisplayPanel() = 0;    // negative on failure
-    virtual void RunUserInterface() = 0;
-    virtual void QuitUserInterface(int code) = 0;
-    virtual void DiscardPanel() = 0;
+    virtual int loadWindow() = 0;       // handle >= 0, negative on failure
+    virtual int showWindow() = 0;    // negative on failure
+    virtual void runEventLoop() = 0;
+    virtual void quitEventLoop(int code) = 0;
+    virtual void discardWindow() = 0;
 
-    virtual void SetCtrlVal(int control, std::string_view text) = 0;
-    virtual void SetCtrlVal(int control, double value) = 0;  // numeric fields
-    virtual void SetCtrlVal(int control, int value) = 0;     // boxes
-    virtual void GetCtrlVal(int control, float& value) = 0;
-    virtual void GetCtrlVal(int control, int& value) = 0;
+    virtual void setValue(int control, std::string_view text) = 0;
+    virtual void setValue(int control, double value) = 0;  // numeric fields
+    virtual void setValue(int control, int value) = 0;     // boxes
+    virtual void getValue(int control, float& value) = 0;
+    virtual void getValue(int control, int& value) = 0;
 
-    virtual void SetCtrlAttribute(int control, Attribute attr, int value) = 0;
-    virtual void SetCtrlAttribute(int control, Attribute attr, double value) = 0;
-    virtual void SetCtrlAttribute(int control, Attribute attr, std::string_view value) = 0;
-    virtual void GetCtrlAttribute(int control, Attribute attr, int& value) = 0;  // int attributes
+    virtual void setAttribute(int control, Attribute attr, int value) = 0;
+    virtual void setAttribute(int control, Attribute attr, double value) = 0;
+    virtual void setAttribute(int control, Attribute attr, std::string_view value) = 0;
+    virtual void getAttribute(int control, Attribute attr, int& value) = 0;  // int attributes
 
-    virtual void SetActiveCtrl(int control) = 0;
-    virtual void DisplayImageFile(int control, std::string_view path) = 0;
-    virtual void MessagePopup(std::string_view title, std::string_view message) = 0;
+    virtual void setFocus(int control) = 0;
+    virtual void showImage(int control, std::string_view path) = 0;
+    virtual void showMessage(std::string_view title, std::string_view message) = 0;
     // > 0 and the chosen file's full path in `path`; 0 on cancel; < 0 on failure
-    virtual int FileSelectPopup(const FileSelectSettings& settings, std::string& path) = 0;
+    virtual int chooseFile(const FileSelectSettings& settings, std::string& path) = 0;
 };
 
 }  // namespace vx

@@ -51,36 +51,36 @@ void put_two_digits(std::string& out, int value) {
     put_int(out, value);
 }
 
-void start_time_line(std::string& out, const MonitorState& st) {
+void start_time_line(std::string& out, const LocalTime& start) {
     out += "Start Time:,";
-    put_int(out, st.year);
+    put_int(out, start.year);
     out += '.';
-    put_two_digits(out, st.mon);
+    put_two_digits(out, start.month);
     out += '.';
-    put_two_digits(out, st.day);
+    put_two_digits(out, start.day);
     out += ' ';
-    put_two_digits(out, st.hr);
+    put_two_digits(out, start.hour);
     out += ':';
-    put_two_digits(out, st.min);
+    put_two_digits(out, start.minute);
     out += ",\n";
 }
 
-void cycle_lines(std::string& out, const MonitorState& st, const CsvSettings& s) {
-    if (st.continue_rec) {
+void cycle_lines(std::string& out, const RecordingRun& run, const RunSettings& settings) {
+    if (run.triggerOnly) {
         out += "Record Cycle:, Disable,\n";
     } else {
         out += "Record Cycle:,";
-        put_fixed(out, s.recordCycle, 1);
+        put_fixed(out, settings.cycleSeconds, 1);
         out += " [SEC],\n";
     }
     out += "Data Counts:,";
-    put_int(out, st.data_count);
+    put_int(out, run.sampleCount);
     out += ",\n";
-    if (st.continue_rec) {
+    if (run.triggerOnly) {
         out += "Measured Time:,Random(Triger only),\n";
         return;
     }
-    const long seconds = static_cast<long>(cycle_ticks(s.recordCycle)) * (st.data_count - st.TRIG_cnt) / 10;
+    const long seconds = static_cast<long>(cycle_ticks(settings.cycleSeconds)) * (run.sampleCount - run.triggerSamples) / 10;
     out += "Measured Time:,";
     put_int(out, seconds / 60);
     out += " [Min] ";
@@ -88,49 +88,49 @@ void cycle_lines(std::string& out, const MonitorState& st, const CsvSettings& s)
     out += " [Sec],\n";
 }
 
-void max_line(std::string& out, const MonitorState& st) {
-    const int32_t magnitude = st.max_value < 0 ? -st.max_value : st.max_value;
+void max_line(std::string& out, uint8_t mode, int32_t largest) {
+    const int32_t magnitude = largest < 0 ? -largest : largest;
     out += "MAX value:,";
-    if (is_dc(st.measure_mode)) {
-        out += st.max_value > 0 ? " [N]" : st.max_value < 0 ? " [S]" : "  ";
-        put_fixed(out, magnitude / (st.measure_mode == 0 ? 10.0 : 100.0), digits_of(st.measure_mode));
+    if (is_dc(mode)) {
+        out += largest > 0 ? " [N]" : largest < 0 ? " [S]" : "  ";
+        put_fixed(out, magnitude / (mode == 0 ? 10.0 : 100.0), digits_of(mode));
     } else {
         put_fixed(out, magnitude / 100.0, magnitude < kAcOneDecimalFrom ? 2 : 1);
     }
     out += " [mT],\n";
 }
 
-void judgment_lines(std::string& out, const MonitorState& st, const CsvSettings& s) {
-    if (!s.judge) {
+void judgment_lines(std::string& out, const FileSettings& file) {
+    if (!file.run.judge) {
         out += "Judgment:,disable,\n";
         out += kRule;
         out += kRule;
         return;
     }
-    const int digits = digits_of(st.measure_mode);
+    const int digits = digits_of(file.mode);
     out += "Judgment:,enable,\n";
     out += "Jud.min:,";
-    put_fixed(out, s.minimum, digits);
+    put_fixed(out, file.run.minimum, digits);
     out += " [mT],Jud.max:,";
-    put_fixed(out, s.maximum, digits);
+    put_fixed(out, file.run.maximum, digits);
     out += " [mT],\n";
-    out += is_dc(st.measure_mode) && st.Judge_sel ? "Determine, POL.:, +(N)-(S),\n" : "Determine POL.:, None,\n";
+    out += is_dc(file.mode) && file.byPolarity ? "Determine, POL.:, +(N)-(S),\n" : "Determine POL.:, None,\n";
 }
 
-void header(std::string& out, const MonitorState& st, const CsvSettings& s) {
+void header(std::string& out, const RecordingRun& run, const FileSettings& file, int32_t largest) {
     out += "VX-350lab Tesla Meter measured data file,\n";
     out += std::string(45, '*') + ",\n";
-    start_time_line(out, st);
+    start_time_line(out, run.fileStart);
     out += "Unit:,  mT[milli-Tesla],\n";
-    out += st.measure_mode == 0 ? "Mode:, DCx1,\n" : st.measure_mode == 1 ? "Mode:, DCx10,\n" : "Mode:, AC-Auto,\n";
-    cycle_lines(out, st, s);
-    max_line(out, st);
-    judgment_lines(out, st, s);
+    out += file.mode == 0 ? "Mode:, DCx1,\n" : file.mode == 1 ? "Mode:, DCx10,\n" : "Mode:, AC-Auto,\n";
+    cycle_lines(out, run, file.run);
+    max_line(out, file.mode, largest);
+    judgment_lines(out, file);
     out += std::string(35, '*') + ",\n";
     out += "[No.],[Polarity],[value-mT],[Judgment],[Mark],\n";
 }
 
-void sample_line(std::string& out, int number, int32_t& sample, const MonitorState& st, const CsvSettings& s) {
+void sample_line(std::string& out, int number, int32_t& sample, const FileSettings& file) {
     const char* mark = "   ";
     if (sample >= kTriggerMark) {
         sample -= kTriggerMark;
@@ -140,13 +140,13 @@ void sample_line(std::string& out, int number, int32_t& sample, const MonitorSta
         mark = "T ";
     }
     const int32_t v = sample;
-    const bool dc = is_dc(st.measure_mode);
+    const bool dc = is_dc(file.mode);
     const char* polarity = !dc ? "  " : v > 0 ? "N " : v < 0 ? "S " : "  ";
     int32_t shown = v;
-    if ((dc && !st.Judge_sel) || !s.judge) shown = std::abs(shown);
-    const float x = static_cast<float>(shown) / (st.measure_mode == 0 ? 10.0f : 100.0f);
+    if ((dc && !file.byPolarity) || !file.run.judge) shown = std::abs(shown);
+    const float x = static_cast<float>(shown) / (file.mode == 0 ? 10.0f : 100.0f);
     const char* judgment = "   ";
-    if (s.judge) judgment = s.minimum <= x && x <= s.maximum ? "OK " : "NG ";
+    if (file.run.judge) judgment = file.run.minimum <= x && x <= file.run.maximum ? "OK " : "NG ";
 
     out += ' ';
     put_int(out, number);
@@ -154,7 +154,7 @@ void sample_line(std::string& out, int number, int32_t& sample, const MonitorSta
     out += polarity;
     out += ", ";
     if (v > -kOverRange && v < kOverRange) {
-        put_count(out, shown, digits_of(st.measure_mode));
+        put_count(out, shown, digits_of(file.mode));
         out += " , ";
     } else {
         out += "-----, ";
@@ -167,11 +167,11 @@ void sample_line(std::string& out, int number, int32_t& sample, const MonitorSta
 
 }  // namespace
 
-std::string csv_text(MonitorState& st, const CsvSettings& settings) {
+std::string data_file_text(RecordingRun& run, const FileSettings& file, int32_t largest) {
     std::string out;
-    out.reserve((st.data_count + 14) * kBytesPerLine);
-    header(out, st, settings);
-    for (int i = 0; i < st.data_count; ++i) sample_line(out, i + 1, st.data_buf[i], st, settings);
+    out.reserve((run.sampleCount + 14) * kBytesPerLine);
+    header(out, run, file, largest);
+    for (int i = 0; i < run.sampleCount; ++i) sample_line(out, i + 1, run.samples[i], file);
     return out;
 }
 

@@ -4,16 +4,9 @@
 
 namespace vx {
 
-void read_start_time(Context& ctx) {
-    const LocalTime t = ctx.clock.now();
-    auto& st = ctx.st;
-    st.mon = t.mon, st.day = t.day, st.year = t.year;
-    st.hr = t.hr, st.min = t.min, st.sec = t.sec;
-}
-
-void build_file_name(MonitorState& st, char letter) {
-    std::snprintf(st.file_name, sizeof st.file_name, "%c%02d%02d%02d-%02d%02d-%02d.csv", letter, st.year % 100,
-                  st.mon, st.day, st.hr, st.min, st.sec);
+void build_file_name(char* name, std::size_t size, char letter, const LocalTime& start) {
+    std::snprintf(name, size, "%c%02d%02d%02d-%02d%02d-%02d.csv", letter, start.year % 100, start.month, start.day,
+                  start.hour, start.minute, start.second);
 }
 
 std::string numbered_name(const std::string& name, int number) {

@@ -3,18 +3,15 @@
 // was begun, each field in two digits (R240303-0905-07.csv).
 #include <string>
 
-#include "app/context.h"
+#include "platform/clock.h"
 
 namespace vx {
 
 inline constexpr char kFirstFileLetter = 'R';
-inline constexpr char kChangedFileLetter = 'C';
+inline constexpr char kContinuationFileLetter = 'C';
 
-// Reads the local date and time into the state: the start of the current file.
-void read_start_time(Context& ctx);
-
-// Builds file_name from the letter and the start time in the state.
-void build_file_name(MonitorState& st, char letter);
+// The name of a file begun at `start`, into a buffer of `size` bytes.
+void build_file_name(char* name, std::size_t size, char letter, const LocalTime& start);
 
 // The name with "_n" before its extension: R240303-0905-07_2.csv.
 std::string numbered_name(const std::string& name, int number);

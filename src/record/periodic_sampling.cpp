@@ -1,6 +1,6 @@
 #include "record/periodic_sampling.h"
 
-#include "record/sample_store.h"
+#include "record/recording_run.h"
 
 namespace vx {
 namespace {
@@ -8,24 +8,22 @@ namespace {
 // Only three ticks in five read the port, so at a 0.1 s cycle two samples
 // often see the same batch: taking its first and second reading in turn
 // keeps them from storing one reading twice.
-int32_t pick_sample(MonitorState& st) {
-    if (st.rec_Tgap != 1) return st.stby_buf[0];
-    const int entry = st.alt_pick;
-    st.alt_pick = !st.alt_pick;
-    return st.stby_buf[entry];
+int32_t pick_sample(RecordingRun& run, const Readings& readings) {
+    if (run.cycleTicks != 1) return readings.pending[0];
+    const int entry = run.pickSecondReading ? 1 : 0;
+    run.pickSecondReading = !run.pickSecondReading;
+    return readings.pending[entry];
 }
 
 }  // namespace
 
-void periodic_sampling_step(Context& ctx) {
-    auto& st = ctx.st;
-    if (!st.recording_data || st.continue_rec) return;
-    ++st.measure_Tick;
-    if (st.measure_Tick != st.rec_Tgap) return;
-    st.measure_Tick = 0;
-    append_sample(ctx, pick_sample(st));
-    change_file_when_full(ctx);
-    end_run_on_meter_error(ctx);
+bool periodic_sampling_step(RecordingRun& run, const Readings& readings, Ui& ui) {
+    if (!run.running || run.triggerOnly) return false;
+    ++run.ticksSinceSample;
+    if (run.ticksSinceSample != run.cycleTicks) return false;
+    run.ticksSinceSample = 0;
+    append_sample(run, pick_sample(run, readings), ui);
+    return true;
 }
 
 }  // namespace vx

@@ -1,9 +1,11 @@
 #pragma once
-#include "app/context.h"
+#include "meter/readings.h"
+#include "platform/ui.h"
+#include "record/recording_state.h"
 
 namespace vx {
 
-// The last step of every tick while a periodic run goes on.
-void periodic_sampling_step(Context& ctx);
+// Counts a tick of a periodic run; true when it stored a sample.
+bool periodic_sampling_step(RecordingRun& run, const Readings& readings, Ui& ui);
 
 }  // namespace vx

@@ -1,5 +1,5 @@
 #pragma once
-// The record cycle: a whole number of tenths of a second, held by NUM_recTIME.
+// The record cycle: a whole number of tenths of a second, held by NUM_RECORD_CYCLE.
 
 namespace vx {
 

@@ -2,8 +2,7 @@
 
 #include <string>
 
-#include "link/frame.h"
-#include "record/csv_file.h"
+#include "record/data_file.h"
 #include "record/file_name.h"
 #include "record/record_cycle.h"
 #include "window/colours.h"
@@ -13,118 +12,85 @@
 namespace vx {
 namespace {
 
-// Locked while a run goes on; SW_POWER, SW_TRIG and SW_RECORD stay operable.
-constexpr int kDimmedAtStart[] = {SW_HOLD, SW_MODE, SW_ZERO, SW_OPEN, NUM_recTIME, CHECK_JUDGE_TRIG,
-                                  CHECK_JUDGE, NUM_MIN, NUM_MAX, CKBOX_NS, CKBOX_NONE};
-// Given back at the end; NUM_recTIME and CHECK_JUDGE_TRIG follow the kind of run.
-constexpr int kUndimmedAtEnd[] = {SW_HOLD, SW_MODE, SW_ZERO, SW_OPEN, CHECK_JUDGE,
-                                  NUM_MIN, NUM_MAX, CKBOX_NS, CKBOX_NONE};
+// Locked while a run goes on; SW_POWER, SW_TRIGGER and SW_RECORD stay operable.
+constexpr int kDimmedAtStart[] = {SW_HOLD, SW_MODE,        SW_ZERO, SW_OPEN_DATA,    NUM_RECORD_CYCLE, CHECK_TRIG_ONLY,
+                                  CHECK_JUDGMENT, NUM_MIN, NUM_MAX, OPTION_POLARITY, OPTION_MAGNITUDE};
+// Given back at the end; NUM_RECORD_CYCLE and CHECK_TRIG_ONLY follow the kind of run.
+constexpr int kUndimmedAtEnd[] = {SW_HOLD, SW_MODE, SW_ZERO,         SW_OPEN_DATA,    CHECK_JUDGMENT,
+                                  NUM_MIN, NUM_MAX, OPTION_POLARITY, OPTION_MAGNITUDE};
 
-void dim(Context& ctx, int control, bool dimmed) { ctx.ui.SetCtrlAttribute(control, ATTR_DIMMED, dimmed ? 1 : 0); }
+void dim(Ui& ui, int control, bool dimmed) { ui.setAttribute(control, ATTR_DIMMED, dimmed ? 1 : 0); }
 
-void show_count(Context& ctx) {
-    ctx.ui.SetCtrlVal(TEXTMSG_DATACOUNT, std::string_view(std::to_string(ctx.st.data_count)));
+void show_count(const RecordingRun& run, Ui& ui) {
+    ui.setValue(DISPLAY_DATA_COUNT, std::string_view(std::to_string(run.sampleCount)));
 }
 
-void begin_file(Context& ctx, char letter) {
-    auto& st = ctx.st;
-    read_start_time(ctx);
-    build_file_name(st, letter);
-    ctx.ui.SetCtrlVal(TEXTMSG_FNAME, std::string_view(st.file_name));
+void begin_file(RecordingRun& run, char letter, Clock& clock, Ui& ui) {
+    run.fileStart = clock.now();
+    build_file_name(run.fileName, sizeof run.fileName, letter, run.fileStart);
+    ui.setValue(DISPLAY_FILE_NAME, std::string_view(run.fileName));
 }
 
-void reset_counts(Context& ctx) {
-    auto& st = ctx.st;
-    st.data_count = 0;
-    st.buf_count = 0;
-    st.measure_Tick = 0;
-    st.TRIG_cnt = 0;
-    show_count(ctx);
-}
-
-void start_run(Context& ctx) {
-    auto& st = ctx.st;
-    for (int control : kDimmedAtStart) dim(ctx, control, true);
-    ctx.ui.SetCtrlAttribute(SW_RECORD, ATTR_IMAGE_FILE, std::string_view(img::kRecordRunning));
-    ctx.ui.SetCtrlVal(TEXTMSG_REC2, std::string_view("STOP"));
-    ctx.ui.SetCtrlAttribute(TEXTTITLE_REC, ATTR_TEXT_COLOR, kRed);
-    begin_file(ctx, kFirstFileLetter);
-    float cycle = 0.0f;
-    ctx.ui.GetCtrlVal(NUM_recTIME, cycle);
-    st.rec_Tgap = cycle_ticks(cycle);
-    reset_counts(ctx);
-    if (st.continue_rec) {
-        st.bakup_Trig_mode = st.In_Trig_mode;
-        st.In_Trig_mode = 1;
-    }
-    st.rec_sw_active = 1;
-    st.recording_data = 1;
-    st.auto_off_bak = 0;
-    ctx.ui.SetActiveCtrl(SW_RECORD);
-    if (st.auto_off_chk) {
-        // The meter must not switch itself off in the middle of a run.
-        st.auto_off_bak = 1;
-        Trans_cmd(ctx, CMD_AUTO_OFF);
-    }
+void reset_counts(RecordingRun& run, Ui& ui) {
+    run.sampleCount = 0;
+    run.ticksSinceSample = 0;
+    run.triggerSamples = 0;
+    show_count(run, ui);
 }
 
 }  // namespace
 
-void end_run_with_saving(Context& ctx) {
-    auto& st = ctx.st;
-    record_off_fun(ctx, true);
-    dim(ctx, CHECK_JUDGE_TRIG, false);
-    if (!st.continue_rec) return;
-    st.In_Trig_mode = st.bakup_Trig_mode;
-    if (!st.In_Trig_mode) ctx.ui.SetCtrlAttribute(SW_TRIG, ATTR_IMAGE_FILE, std::string_view(img::kTrigger));
+void begin_run(RecordingRun& run, const RunSettings& settings, Clock& clock, Ui& ui) {
+    for (int control : kDimmedAtStart) dim(ui, control, true);
+    ui.setAttribute(SW_RECORD, ATTR_IMAGE_FILE, std::string_view(img::kRecordRunning));
+    ui.setValue(CAPTION_RECORD_ACTION, std::string_view("STOP"));
+    ui.setAttribute(TITLE_RECORD, ATTR_TEXT_COLOR, kRed);
+    begin_file(run, kFirstFileLetter, clock, ui);
+    run.cycleTicks = cycle_ticks(settings.cycleSeconds);
+    reset_counts(run, ui);
+    run.awaitingFirstReading = true;
+    run.running = true;
+    run.restoreAutoOff = false;
+    ui.setFocus(SW_RECORD);
 }
 
-int record_fun(Context& ctx, int, int, int event, void*, int, int) {
-    auto& st = ctx.st;
-    if (event != EVENT_COMMIT || st.error_gen || st.rec_sw_active) return 0;
-    if (st.recording_data) end_run_with_saving(ctx);
-    else start_run(ctx);
-    return 0;
-}
-
-void record_off_fun(Context& ctx, bool save) {
-    auto& st = ctx.st;
-    st.recording_data = 0;
-    st.rec_sw_active = 0;
+bool finish_run(RecordingRun& run, bool save, const FileSettings& file, DataFiles& files, Ui& ui) {
+    run.running = false;
+    run.awaitingFirstReading = false;
     if (save) {
-        if (st.data_count != 0) File_save(ctx);
-        else ctx.ui.SetCtrlVal(TEXTMSG_FNAME, std::string_view("   "));
+        if (run.sampleCount != 0) save_data_file(run, file, files, ui);
+        else ui.setValue(DISPLAY_FILE_NAME, std::string_view("   "));
     }
-    for (int control : kUndimmedAtEnd) dim(ctx, control, false);
-    ctx.ui.SetCtrlVal(TEXTMSG_REC2, std::string_view("START"));
-    ctx.ui.SetCtrlAttribute(SW_RECORD, ATTR_IMAGE_FILE, std::string_view(img::kRecordIdle));
-    ctx.ui.SetCtrlAttribute(TEXTTITLE_REC, ATTR_TEXT_COLOR, kWhite);
-    if (!st.continue_rec) dim(ctx, NUM_recTIME, false);
-    if (st.auto_off_bak) Trans_cmd(ctx, CMD_AUTO_OFF);
+    for (int control : kUndimmedAtEnd) dim(ui, control, false);
+    ui.setValue(CAPTION_RECORD_ACTION, std::string_view("START"));
+    ui.setAttribute(SW_RECORD, ATTR_IMAGE_FILE, std::string_view(img::kRecordIdle));
+    ui.setAttribute(TITLE_RECORD, ATTR_TEXT_COLOR, kWhite);
+    if (!run.triggerOnly) dim(ui, NUM_RECORD_CYCLE, false);
+    return run.restoreAutoOff;
 }
 
-void recorded_ReRecord(Context& ctx) {
-    auto& st = ctx.st;
-    st.file_name[0] = kChangedFileLetter;
-    File_save(ctx);
-    begin_file(ctx, kChangedFileLetter);
-    reset_counts(ctx);
+void continue_in_next_file(RecordingRun& run, const FileSettings& file, DataFiles& files, Clock& clock, Ui& ui) {
+    run.fileName[0] = kContinuationFileLetter;
+    save_data_file(run, file, files, ui);
+    begin_file(run, kContinuationFileLetter, clock, ui);
+    reset_counts(run, ui);
 }
 
-int Rec_kind_select(Context& ctx, int, int, int event, void*, int, int) {
-    if (event != EVENT_COMMIT) return 0;
-    auto& st = ctx.st;
-    st.continue_rec = !st.continue_rec;
-    dim(ctx, NUM_recTIME, st.continue_rec);
-    return 0;
+void append_sample(RecordingRun& run, int32_t sample, Ui& ui) {
+    run.samples[run.sampleCount] = sample;
+    ++run.sampleCount;
+    show_count(run, ui);
 }
 
-int recTime(Context& ctx, int, int, int event, void*, int, int) {
-    if (event != EVENT_COMMIT) return 0;
+void toggle_trigger_only(RecordingRun& run, Ui& ui) {
+    run.triggerOnly = !run.triggerOnly;
+    dim(ui, NUM_RECORD_CYCLE, run.triggerOnly);
+}
+
+void round_record_cycle_entry(Ui& ui) {
     float cycle = 0.0f;
-    ctx.ui.GetCtrlVal(NUM_recTIME, cycle);
-    ctx.ui.SetCtrlVal(NUM_recTIME, cut_to_tenths(cycle));
-    return 0;
+    ui.getValue(NUM_RECORD_CYCLE, cycle);
+    ui.setValue(NUM_RECORD_CYCLE, cut_to_tenths(cycle));
 }
 
 }  // namespace vx

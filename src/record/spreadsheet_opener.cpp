@@ -1,6 +1,5 @@
 #include "record/spreadsheet_opener.h"
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -12,9 +11,9 @@ constexpr const char* kNotFoundText = "Not install excel program !!!";
 constexpr const char* kCsvPattern = "*.csv";
 constexpr const char* kDialogTitle = "Name of file to load for Excel";
 
-FileSelectSettings csv_dialog(Context& ctx) {
+FileSelectSettings csv_dialog(DataFiles& files) {
     FileSelectSettings settings;
-    settings.directory = ctx.files.dataDirectory();
+    settings.directory = files.dataDirectory();
     settings.defaultPattern = kCsvPattern;
     settings.patternList = kCsvPattern;
     settings.title = kDialogTitle;
@@ -28,21 +27,18 @@ FileSelectSettings csv_dialog(Context& ctx) {
 
 }  // namespace
 
-int excel_open(Context& ctx, int, int, int event, void*, int, int) {
-    if (event != EVENT_COMMIT) return 0;
+void open_in_spreadsheet(Ui& ui, DataFiles& files, Launcher& launcher) {
     std::string program;
     std::vector<std::string> args;
-    if (!ctx.launcher.findSpreadsheet(program, args)) {
-        ctx.ui.MessagePopup(kNotFoundTitle, kNotFoundText);
-        return 0;
+    if (!launcher.findSpreadsheet(program, args)) {
+        ui.showMessage(kNotFoundTitle, kNotFoundText);
+        return;
     }
-    std::snprintf(ctx.st.dir_name, sizeof ctx.st.dir_name, "%s", program.c_str());
     std::string chosen;
-    if (ctx.ui.FileSelectPopup(csv_dialog(ctx), chosen) <= 0) return 0;
+    if (ui.chooseFile(csv_dialog(files), chosen) <= 0) return;
     // The path stays one argument, never text for a shell to split or run.
     args.push_back(chosen);
-    if (ctx.launcher.launch(program, args) != 0) ctx.ui.MessagePopup(kNotFoundTitle, kNotFoundText);
-    return 0;
+    if (launcher.launch(program, args) != 0) ui.showMessage(kNotFoundTitle, kNotFoundText);
 }
 
 }  // namespace vx

@@ -1,8 +1,11 @@
 #pragma once
-#include "app/context.h"
+#include "platform/data_files.h"
+#include "platform/launcher.h"
+#include "platform/ui.h"
 
 namespace vx {
 
-int excel_open(Context& ctx, int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+// Asks for a data file and opens it in the spreadsheet program.
+void open_in_spreadsheet(Ui& ui, DataFiles& files, Launcher& launcher);
 
 }  // namespace vx

@@ -4,12 +4,12 @@
 
 namespace vx {
 
-void funSW_ActDeact(Context& ctx, uint8_t dim) {
-    for (int control : fun_sw) ctx.ui.SetCtrlAttribute(control, ATTR_DIMMED, int{dim});
+void dim_function_controls(Ui& ui, bool dimmed) {
+    for (int control : kFunctionControls) ui.setAttribute(control, ATTR_DIMMED, dimmed ? 1 : 0);
 }
 
-void disp_textMSG_deAct(Context& ctx) {
-    for (int control : disp_MSG) ctx.ui.SetCtrlAttribute(control, ATTR_TEXT_COLOR, kGrey);
+void grey_indicators(Ui& ui) {
+    for (int control : kIndicatorTexts) ui.setAttribute(control, ATTR_TEXT_COLOR, kGrey);
 }
 
 }  // namespace vx

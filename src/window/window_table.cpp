@@ -2,12 +2,6 @@
 
 #include <array>
 
-#include "app/tick.h"
-#include "judge/limits.h"
-#include "judge/trigger.h"
-#include "meter/meter_keys.h"
-#include "record/recording_run.h"
-#include "record/spreadsheet_opener.h"
 #include "window/colours.h"
 
 namespace vx {
@@ -24,13 +18,13 @@ constexpr int kButtonHeight = 37;
 constexpr int kCaptionPt = 12;
 
 constexpr ControlDef base(int id, const char* name, Kind kind) {
-    return ControlDef{id, name, kind, "", 0, 0, 0, 0, 0, kNoColor, kNoColor, nullptr, nullptr,
+    return ControlDef{id, name, kind, "", 0, 0, 0, 0, 0, kNoColor, kNoColor, false, nullptr,
                       false, false, {}, 0, 0, 0};
 }
 
-constexpr ControlDef timer(int id, const char* name, CtrlCallback cb) {
+constexpr ControlDef timer(int id, const char* name, bool events) {
     auto d = base(id, name, Kind::Timer);
-    d.callback = cb;
+    d.deliversEvents = events;
     return d;
 }
 
@@ -59,27 +53,27 @@ constexpr ControlDef rightDisplay(int id, const char* name, int top, int right, 
     return d;
 }
 
-constexpr ControlDef button(int id, const char* name, int top, int left, CtrlCallback cb,
+constexpr ControlDef button(int id, const char* name, int top, int left, bool events,
                             const char* image, bool dimmed) {
     auto d = base(id, name, Kind::PictureButton);
     d.top = top, d.left = left, d.width = kButtonWidth, d.height = kButtonHeight;
-    d.callback = cb, d.image = image, d.dimmedAtLoad = dimmed;
+    d.deliversEvents = events, d.image = image, d.dimmedAtLoad = dimmed;
     return d;
 }
 
 constexpr ControlDef numeric(int id, const char* name, const char* label, int top, int left, int w,
-                             CtrlCallback cb, NumericSetup setup, int labelTop = 0, int labelLeft = 0) {
+                             bool events, NumericSetup setup, int labelTop = 0, int labelLeft = 0) {
     auto d = base(id, name, Kind::NumericField);
     d.text = label, d.top = top, d.left = left, d.width = w, d.height = 24;
-    d.callback = cb, d.numeric = setup, d.labelTop = labelTop, d.labelLeft = labelLeft;
+    d.deliversEvents = events, d.numeric = setup, d.labelTop = labelTop, d.labelLeft = labelLeft;
     d.textColor = kLabelColor;
     return d;
 }
 
 constexpr ControlDef box(int id, const char* name, Kind kind, const char* label, int top, int left,
-                         CtrlCallback cb, int value, int labelTop, int labelLeft, int labelColor) {
+                         bool events, int value, int labelTop, int labelLeft, int labelColor) {
     auto d = base(id, name, kind);
-    d.text = label, d.top = top, d.left = left, d.callback = cb, d.boxValue = value;
+    d.text = label, d.top = top, d.left = left, d.deliversEvents = events, d.boxValue = value;
     d.labelTop = labelTop, d.labelLeft = labelLeft, d.textColor = labelColor;
     return d;
 }
@@ -94,76 +88,76 @@ constexpr NumericSetup kRecCycle{1.0, 0.1, 60.0, 0.1, 1};
 constexpr NumericSetup kLimit{0.0, -3000.0, 3000.0, 1.0, 1};
 
 constexpr std::array kWindow = {
-    timer(TIMER, "TIMER", &Time_process),
-    deco(DECORATION_2, "DECORATION_2", 5, 6, 398, 216, kAreaFrame),
-    deco(DECORATION, "DECORATION", 229, 6, 397, 85, kAreaFrame),
-    button(SW_OPEN, "SW_OPEN", 275, 413, &excel_open, "icon/open.png", true),
-    button(SW_TRIG, "SW_TRIG", 184, 413, &trigger_fun, "icon/trigger_key.png", true),
-    button(SW_ZERO, "SW_ZERO", 139, 413, &zero_fun, "icon/zero.png", true),
-    button(SW_MODE, "SW_MODE", 93, 413, &modeSelect_fun, nullptr, true),
-    button(SW_HOLD, "SW_HOLD", 48, 413, &peakHold_fun, "icon/hold.png", true),
-    button(SW_POWER, "SW_POWER", 3, 412, &Power_OnOff, "icon/power_key.png", false),
-    text(TEXTMSG, "TEXTMSG", Kind::Title, "Measure", 1, 85, 20, kWhite, 84, 27),
-    text(TEXTTITLE_REC, "TEXTTITLE_REC", Kind::Title, "Record", 223, 171, 20, kWhite, 71, 27),
-    text(TEXTMSG_8, "TEXTMSG_8", Kind::Label, "File Name", 252, 25, 14, kLabelColor),
-    text(TEXTMSG_9, "TEXTMSG_9", Kind::Label, "dCount", 284, 270, 14, kLabelColor),
-    deco(DECORATION_7, "DECORATION_7", 317, 6, 499, 64, kAreaFrame),
-    deco(DECORATION_9, "DECORATION_9", 324, 15, 484, 52, kWindowBackground),
-    text(TEXTMSG_DC, "TEXTMSG_DC", Kind::Indicator, "DC", 142, 25, 27, kGreyAtLoad),
-    text(TEXTMSG_DC10, "TEXTMSG_DC10", Kind::Indicator, "DC*10", 174, 25, 27, kGreyAtLoad),
-    caption(TEXTMSG_REC2, "TEXTMSG_REC2", "START", 245, 448),
-    text(TEXTMSG_AC_AUTO, "TEXTMSG_AC_AUTO", Kind::Indicator, "AC", 156, 145, 27, kGreyAtLoad),
-    text(TEXTMSG_5, "TEXTMSG_5", Kind::Label, "TRIGGER", 55, 288, 14, kLabelColor),
-    deco(DECORATION_6, "DECORATION_6", 2, 62, 126, 24, kTitleBox),
-    text(TEXTMSG_HOLD, "TEXTMSG_HOLD", Kind::Indicator, "HOLD", 41, 138, 20, kGrey, 59, 27),
-    deco(DECORATION_1, "DECORATION_1", 224, 142, 126, 24, kTitleBox),
-    caption(TEXTMSG_16, "TEXTMSG_16", "POWER", 13, 448),
-    caption(TEXTMSG_28, "TEXTMSG_28", "Data", 292, 450),
-    caption(TEXTMSG_17, "TEXTMSG_17", "REAL/", 51, 448),
-    caption(TEXTMSG_27, "TEXTMSG_27", "Open", 275, 448),
-    caption(TEXTMSG_22, "TEXTMSG_22", "TRIGGER", 194, 448),
-    caption(TEXTMSG_20, "TEXTMSG_20", "RESET", 156, 449),
-    caption(TEXTMSG_21, "TEXTMSG_21", "ZERO/", 143, 449),
-    caption(TEXTMSG_39, "TEXTMSG_39", "AC", 109, 422),
-    caption(TEXTMSG_38, "TEXTMSG_38", "DC", 95, 422),
-    caption(TEXTMSG_19, "TEXTMSG_19", "MODE", 103, 449),
-    caption(TEXTMSG_REC1, "TEXTMSG_REC1", "REC", 231, 449),
-    text(TEXTMSG_26, "TEXTMSG_26", Kind::Unit, "mT", 96, 194, 22, kUnitColor, 37, 29),
-    button(SW_RECORD, "SW_RECORD", 229, 413, &record_fun, "icon/record_key.png", true),
-    text(TEXTMSG_cN, "TEXTMSG_cN", Kind::Indicator, "N", 68, 24, 24, kGrey, 20, 32),
-    text(TEXTMSG_cS, "TEXTMSG_cS", Kind::Indicator, "S", 96, 24, 24, kGrey, 20, 32),
-    deco(DECORATION_10, "DECORATION_10", 137, 16, 218, 73, kModeBox),
-    text(TEXTMSG_FNAME, "TEXTMSG_FNAME", Kind::Display, "", 254, 106, 14, kLabelColor, 280, 18),
-    text(TEXTSYM_ACDC, "TEXTSYM_ACDC", Kind::Display, "", 71, 202, 22, kUnitColor, 24, 29),
-    text(TEXTMSG_31, "TEXTMSG_31", Kind::Unit, "mT", 106, 363, 14, kUnitColor),
-    rightDisplay(TEXTMSG_TRIG, "TEXTMSG_TRIG", 93, 361, 96, 36, 28),
-    deco(DECORATION_4, "DECORATION_4", 38, 17, 218, 92, kWindowBackground),
-    picture(PICTURE_2, "PICTURE_2", 19, 241, 156, 29, "icon/banner.png"),
-    text(TEXTMSG_tS, "TEXTMSG_tS", Kind::Indicator, "S", 102, 249, 14, kGrey),
-    text(TEXTMSG_tN, "TEXTMSG_tN", Kind::Indicator, "N", 77, 249, 14, kGrey),
-    deco(DECORATION_11, "DECORATION_11", 70, 243, 148, 60, kWindowBackground),
-    deco(DECORATION_8, "DECORATION_8", 250, 102, 287, 23, kWindowBackground),
-    text(TEXTMSG_TRIG_NG, "TEXTMSG_TRIG_NG", Kind::Indicator, "NG", 73, 356, 15, kGrey),
-    text(TEXTMSG_TRIG_OK, "TEXTMSG_TRIG_OK", Kind::Indicator, "OK", 73, 320, 15, kGrey),
-    text(TEXTMSG_REAL, "TEXTMSG_REAL", Kind::Indicator, "REAL", 41, 60, 20, kGrey, 55, 27),
-    rightDisplay(TEXTMSG_CUR, "TEXTMSG_CUR", 72, 192, 146, 58, 46),
-    text(TEXTMSG_LOAD, "TEXTMSG_LOAD", Kind::Indicator, "Loading", 160, 252, 24, kGrey, 98, 32),
-    numeric(NUM_recTIME, "NUM_recTIME", "REC Cycle", 281, 94, 68, &recTime, kRecCycle, 283, 25),
-    picture(PICTURE, "PICTURE", 159, 361, 32, 31, "icon/probe.png"),
-    box(CHECK_JUDGE_TRIG, "CHECK_JUDGE_TRIG", Kind::CheckBox, "Trig Only", 289, 223, &Rec_kind_select, 0,
+    timer(TICK_TIMER, "TICK_TIMER", true),
+    deco(AREA_MEASURE, "AREA_MEASURE", 5, 6, 398, 216, kAreaFrame),
+    deco(AREA_RECORD, "AREA_RECORD", 229, 6, 397, 85, kAreaFrame),
+    button(SW_OPEN_DATA, "SW_OPEN_DATA", 275, 413, true, "icon/open.png", true),
+    button(SW_TRIGGER, "SW_TRIGGER", 184, 413, true, "icon/trigger_key.png", true),
+    button(SW_ZERO, "SW_ZERO", 139, 413, true, "icon/zero.png", true),
+    button(SW_MODE, "SW_MODE", 93, 413, true, nullptr, true),
+    button(SW_HOLD, "SW_HOLD", 48, 413, true, "icon/hold.png", true),
+    button(SW_POWER, "SW_POWER", 3, 412, true, "icon/power_key.png", false),
+    text(TITLE_MEASURE, "TITLE_MEASURE", Kind::Title, "Measure", 1, 85, 20, kWhite, 84, 27),
+    text(TITLE_RECORD, "TITLE_RECORD", Kind::Title, "Record", 223, 171, 20, kWhite, 71, 27),
+    text(LABEL_FILE_NAME, "LABEL_FILE_NAME", Kind::Label, "File Name", 252, 25, 14, kLabelColor),
+    text(LABEL_DATA_COUNT, "LABEL_DATA_COUNT", Kind::Label, "dCount", 284, 270, 14, kLabelColor),
+    deco(AREA_JUDGMENT, "AREA_JUDGMENT", 317, 6, 499, 64, kAreaFrame),
+    deco(AREA_JUDGMENT_INNER, "AREA_JUDGMENT_INNER", 324, 15, 484, 52, kWindowBackground),
+    text(INDICATOR_DC, "INDICATOR_DC", Kind::Indicator, "DC", 142, 25, 27, kGreyAtLoad),
+    text(INDICATOR_DC10, "INDICATOR_DC10", Kind::Indicator, "DC*10", 174, 25, 27, kGreyAtLoad),
+    caption(CAPTION_RECORD_ACTION, "CAPTION_RECORD_ACTION", "START", 245, 448),
+    text(INDICATOR_AC, "INDICATOR_AC", Kind::Indicator, "AC", 156, 145, 27, kGreyAtLoad),
+    text(LABEL_TRIGGER, "LABEL_TRIGGER", Kind::Label, "TRIGGER", 55, 288, 14, kLabelColor),
+    deco(AREA_TITLE_MEASURE, "AREA_TITLE_MEASURE", 2, 62, 126, 24, kTitleBox),
+    text(INDICATOR_HOLD, "INDICATOR_HOLD", Kind::Indicator, "HOLD", 41, 138, 20, kGrey, 59, 27),
+    deco(AREA_TITLE_RECORD, "AREA_TITLE_RECORD", 224, 142, 126, 24, kTitleBox),
+    caption(CAPTION_POWER, "CAPTION_POWER", "POWER", 13, 448),
+    caption(CAPTION_DATA, "CAPTION_DATA", "Data", 292, 450),
+    caption(CAPTION_REAL, "CAPTION_REAL", "REAL/", 51, 448),
+    caption(CAPTION_OPEN, "CAPTION_OPEN", "Open", 275, 448),
+    caption(CAPTION_TRIGGER, "CAPTION_TRIGGER", "TRIGGER", 194, 448),
+    caption(CAPTION_RESET, "CAPTION_RESET", "RESET", 156, 449),
+    caption(CAPTION_ZERO, "CAPTION_ZERO", "ZERO/", 143, 449),
+    caption(CAPTION_MODE_AC, "CAPTION_MODE_AC", "AC", 109, 422),
+    caption(CAPTION_MODE_DC, "CAPTION_MODE_DC", "DC", 95, 422),
+    caption(CAPTION_MODE, "CAPTION_MODE", "MODE", 103, 449),
+    caption(CAPTION_REC, "CAPTION_REC", "REC", 231, 449),
+    text(UNIT_READING, "UNIT_READING", Kind::Unit, "mT", 96, 194, 22, kUnitColor, 37, 29),
+    button(SW_RECORD, "SW_RECORD", 229, 413, true, "icon/record_key.png", true),
+    text(INDICATOR_READING_N, "INDICATOR_READING_N", Kind::Indicator, "N", 68, 24, 24, kGrey, 20, 32),
+    text(INDICATOR_READING_S, "INDICATOR_READING_S", Kind::Indicator, "S", 96, 24, 24, kGrey, 20, 32),
+    deco(AREA_MODE, "AREA_MODE", 137, 16, 218, 73, kModeBox),
+    text(DISPLAY_FILE_NAME, "DISPLAY_FILE_NAME", Kind::Display, "", 254, 106, 14, kLabelColor, 280, 18),
+    text(SYMBOL_AC_DC, "SYMBOL_AC_DC", Kind::Display, "", 71, 202, 22, kUnitColor, 24, 29),
+    text(UNIT_CAPTURE, "UNIT_CAPTURE", Kind::Unit, "mT", 106, 363, 14, kUnitColor),
+    rightDisplay(DISPLAY_CAPTURE, "DISPLAY_CAPTURE", 93, 361, 96, 36, 28),
+    deco(AREA_READING, "AREA_READING", 38, 17, 218, 92, kWindowBackground),
+    picture(PICTURE_BANNER, "PICTURE_BANNER", 19, 241, 156, 29, "icon/banner.png"),
+    text(INDICATOR_CAPTURE_S, "INDICATOR_CAPTURE_S", Kind::Indicator, "S", 102, 249, 14, kGrey),
+    text(INDICATOR_CAPTURE_N, "INDICATOR_CAPTURE_N", Kind::Indicator, "N", 77, 249, 14, kGrey),
+    deco(AREA_CAPTURE, "AREA_CAPTURE", 70, 243, 148, 60, kWindowBackground),
+    deco(AREA_FILE_NAME, "AREA_FILE_NAME", 250, 102, 287, 23, kWindowBackground),
+    text(INDICATOR_NG, "INDICATOR_NG", Kind::Indicator, "NG", 73, 356, 15, kGrey),
+    text(INDICATOR_OK, "INDICATOR_OK", Kind::Indicator, "OK", 73, 320, 15, kGrey),
+    text(INDICATOR_REAL, "INDICATOR_REAL", Kind::Indicator, "REAL", 41, 60, 20, kGrey, 55, 27),
+    rightDisplay(DISPLAY_READING, "DISPLAY_READING", 72, 192, 146, 58, 46),
+    text(INDICATOR_LOADING, "INDICATOR_LOADING", Kind::Indicator, "Loading", 160, 252, 24, kGrey, 98, 32),
+    numeric(NUM_RECORD_CYCLE, "NUM_RECORD_CYCLE", "REC Cycle", 281, 94, 68, true, kRecCycle, 283, 25),
+    picture(PICTURE_PROBE, "PICTURE_PROBE", 159, 361, 32, 31, "icon/probe.png"),
+    box(CHECK_TRIG_ONLY, "CHECK_TRIG_ONLY", Kind::CheckBox, "Trig Only", 289, 223, true, 0,
         273, 205, kLabelColor),
-    box(CHECK_JUDGE, "CHECK_JUDGE", Kind::CheckBox, "Judg.", 336, 70, nullptr, 0, 335, 25, kLabelColor),
-    text(TEXTMSG_34, "TEXTMSG_34", Kind::Unit, "SEC", 287, 162, 12, kUnitColor),
-    numeric(NUM_MAX, "NUM_MAX", "", 343, 238, 71, &Judge_max_min2, kLimit),
-    numeric(NUM_MIN, "NUM_MIN", "", 343, 105, 71, &Judge_max_min1, kLimit),
-    text(TEXTMSG_36, "TEXTMSG_36", Kind::Unit, "mT", 350, 178, 12, kUnitColor),
-    box(CKBOX_NONE, "CKBOX_NONE", Kind::OptionBox, "None", 355, 364, &Judge_Select2, 1, 353, 388, kUnitColor),
-    text(TEXTMSG_37, "TEXTMSG_37", Kind::Unit, "mT", 350, 311, 12, kUnitColor),
-    deco(DECORATION_13, "DECORATION_13", 281, 324, 65, 24, kWindowBackground),
-    caption(TEXTMSG_18, "TEXTMSG_18", "HOLD", 65, 448),
-    box(CKBOX_NS, "CKBOX_NS", Kind::OptionBox, "+(N),-(S)", 337, 364, &Judge_Select1, 0, 334, 380, kUnitColor),
-    text(TEXTMSG_DATACOUNT, "TEXTMSG_DATACOUNT", Kind::Display, "", 282, 332, 14, kUnitColor, 56, 22),
-    picture(PICTURE_3, "PICTURE_3", 345, 216, 10, 21, "icon/buho1.bmp"),
+    box(CHECK_JUDGMENT, "CHECK_JUDGMENT", Kind::CheckBox, "Judg.", 336, 70, false, 0, 335, 25, kLabelColor),
+    text(UNIT_SECONDS, "UNIT_SECONDS", Kind::Unit, "SEC", 287, 162, 12, kUnitColor),
+    numeric(NUM_MAX, "NUM_MAX", "", 343, 238, 71, true, kLimit),
+    numeric(NUM_MIN, "NUM_MIN", "", 343, 105, 71, true, kLimit),
+    text(UNIT_MIN, "UNIT_MIN", Kind::Unit, "mT", 350, 178, 12, kUnitColor),
+    box(OPTION_MAGNITUDE, "OPTION_MAGNITUDE", Kind::OptionBox, "None", 355, 364, true, 1, 353, 388, kUnitColor),
+    text(UNIT_MAX, "UNIT_MAX", Kind::Unit, "mT", 350, 311, 12, kUnitColor),
+    deco(AREA_DATA_COUNT, "AREA_DATA_COUNT", 281, 324, 65, 24, kWindowBackground),
+    caption(CAPTION_HOLD, "CAPTION_HOLD", "HOLD", 65, 448),
+    box(OPTION_POLARITY, "OPTION_POLARITY", Kind::OptionBox, "+(N),-(S)", 337, 364, true, 0, 334, 380, kUnitColor),
+    text(DISPLAY_DATA_COUNT, "DISPLAY_DATA_COUNT", Kind::Display, "", 282, 332, 14, kUnitColor, 56, 22),
+    picture(PICTURE_LIMITS_ALARM, "PICTURE_LIMITS_ALARM", 345, 216, 10, 21, "icon/buho1.bmp"),
 };
 
 static_assert(kWindow.size() == 69);

@@ -1,9 +1,9 @@
 #pragma once
-// The main window MWIN as data: every control with its kind, texts, place,
-// look, initial value and callback. The Qt backend builds the window from it.
+// The main window as data: every control with its kind, texts, place, look,
+// initial value and whether the core acts on its events. The Qt backend
+// builds the window from it.
 #include <span>
 
-#include "app/context.h"
 #include "window/control_ids.h"
 
 namespace vx {
@@ -40,7 +40,7 @@ struct ControlDef {
     int pointSize;         // 0: the toolkit's default
     int textColor;         // 0xRRGGBB or kNoColor
     int fillColor;         // decorations: frame fill; kNoColor for none
-    CtrlCallback callback; // nullptr when none
+    bool deliversEvents;   // the core acts on its events
     const char* image;     // buttons and pictures: image file at load; nullptr when none
     bool dimmedAtLoad;
     bool rightAligned;

@@ -69,7 +69,7 @@ class FaultDiskTest : public QObject {
         if (popups.size() != 1 || !popups[0].startsWith("File error|") || !popups[0].contains(fileName) ||
             !popups[0].contains(reason))
             return "popups: " + popups.join(" / ");
-        if (monitor.text(TEXTMSG_REC2) != "START") return "record caption " + monitor.text(TEXTMSG_REC2);
+        if (monitor.text(CAPTION_RECORD_ACTION) != "START") return "record caption " + monitor.text(CAPTION_RECORD_ACTION);
         if (!monitor.ui.timerActive() || !monitor.enabled(SW_RECORD)) return "the window does not go on";
         return {};
     }
@@ -89,8 +89,8 @@ private slots:
         QVERIFY(monitor.start(meter.link()));
         QVERIFY(meter_ready(monitor));
         monitor.click(SW_RECORD);
-        QVERIFY(monitor.waitFor([&] { return monitor.text(TEXTMSG_DATACOUNT) == "1"; }));
-        const QString fileName = monitor.text(TEXTMSG_FNAME);
+        QVERIFY(monitor.waitFor([&] { return monitor.text(DISPLAY_DATA_COUNT) == "1"; }));
+        const QString fileName = monitor.text(DISPLAY_FILE_NAME);
         monitor.click(SW_RECORD);
 
         const QString fault = reportFault(monitor, fileName, "Not a directory");
@@ -100,7 +100,7 @@ private slots:
         QCOMPARE(plain.readAll(), QByteArray("not a folder\n"));
         // A new run starts as ever.
         monitor.click(SW_RECORD);
-        QCOMPARE(monitor.text(TEXTMSG_REC2), "STOP");
+        QCOMPARE(monitor.text(CAPTION_RECORD_ACTION), "STOP");
     }
 
     void fullDisk() {
@@ -117,11 +117,11 @@ private slots:
         QVERIFY(meter_ready(monitor));
 
         // A trigger-only run of 250 captures: a file larger than the room left.
-        monitor.click(CHECK_JUDGE_TRIG);
+        monitor.click(CHECK_TRIG_ONLY);
         monitor.click(SW_RECORD);
         for (int i = 0; i < 250; ++i) monitor.key(Qt::Key_F9);
-        QCOMPARE(monitor.text(TEXTMSG_DATACOUNT), "250");
-        const QString fileName = monitor.text(TEXTMSG_FNAME);
+        QCOMPARE(monitor.text(DISPLAY_DATA_COUNT), "250");
+        const QString fileName = monitor.text(DISPLAY_FILE_NAME);
         QVERIFY(start_lock_open(monitor));
         monitor.click(SW_RECORD);
 

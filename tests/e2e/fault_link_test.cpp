@@ -13,25 +13,25 @@ const QString kConnectError = "Connect error|Check USB cable connection!";
 // of every batch read.
 class BatchLog : public UiEvents {
 public:
-    explicit BatchLog(LiveMonitor& monitor) : monitor_(monitor), inner_(monitor.events), st_(*monitor.st) {
+    explicit BatchLog(LiveMonitor& monitor) : monitor_(monitor), inner_(*monitor.session), st_(*monitor.session) {
         monitor_.ui.setEventHandler(this);
     }
     ~BatchLog() override { monitor_.ui.setEventHandler(&inner_); }
     int controlEvent(int control, int event, int eventData1, int eventData2) override {
-        const bool readTick = control == TIMER && event == EVENT_TIMER_TICK && st_.tick_cnt % 2 == 0;
+        const bool readTick = control == TICK_TIMER && event == EVENT_TIMER_TICK && st_.phases.tickInCycle % 2 == 0;
         const int result = inner_.controlEvent(control, event, eventData1, eventData2);
-        if (readTick) batches.push_back(st_.rx_cnt);
+        if (readTick) batches.push_back(st_.link.batchLength);
         return result;
     }
-    int panelEvent(int event, int eventData1, int eventData2) override {
-        return inner_.panelEvent(event, eventData1, eventData2);
+    int windowEvent(int event, int eventData1, int eventData2) override {
+        return inner_.windowEvent(event, eventData1, eventData2);
     }
     std::vector<int> batches;
 
 private:
     LiveMonitor& monitor_;
     UiEvents& inner_;
-    const MonitorState& st_;
+    const Session& st_;
 };
 
 }  // namespace
@@ -93,8 +93,8 @@ private slots:
         const auto burst = fullBatch();
         QCOMPARE(std::count(log.batches.begin(), log.batches.end(), 255), 1);
         for (auto i = burst + 1; i < static_cast<qsizetype>(log.batches.size()); ++i)
-            QVERIFY2(log.batches[i] <= 3 * kMeterFrameLen, qPrintable(QString::number(log.batches[i])));
-        QCOMPARE(monitor.text(TEXTMSG_CUR), "123.4");
+            QVERIFY2(log.batches[i] <= 3 * kMeterFrameLength, qPrintable(QString::number(log.batches[i])));
+        QCOMPARE(monitor.text(DISPLAY_READING), "123.4");
         QCOMPARE(monitor.popups, QStringList{});
     }
 };

@@ -20,7 +20,7 @@
 #include "meter_sim.h"
 #include "platform/meter_port_finder.h"
 #include "platform/posix_data_files.h"
-#include "platform/qt/monitor_program.h"
+#include "program/monitor_program.h"
 #include "platform/qt/qt_serial_port.h"
 #include "pty_link.h"
 #include "tests/e2e/live_monitor.h"
@@ -41,7 +41,7 @@ inline bool meter_ready(LiveMonitor& monitor) {
 
 // A reading came in since the run began, so the record button stops it.
 inline bool start_lock_open(LiveMonitor& monitor) {
-    return monitor.waitFor([&] { return !monitor.st->rec_sw_active; });
+    return monitor.waitFor([&] { return !monitor.session->run.awaitingFirstReading; });
 }
 
 // The file header's lines before the first sample line.
@@ -155,8 +155,8 @@ public:
     }
     // A key pressed on the meter itself.
     void press(uint8_t code) {
-        uint8_t frame[kCommandFrameLen] = {kStartByte, code, 0};
-        frame[2] = check_sum_cal(frame, 2);
+        uint8_t frame[kCommandFrameLength] = {kStartByte, code, 0};
+        frame[2] = check_byte(frame, 2);
         model_.receive(frame, sizeof frame, clock_.elapsed());
         model_.takeCommands();  // not the monitor's
     }
@@ -181,8 +181,8 @@ private:
         // Whole frames: this meter puts no stray bytes between them.
         const std::vector<uint8_t> out = model_.takeOutput();
         std::vector<uint8_t> kept;
-        for (size_t p = 0; p + kMeterFrameLen <= out.size(); p += kMeterFrameLen)
-            if (!lost(&out[p])) kept.insert(kept.end(), out.begin() + p, out.begin() + p + kMeterFrameLen);
+        for (size_t p = 0; p + kMeterFrameLength <= out.size(); p += kMeterFrameLength)
+            if (!lost(&out[p])) kept.insert(kept.end(), out.begin() + p, out.begin() + p + kMeterFrameLength);
         pty_.write(kept);
     }
 

@@ -24,10 +24,10 @@ class FaultRunEndTest : public QObject {
         for (qsizetype i = 0; i < values.size(); ++i)
             if (values[i] != "123.4" || marks[i] != mark) return "sample line " + file.lines[kHeaderLines + i];
 
-        if (monitor.text(TEXTMSG_REC2) != "START") return "record caption " + monitor.text(TEXTMSG_REC2);
+        if (monitor.text(CAPTION_RECORD_ACTION) != "START") return "record caption " + monitor.text(CAPTION_RECORD_ACTION);
         if (!monitor.ui.imageFile(SW_RECORD).endsWith("record1.ico")) return "record image " + monitor.ui.imageFile(SW_RECORD);
         for (int blinkSteps = 0; blinkSteps < 3; ++blinkSteps, QTest::qWait(250))
-            if (!monitor.lit(TEXTTITLE_REC, kWhite)) return "the record title still blinks";
+            if (!monitor.lit(TITLE_RECORD, kWhite)) return "the record title still blinks";
         return {};
     }
 
@@ -39,14 +39,14 @@ private slots:
         QVERIFY(monitor.start(meter.link()));
         QVERIFY(meter_ready(monitor));
         monitor.click(SW_RECORD);
-        QVERIFY(monitor.waitFor([&] { return monitor.text(TEXTMSG_DATACOUNT) == "2"; }));
+        QVERIFY(monitor.waitFor([&] { return monitor.text(DISPLAY_DATA_COUNT) == "2"; }));
 
         monitor.click(SW_POWER);
 
         QVERIFY(monitor.waitFor([&] { return !monitor.enabled(SW_RECORD); }));
         const QString fault = endedRunFault(monitor, dir.filePath("off/data"), 2, "");
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
-        for (int control : {TEXTMSG_CUR, TEXTMSG_DATACOUNT, TEXTMSG_FNAME}) QCOMPARE(monitor.text(control), " ");
+        for (int control : {DISPLAY_READING, DISPLAY_DATA_COUNT, DISPLAY_FILE_NAME}) QCOMPARE(monitor.text(control), " ");
         QVERIFY(monitor.ui.imageFile(SW_POWER).endsWith("power2.ico"));
         QCOMPARE(monitor.popups, QStringList{});
     }
@@ -62,20 +62,20 @@ private slots:
         QVERIFY(monitor.start(dir.filePath("restart/meter")));
         QVERIFY(meter_ready(monitor));
         monitor.click(SW_RECORD);
-        QVERIFY(monitor.waitFor([&] { return monitor.text(TEXTMSG_DATACOUNT) == "1"; }));
+        QVERIFY(monitor.waitFor([&] { return monitor.text(DISPLAY_DATA_COUNT) == "1"; }));
 
-        meter.lost = [](const uint8_t* frame) { return frame[1] == FRAME_STATUS && !(frame[2] & STAT_POWER); };
+        meter.lost = [](const uint8_t* frame) { return frame[1] == FRAME_STATUS && !(frame[2] & STATUS_POWER); };
         meter.press(CMD_POWER);
         QTest::qWait(300);
         meter.press(CMD_POWER);
-        QVERIFY(monitor.waitFor([&] { return monitor.lit(TEXTMSG_LOAD, kOrange); }));
-        QCOMPARE(monitor.text(TEXTMSG_REC2), "STOP");  // the run went on into the loading phase
+        QVERIFY(monitor.waitFor([&] { return monitor.lit(INDICATOR_LOADING, kOrange); }));
+        QCOMPARE(monitor.text(CAPTION_RECORD_ACTION), "STOP");  // the run went on into the loading phase
 
-        QVERIFY(monitor.waitFor([&] { return monitor.text(TEXTMSG_REC2) == "START"; }));
+        QVERIFY(monitor.waitFor([&] { return monitor.text(CAPTION_RECORD_ACTION) == "START"; }));
         const QString fault = endedRunFault(monitor, dir.filePath("restart/data"), 1, "");
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
-        for (int control : {SW_RECORD, SW_HOLD, NUM_recTIME, CHECK_JUDGE_TRIG}) QVERIFY(monitor.enabled(control));
-        QVERIFY(monitor.lit(TEXTMSG_LOAD, kGrey));
+        for (int control : {SW_RECORD, SW_HOLD, NUM_RECORD_CYCLE, CHECK_TRIG_ONLY}) QVERIFY(monitor.enabled(control));
+        QVERIFY(monitor.lit(INDICATOR_LOADING, kGrey));
         // Only the run's start switched the automatic power-off: the meter came back with its own.
         QCOMPARE(std::count(meter.heard().begin(), meter.heard().end(), CMD_AUTO_OFF), 1);
         QCOMPARE(monitor.popups, QStringList{});
@@ -87,22 +87,22 @@ private slots:
         LiveMonitor monitor(dir.filePath("error/data"));
         QVERIFY(monitor.start(meter.link()));
         QVERIFY(meter_ready(monitor));
-        monitor.click(CHECK_JUDGE_TRIG);
+        monitor.click(CHECK_TRIG_ONLY);
         monitor.click(SW_RECORD);
         monitor.key(Qt::Key_F9);
-        QCOMPARE(monitor.text(TEXTMSG_DATACOUNT), "1");
-        QVERIFY2(!monitor.st->error_gen, "the meter's error came before the run had begun");
+        QCOMPARE(monitor.text(DISPLAY_DATA_COUNT), "1");
+        QVERIFY2(!monitor.session->meter.errorReported, "the meter's error came before the run had begun");
 
         // The error text gives way to the next reading at once; the state keeps it.
-        QVERIFY(monitor.waitFor([&] { return monitor.st->error_gen == 1; }));
-        QCOMPARE(monitor.text(TEXTMSG_REC2), "STOP");
+        QVERIFY(monitor.waitFor([&] { return monitor.session->meter.errorReported; }));
+        QCOMPARE(monitor.text(CAPTION_RECORD_ACTION), "STOP");
         monitor.key(Qt::Key_F9);
 
         const QString fault = endedRunFault(monitor, dir.filePath("error/data"), 2, "T");
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
         // The trigger back as it was before the run: disarmed.
-        QVERIFY(monitor.ui.imageFile(SW_TRIG).endsWith("Trigger.ico"));
-        QVERIFY(monitor.enabled(CHECK_JUDGE_TRIG));
+        QVERIFY(monitor.ui.imageFile(SW_TRIGGER).endsWith("Trigger.ico"));
+        QVERIFY(monitor.enabled(CHECK_TRIG_ONLY));
         QCOMPARE(monitor.popups, QStringList{});
     }
 };

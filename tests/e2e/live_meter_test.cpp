@@ -20,20 +20,20 @@ private slots:
         QVERIFY(monitor.waitFor([&] { return !monitor.enabled(SW_HOLD); }));
 
         monitor.click(SW_POWER);
-        QVERIFY(monitor.waitFor([&] { return monitor.lit(TEXTMSG_LOAD, kOrange); }));
+        QVERIFY(monitor.waitFor([&] { return monitor.lit(INDICATOR_LOADING, kOrange); }));
         QVERIFY(monitor.showsImage(SW_POWER, "power.ico"));
         // The loading text blinks until the meter is ready.
-        QVERIFY(monitor.waitFor([&] { return monitor.text(TEXTMSG_CUR) == "     "; }));
-        QVERIFY(monitor.waitFor([&] { return monitor.text(TEXTMSG_CUR) == "-----"; }));
+        QVERIFY(monitor.waitFor([&] { return monitor.text(DISPLAY_READING) == "     "; }));
+        QVERIFY(monitor.waitFor([&] { return monitor.text(DISPLAY_READING) == "-----"; }));
         QVERIFY(monitor.enabled(SW_POWER));
         QVERIFY(!monitor.enabled(SW_HOLD));
 
-        QVERIFY(monitor.waitFor([&] { return monitor.text(TEXTMSG_CUR) == "123.4"; }));
-        QVERIFY(monitor.lit(TEXTMSG_LOAD, kGrey));
-        QVERIFY(monitor.lit(TEXTMSG_cN, kBlue));
-        QVERIFY(monitor.lit(TEXTMSG_cS, kGrey));
-        QVERIFY(monitor.lit(TEXTMSG_REAL, kGreen));
-        QVERIFY(monitor.lit(TEXTMSG_DC, kLightBlue));
+        QVERIFY(monitor.waitFor([&] { return monitor.text(DISPLAY_READING) == "123.4"; }));
+        QVERIFY(monitor.lit(INDICATOR_LOADING, kGrey));
+        QVERIFY(monitor.lit(INDICATOR_READING_N, kBlue));
+        QVERIFY(monitor.lit(INDICATOR_READING_S, kGrey));
+        QVERIFY(monitor.lit(INDICATOR_REAL, kGreen));
+        QVERIFY(monitor.lit(INDICATOR_DC, kLightBlue));
         QVERIFY(monitor.enabled(SW_HOLD));
         QCOMPARE(meter.commands(), QStringList{"02 C1 3C"});
     }
@@ -43,49 +43,49 @@ private slots:
         QVERIFY(meter.start({"--value", "-12.5"}));
         LiveMonitor monitor(dir->path() + "/data");
         QVERIFY(monitor.start(meter.link()));
-        QVERIFY(monitor.waitFor([&] { return monitor.text(TEXTMSG_CUR) == "12.5"; }));
-        QVERIFY(monitor.lit(TEXTMSG_cS, kRed));
-        QVERIFY(monitor.lit(TEXTMSG_cN, kGrey));
-        QVERIFY(monitor.lit(TEXTMSG_DC, kLightBlue));
+        QVERIFY(monitor.waitFor([&] { return monitor.text(DISPLAY_READING) == "12.5"; }));
+        QVERIFY(monitor.lit(INDICATOR_READING_S, kRed));
+        QVERIFY(monitor.lit(INDICATOR_READING_N, kGrey));
+        QVERIFY(monitor.lit(INDICATOR_DC, kLightBlue));
 
         // DC x10: the reading goes blank at once and comes back with two decimals.
         QVERIFY(monitor.pressMeterKey(SW_MODE));
-        QCOMPARE(monitor.text(TEXTMSG_CUR), QString(" "));
-        QVERIFY(monitor.lit(TEXTMSG_cS, kGrey));
-        QVERIFY(monitor.waitFor([&] { return monitor.text(TEXTMSG_CUR) == "12.50"; }));
-        QVERIFY(monitor.lit(TEXTMSG_DC10, kLightBlue));
-        QVERIFY(monitor.lit(TEXTMSG_DC, kGrey));
-        QVERIFY(monitor.lit(TEXTMSG_cS, kRed));
+        QCOMPARE(monitor.text(DISPLAY_READING), QString(" "));
+        QVERIFY(monitor.lit(INDICATOR_READING_S, kGrey));
+        QVERIFY(monitor.waitFor([&] { return monitor.text(DISPLAY_READING) == "12.50"; }));
+        QVERIFY(monitor.lit(INDICATOR_DC10, kLightBlue));
+        QVERIFY(monitor.lit(INDICATOR_DC, kGrey));
+        QVERIFY(monitor.lit(INDICATOR_READING_S, kRed));
 
         // AC: a magnitude without polarity, the option boxes only show the choice.
         QVERIFY(monitor.pressMeterKey(SW_MODE));
-        QVERIFY(monitor.waitFor([&] { return monitor.lit(TEXTMSG_AC_AUTO, kLightBlue); }));
-        QVERIFY(monitor.waitFor([&] { return monitor.text(TEXTMSG_CUR) == "12.50"; }));
-        QCOMPARE(monitor.text(TEXTSYM_ACDC), QString("~"));
-        QVERIFY(monitor.lit(TEXTMSG_DC10, kGrey));
-        QVERIFY(monitor.lit(TEXTMSG_cN, kGrey) && monitor.lit(TEXTMSG_cS, kGrey));
-        for (int box : {CKBOX_NS, CKBOX_NONE}) {
+        QVERIFY(monitor.waitFor([&] { return monitor.lit(INDICATOR_AC, kLightBlue); }));
+        QVERIFY(monitor.waitFor([&] { return monitor.text(DISPLAY_READING) == "12.50"; }));
+        QCOMPARE(monitor.text(SYMBOL_AC_DC), QString("~"));
+        QVERIFY(monitor.lit(INDICATOR_DC10, kGrey));
+        QVERIFY(monitor.lit(INDICATOR_READING_N, kGrey) && monitor.lit(INDICATOR_READING_S, kGrey));
+        for (int box : {OPTION_POLARITY, OPTION_MAGNITUDE}) {
             int mode = -1;
-            monitor.ui.GetCtrlAttribute(box, ATTR_CTRL_MODE, mode);
-            QCOMPARE(mode, CTRL_INDICATOR);
+            monitor.ui.getAttribute(box, ATTR_CONTROL_MODE, mode);
+            QCOMPARE(mode, CONTROL_INDICATOR);
         }
 
         QVERIFY(monitor.pressMeterKey(SW_HOLD));
-        QVERIFY(monitor.waitFor([&] { return monitor.lit(TEXTMSG_HOLD, kGreen); }));
-        QVERIFY(monitor.lit(TEXTMSG_REAL, kGrey));
-        QVERIFY(monitor.lit(TEXTMSG_AC_AUTO, kLightBlue));
+        QVERIFY(monitor.waitFor([&] { return monitor.lit(INDICATOR_HOLD, kGreen); }));
+        QVERIFY(monitor.lit(INDICATOR_REAL, kGrey));
+        QVERIFY(monitor.lit(INDICATOR_AC, kLightBlue));
         // MODE is refused in hold: the reading stays and nothing is sent.
         QVERIFY(monitor.pressMeterKey(SW_MODE));
-        QCOMPARE(monitor.text(TEXTMSG_CUR), QString("12.50"));
+        QCOMPARE(monitor.text(DISPLAY_READING), QString("12.50"));
         QVERIFY(monitor.pressMeterKey(SW_HOLD));
-        QVERIFY(monitor.waitFor([&] { return monitor.lit(TEXTMSG_REAL, kGreen); }));
-        QVERIFY(monitor.lit(TEXTMSG_HOLD, kGrey));
+        QVERIFY(monitor.waitFor([&] { return monitor.lit(INDICATOR_REAL, kGreen); }));
+        QVERIFY(monitor.lit(INDICATOR_HOLD, kGrey));
 
         QVERIFY(monitor.pressMeterKey(SW_POWER));
         QVERIFY(monitor.waitFor([&] { return !monitor.enabled(SW_HOLD); }));
         QVERIFY(monitor.showsImage(SW_POWER, "power2.ico"));
-        QCOMPARE(monitor.text(TEXTMSG_CUR), QString(" "));
-        for (int indicator : {TEXTMSG_REAL, TEXTMSG_AC_AUTO, TEXTMSG_cN, TEXTMSG_cS})
+        QCOMPARE(monitor.text(DISPLAY_READING), QString(" "));
+        for (int indicator : {INDICATOR_REAL, INDICATOR_AC, INDICATOR_READING_N, INDICATOR_READING_S})
             QVERIFY(monitor.lit(indicator, kGrey));
         QVERIFY(!monitor.enabled(SW_MODE) && !monitor.enabled(SW_RECORD));
         QVERIFY(monitor.enabled(SW_POWER));

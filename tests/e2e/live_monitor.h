@@ -20,8 +20,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/startup.h"
-#include "app/window_events.h"
 #include "link/frame.h"
 #include "platform/local_clock.h"
 #include "platform/meter_port_finder.h"
@@ -82,11 +80,11 @@ inline std::vector<int> readings_in(const std::vector<uint8_t>& batch, bool& met
             ++p;
             continue;
         }
-        if (p + kMeterFrameLen > batch.size()) break;
-        p += kMeterFrameLen;
-        if (check_sum_cal(frame, kMeterFrameLen - 1) != frame[kMeterFrameLen - 1]) continue;
+        if (p + kMeterFrameLength > batch.size()) break;
+        p += kMeterFrameLength;
+        if (check_byte(frame, kMeterFrameLength - 1) != frame[kMeterFrameLength - 1]) continue;
         if (frame[1] == FRAME_STATUS) {
-            meterOn = frame[2] & STAT_POWER;
+            meterOn = frame[2] & STATUS_POWER;
             if (!meterOn) break;  // the rest of the batch goes unread
         } else if ((frame[1] & ~FRAME_RANGE_BIT) == FRAME_READING && meterOn) {
             readings.push_back(static_cast<int16_t>(frame[2] << 8 | frame[3]));
@@ -99,25 +97,18 @@ inline std::vector<int> readings_in(const std::vector<uint8_t>& batch, bool& met
 class PortTap : public SerialPort {
 public:
     explicit PortTap(SerialPort& port) : port_(port) {}
-    int OpenComConfig(int port, const std::string& deviceName, long baudRate, int parity, int dataBits,
-                      int stopBits, int inputQueueSize, int outputQueueSize) override {
-        return port_.OpenComConfig(port, deviceName, baudRate, parity, dataBits, stopBits, inputQueueSize,
-                                   outputQueueSize);
+    int open(const std::string& device, const PortSettings& settings) override { return port_.open(device, settings); }
+    int write(const uint8_t* bytes, int count) override { return port_.write(bytes, count); }
+    int bytesWaiting() override { return port_.bytesWaiting(); }
+    int read(uint8_t* into, int count) override {
+        const int got = port_.read(into, count);
+        if (got > 0) read_.insert(read_.end(), into, into + got);
+        return got;
     }
-    int SetXMode(int port, int mode) override { return port_.SetXMode(port, mode); }
-    int SetCTSMode(int port, int mode) override { return port_.SetCTSMode(port, mode); }
-    int SetComTime(int port, double timeoutSeconds) override { return port_.SetComTime(port, timeoutSeconds); }
-    int ComWrt(int port, const uint8_t* bytes, int count) override { return port_.ComWrt(port, bytes, count); }
-    int GetInQLen(int port) override { return port_.GetInQLen(port); }
-    int ComRdByte(int port) override {
-        const int byte = port_.ComRdByte(port);
-        if (byte >= 0) read_.push_back(static_cast<uint8_t>(byte));
-        return byte;
-    }
-    int FlushInQ(int port) override { return port_.FlushInQ(port); }
-    int FlushOutQ(int port) override { return port_.FlushOutQ(port); }
-    int CloseCom(int port) override { return port_.CloseCom(port); }
-    int WaitOutQEmpty(int port, int timeoutMs) override { return port_.WaitOutQEmpty(port, timeoutMs); }
+    int flushInput() override { return port_.flushInput(); }
+    int flushOutput() override { return port_.flushOutput(); }
+    int drain(int timeoutMs) override { return port_.drain(timeoutMs); }
+    int close() override { return port_.close(); }
     std::string errorText() const override { return port_.errorText(); }
 
     // The bytes read since the last call.
@@ -135,13 +126,13 @@ public:
     TickWatch(UiEvents& events, PortTap& port) : events_(events), port_(port) {}
     int controlEvent(int control, int event, int eventData1, int eventData2) override {
         const int result = events_.controlEvent(control, event, eventData1, eventData2);
-        if (control == TIMER && event == EVENT_TIMER_TICK)
+        if (control == TICK_TIMER && event == EVENT_TIMER_TICK)
             readingsByTick.push_back(readings_in(port_.takeRead(), meterOn_));
         return result;
     }
-    int panelEvent(int event, int eventData1, int eventData2) override {
+    int windowEvent(int event, int eventData1, int eventData2) override {
         readingAtPanelEvents.push_back(latestReading());
-        return events_.panelEvent(event, eventData1, eventData2);
+        return events_.windowEvent(event, eventData1, eventData2);
     }
     int ticks() const { return static_cast<int>(readingsByTick.size()); }
     // The reading the monitor handled last; 0 before any.
@@ -180,11 +171,11 @@ public:
     bool start(const QString& port) {
         setenv("VX350_PORT", port.toLocal8Bit().constData(), 1);
         MeterPortFinder finder(qt_listed_ports);
-        if (UsbPortCheck(ctx, finder) < 0) return false;
-        st->mWin = ui.LoadPanel();
-        Init_valueSET(ctx);
-        ui.SetCtrlAttribute(TIMER, ATTR_ENABLED, 1);
-        ui.DisplayPanel();
+        if (session->openMeterPort(finder) != PortOpening::Open) return false;
+        ui.loadWindow();
+        session->prepareDisplays();
+        ui.setAttribute(TICK_TIMER, ATTR_ENABLED, 1);
+        ui.showWindow();
         return QTest::qWaitForWindowExposed(ui.window());
     }
     void close() {
@@ -200,7 +191,7 @@ public:
     // A meter key once the send guard of the last command has run out, as a
     // user who waits for the meter's answer presses it.
     bool pressMeterKey(int control) {
-        if (!waitFor([&] { return st->tx_safe_cnt == 0; })) return false;
+        if (!waitFor([&] { return session->link.sendGuardTicks == 0; })) return false;
         click(control);
         return true;
     }
@@ -247,16 +238,16 @@ public:
     QStringList popups;
 
     const QString dataDir;
-    std::unique_ptr<MonitorState> st = std::make_unique<MonitorState>();
     QtSerialPort port;
     PortTap com{port};
     PosixDataFiles files;
     LocalClock clock;
     test::FakeLauncher launcher;
     QtUi ui;
-    Context ctx{*st, ui, com, clock, files, launcher};
-    WindowEvents events{ctx};
-    TickWatch watch{events, com};
+    WindowRunSettings settings{ui};
+    std::unique_ptr<Session> session =
+        std::make_unique<Session>(SessionServices{ui, com, clock, files, launcher, settings});
+    TickWatch watch{*session, com};
 
 private:
     void answerPopup() {

@@ -61,24 +61,24 @@ class LiveRecordingTest : public QObject {
     // file must hold every sample the readings call for, in order.
     void recordPeriodicRun(const QString& cycle, int gap, int runTicks) {
         LiveMonitor& m = *monitor;
-        m.enterValue(NUM_recTIME, cycle);
-        QCOMPARE(m.value(NUM_recTIME), cycle.toFloat());
+        m.enterValue(NUM_RECORD_CYCLE, cycle);
+        QCOMPARE(m.value(NUM_RECORD_CYCLE), cycle.toFloat());
 
         const int startTick = m.watch.ticks();
         m.click(SW_RECORD);
-        QCOMPARE(m.text(TEXTMSG_REC2), QString("STOP"));
-        QVERIFY(!m.enabled(SW_HOLD) && !m.enabled(CHECK_JUDGE_TRIG));
+        QCOMPARE(m.text(CAPTION_RECORD_ACTION), QString("STOP"));
+        QVERIFY(!m.enabled(SW_HOLD) && !m.enabled(CHECK_TRIG_ONLY));
         QVERIFY(m.waitFor([&] { return m.watch.ticks() >= startTick + runTicks; }, runTicks * 200));
         m.click(SW_RECORD);
         const int endTick = m.watch.ticks();
-        QCOMPARE(m.text(TEXTMSG_REC2), QString("START"));
-        QVERIFY(m.enabled(SW_HOLD) && m.enabled(CHECK_JUDGE_TRIG));
+        QCOMPARE(m.text(CAPTION_RECORD_ACTION), QString("START"));
+        QVERIFY(m.enabled(SW_HOLD) && m.enabled(CHECK_TRIG_ONLY));
 
         const std::vector<int> samples = periodic_samples(m.watch, startTick, endTick, gap);
         const int count = static_cast<int>(samples.size());
         QCOMPARE(count, (endTick - startTick) / gap);
-        QCOMPARE(m.text(TEXTMSG_DATACOUNT), QString::number(count));
-        const QString name = m.text(TEXTMSG_FNAME);
+        QCOMPARE(m.text(DISPLAY_DATA_COUNT), QString::number(count));
+        const QString name = m.text(DISPLAY_FILE_NAME);
         QCOMPARE(m.dataFiles(), QStringList{name});
         QVERIFY(name.startsWith('R'));
 
@@ -121,42 +121,42 @@ private slots:
 
     void triggerOnlyRunCapturesWithF9AndRightClickAndJudgesThem() {
         LiveMonitor& m = *monitor;
-        m.click(CHECK_JUDGE);
-        QVERIFY(m.checked(CHECK_JUDGE));
+        m.click(CHECK_JUDGMENT);
+        QVERIFY(m.checked(CHECK_JUDGMENT));
         // A limit two seconds of readings ahead: the first capture is within, a later one beyond it.
         const int limit = m.watch.latestReading() + 20;
         m.enterValue(NUM_MAX, mT(limit));
         QCOMPARE(m.value(NUM_MAX), mT(limit).toFloat());
-        m.click(CHECK_JUDGE_TRIG);
-        QVERIFY(m.checked(CHECK_JUDGE_TRIG));
+        m.click(CHECK_TRIG_ONLY);
+        QVERIFY(m.checked(CHECK_TRIG_ONLY));
 
         m.click(SW_RECORD);
-        QVERIFY(m.waitFor([&] { return m.showsImage(SW_TRIG, "Trigger2.ico"); }));  // armed: it blinks
+        QVERIFY(m.waitFor([&] { return m.showsImage(SW_TRIGGER, "Trigger2.ico"); }));  // armed: it blinks
 
         m.key(Qt::Key_F9);
         const int within = m.watch.readingAtPanelEvents.back();
-        QCOMPARE(m.text(TEXTMSG_TRIG), mT(within));
-        QVERIFY(m.lit(TEXTMSG_TRIG_OK, kBlue) && m.lit(TEXTMSG_TRIG_NG, kGrey));
-        QVERIFY(m.lit(TEXTMSG_tN, kBlue));
-        QCOMPARE(m.text(TEXTMSG_DATACOUNT), QString("1"));
+        QCOMPARE(m.text(DISPLAY_CAPTURE), mT(within));
+        QVERIFY(m.lit(INDICATOR_OK, kBlue) && m.lit(INDICATOR_NG, kGrey));
+        QVERIFY(m.lit(INDICATOR_CAPTURE_N, kBlue));
+        QCOMPARE(m.text(DISPLAY_DATA_COUNT), QString("1"));
 
         QVERIFY(m.waitFor([&] { return m.watch.latestReading() > limit; }));
         m.rightClick();
         const int beyond = m.watch.readingAtPanelEvents.back();
-        QCOMPARE(m.text(TEXTMSG_TRIG), mT(beyond));
-        QVERIFY(m.lit(TEXTMSG_TRIG_NG, kRed) && m.lit(TEXTMSG_TRIG_OK, kGrey));
+        QCOMPARE(m.text(DISPLAY_CAPTURE), mT(beyond));
+        QVERIFY(m.lit(INDICATOR_NG, kRed) && m.lit(INDICATOR_OK, kGrey));
         m.key(Qt::Key_F8);
-        QCOMPARE(m.text(TEXTMSG_DATACOUNT), QString("2"));
+        QCOMPARE(m.text(DISPLAY_DATA_COUNT), QString("2"));
 
         m.click(SW_RECORD);
-        QCOMPARE(m.text(TEXTMSG_REC2), QString("START"));
-        QVERIFY(m.showsImage(SW_TRIG, "Trigger.ico"));
+        QCOMPARE(m.text(CAPTION_RECORD_ACTION), QString("START"));
+        QVERIFY(m.showsImage(SW_TRIGGER, "Trigger.ico"));
         // Disarmed again as before the run: F9 captures nothing.
         QVERIFY(m.waitFor([&] { return m.watch.latestReading() != beyond; }));
         m.key(Qt::Key_F9);
-        QCOMPARE(m.text(TEXTMSG_TRIG), mT(beyond));
+        QCOMPARE(m.text(DISPLAY_CAPTURE), mT(beyond));
 
-        const QString name = m.text(TEXTMSG_FNAME);
+        const QString name = m.text(DISPLAY_FILE_NAME);
         QCOMPARE(m.dataFiles(), QStringList{name});
         const QStringList expected =
             header(name, {"Record Cycle:, Disable,", "Data Counts:,2,", "Measured Time:,Random(Triger only),",

@@ -15,7 +15,7 @@
 
 #include "platform/meter_port_finder.h"
 #include "platform/posix_data_files.h"
-#include "platform/qt/monitor_program.h"
+#include "program/monitor_program.h"
 #include "platform/qt/qt_port_list.h"
 #include "platform/qt/qt_serial_port.h"
 
@@ -113,7 +113,7 @@ private slots:
         Pty pty;
         QVERIFY(!pty.device().isEmpty());
         QtSerialPort other;
-        QCOMPARE(other.OpenComConfig(1, pty.device().toStdString(), 19200, 0, 8, 1, 2048, 512), 0);
+        QCOMPARE(other.open(pty.device().toStdString(), PortSettings{}), 0);
         setenv(kPortVariable, pty.device().toLocal8Bit().constData(), 1);
 
         const Outcome out = run_program(dir.path());

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr int kPort = 1;
-
 struct Frame {
     uint8_t type, d1, d2;
     int reading() const { return static_cast<int16_t>(d1 << 8 | d2); }
@@ -55,17 +53,16 @@ public:
 };
 
 int openMeter(vx::QtSerialPort& port, const QString& device) {
-    return port.OpenComConfig(kPort, device.toStdString(), 19200, 0, 8, 1, 2048, 512);
+    return port.open(device.toStdString(), vx::PortSettings{});
 }
 
 std::vector<uint8_t> readWaiting(vx::QtSerialPort& port) {
     std::vector<uint8_t> bytes;
-    int waiting = port.GetInQLen(kPort);
-    for (int i = 0; i < waiting; ++i) {
-        int b = port.ComRdByte(kPort);
-        if (b < 0) break;
-        bytes.push_back(static_cast<uint8_t>(b));
-    }
+    const int waiting = port.bytesWaiting();
+    if (waiting <= 0) return bytes;
+    bytes.resize(waiting);
+    const int got = port.read(bytes.data(), waiting);
+    bytes.resize(got < 0 ? 0 : got);
     return bytes;
 }
 
@@ -74,11 +71,11 @@ std::vector<uint8_t> readWaiting(vx::QtSerialPort& port) {
 bool toFrames(const std::vector<uint8_t>& bytes, std::vector<Frame>& frames) {
     size_t p = 0;
     auto good = [&](size_t at) {
-        return at + vx::kMeterFrameLen <= bytes.size() && bytes[at] == vx::kStartByte &&
-               vx::check_sum_cal(&bytes[at], 4) == bytes[at + 4];
+        return at + vx::kMeterFrameLength <= bytes.size() && bytes[at] == vx::kStartByte &&
+               vx::check_byte(&bytes[at], 4) == bytes[at + 4];
     };
     while (p < bytes.size() && !good(p)) ++p;
-    for (; p + vx::kMeterFrameLen <= bytes.size(); p += vx::kMeterFrameLen) {
+    for (; p + vx::kMeterFrameLength <= bytes.size(); p += vx::kMeterFrameLength) {
         if (!good(p)) return false;
         frames.push_back({bytes[p + 1], bytes[p + 2], bytes[p + 3]});
     }
@@ -109,12 +106,10 @@ private slots:
         auto readings = ofType(frames, false), statuses = ofType(frames, true);
         QVERIFY2(readings.size() >= 8, qPrintable(QString::number(readings.size())));
         QVERIFY(statuses.size() >= 2);
-        for (const auto& s : statuses) QCOMPARE(s.d1, vx::STAT_POWER);
+        for (const auto& s : statuses) QCOMPARE(s.d1, vx::STATUS_POWER);
         for (size_t i = 1; i < readings.size(); ++i)
             QCOMPARE(readings[i].reading(), readings[i - 1].reading() + 1);
 
-        QCOMPARE(port.GetInQLen(kPort + 1), -1);
-        QCOMPARE(port.errorText(), std::string("port 2 is not open"));
     }
 
     void bytesFromBeforeOpeningAreDiscarded() {
@@ -138,18 +133,18 @@ private slots:
         vx::QtSerialPort port;
         QCOMPARE(openMeter(port, meter.link), 0);
         const uint8_t hold[] = {0x02, vx::CMD_HOLD, 0x3B};
-        QCOMPARE(port.ComWrt(kPort, hold, 3), 3);
-        QCOMPARE(port.WaitOutQEmpty(kPort, 1000), 0);
+        QCOMPARE(port.write(hold, 3), 3);
+        QCOMPARE(port.drain(1000), 0);
         QTRY_VERIFY_WITH_TIMEOUT(meter.commandLog().contains(" 02 C2 3B  HOLD\n"), 2000);
 
         QTest::qWait(200);
-        QCOMPARE(port.FlushInQ(kPort), 0);
+        QCOMPARE(port.flushInput(), 0);
         QTest::qWait(700);
         std::vector<Frame> frames;
         QVERIFY(toFrames(readWaiting(port), frames));
         auto statuses = ofType(frames, true), readings = ofType(frames, false);
         QVERIFY(!statuses.empty() && readings.size() >= 2);
-        for (const auto& s : statuses) QCOMPARE(s.d1, vx::STAT_POWER | vx::STAT_HOLD);
+        for (const auto& s : statuses) QCOMPARE(s.d1, vx::STATUS_POWER | vx::STATUS_HOLD);
         for (const auto& r : readings) QCOMPARE(r.reading(), readings.front().reading());
     }
 
@@ -169,7 +164,7 @@ private slots:
         connect(port.findChild<QSerialPort*>(), &QSerialPort::errorOccurred, this,
                 [&](QSerialPort::SerialPortError e) { errorSignals += e != QSerialPort::NoError; });
         QTest::qWait(500);
-        QVERIFY(port.GetInQLen(kPort) > 0);
+        QVERIFY(port.bytesWaiting() > 0);
         if (!vanishes) meter.process.terminate();
         QVERIFY(meter.waitForEnd(3000));
         QVERIFY(!QFileInfo::exists(meter.link));
@@ -182,10 +177,11 @@ private slots:
         QVERIFY2(errorSignals < 1000, "error storm");
         QVERIFY2(cpuMs < 500, "the event loop keeps busy after the loss");
 
-        QCOMPARE(port.GetInQLen(kPort), -1);
-        QCOMPARE(port.ComRdByte(kPort), -1);
+        QCOMPARE(port.bytesWaiting(), -1);
+        uint8_t byte = 0;
+        QCOMPARE(port.read(&byte, 1), -1);
         QVERIFY(!port.errorText().empty());
-        QCOMPARE(port.CloseCom(kPort), 0);
+        QCOMPARE(port.close(), 0);
     }
 
     void simulatorRefusesABadStart_data() {
@@ -216,13 +212,13 @@ private slots:
 
     void badSettingsAndMissingDevicesFailWithTheirReason() {
         vx::QtSerialPort port;
-        QCOMPARE(port.GetInQLen(kPort), -1);
+        QCOMPARE(port.bytesWaiting(), -1);
         QCOMPARE(port.errorText(), std::string("the port is not open"));
-        QCOMPARE(port.OpenComConfig(kPort, "/nonexistent/ttyVX", 19200, 0, 8, 1, 2048, 512), -1);
+        QCOMPARE(port.open("/nonexistent/ttyVX", vx::PortSettings{}), -1);
         QVERIFY2(port.errorText().rfind("/nonexistent/ttyVX: ", 0) == 0, port.errorText().c_str());
-        QCOMPARE(port.OpenComConfig(kPort, "/nonexistent/ttyVX", 19200, 7, 8, 1, 2048, 512), -1);
-        QCOMPARE(port.errorText(), std::string("unsupported parity 7"));
-        QCOMPARE(port.OpenComConfig(kPort, "/nonexistent/ttyVX", 19200, 0, 9, 1, 2048, 512), -1);
+        vx::PortSettings nineBits;
+        nineBits.dataBits = 9;
+        QCOMPARE(port.open("/nonexistent/ttyVX", nineBits), -1);
         QCOMPARE(port.errorText(), std::string("unsupported number of data bits 9"));
     }
 };

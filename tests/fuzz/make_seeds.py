@@ -25,9 +25,9 @@ a selector that picks among its variants.
 import os
 
 BATCH, TICK, CAPTURE, PRESS, ENTER, STRETCH, FAULT, CLOSE = range(8)
-PRESSABLE = ["SW_RECORD", "SW_TRIG", "CHECK_JUDGE_TRIG", "CHECK_JUDGE", "SW_MODE", "SW_HOLD",
-             "SW_ZERO", "SW_POWER", "CKBOX_NS", "CKBOX_NONE", "SW_OPEN"]
-NUMERIC = ["NUM_recTIME", "NUM_MIN", "NUM_MAX"]
+PRESSABLE = ["SW_RECORD", "SW_TRIGGER", "CHECK_TRIG_ONLY", "CHECK_JUDGMENT", "SW_MODE", "SW_HOLD",
+             "SW_ZERO", "SW_POWER", "OPTION_POLARITY", "OPTION_MAGNITUDE", "SW_OPEN_DATA"]
+NUMERIC = ["NUM_RECORD_CYCLE", "NUM_MIN", "NUM_MAX"]
 
 
 def op(kind, selector=0):
@@ -94,30 +94,30 @@ seeds = {
     "ac_ranges": batch(status(0x81) + reading(1500, True) + reading(15001, True) + reading(-1234)),
     "recording": batch(status(0x01)) + press("SW_RECORD") + batch(reading(100) + reading(200)) + live(5)
                  + press("SW_RECORD"),
-    "trigger_only": press("CHECK_JUDGE_TRIG") + press("SW_RECORD") + batch(reading(0)) + RIGHT_CLICK
+    "trigger_only": press("CHECK_TRIG_ONLY") + press("SW_RECORD") + batch(reading(0)) + RIGHT_CLICK
                     + TRIGGER_KEY + OTHER_KEY + press("SW_RECORD"),
-    "error_code": batch(status(0x01, 3) + reading(7)) + press("SW_TRIG") + RIGHT_CLICK,
+    "error_code": batch(status(0x01, 3) + reading(7)) + press("SW_TRIGGER") + RIGHT_CLICK,
     "power_off": batch(status(0x01) + reading(9)) + press("SW_RECORD") + batch(status(0x00) + reading(9)),
     "mode_key": batch(status(0x41)) + press("SW_MODE") + TICKS + batch(reading(12345)),
     "stray_and_bad": batch(bytes([0x02, 0x00]) + reading(1) + bytes([0x02, 0xA2, 0, 0, 0]) + reading(2)),
-    "judged_captures": press("CHECK_JUDGE") + press("CKBOX_NS") + enter("NUM_MIN", -1000)
-                       + enter("NUM_MAX", 2000) + press("SW_TRIG") + batch(reading(1500)) + RIGHT_CLICK
+    "judged_captures": press("CHECK_JUDGMENT") + press("OPTION_POLARITY") + enter("NUM_MIN", -1000)
+                       + enter("NUM_MAX", 2000) + press("SW_TRIGGER") + batch(reading(1500)) + RIGHT_CLICK
                        + batch(reading(-2500)) + RIGHT_CLICK + enter("NUM_MIN", 3000) + TICKS,
-    "file_change_periodic": enter("NUM_recTIME", 1) + press("SW_RECORD") + stretch(12100, 4321)
+    "file_change_periodic": enter("NUM_RECORD_CYCLE", 1) + press("SW_RECORD") + stretch(12100, 4321)
                             + press("SW_RECORD"),
-    "file_change_trigger_only": press("CHECK_JUDGE_TRIG") + press("SW_RECORD")
+    "file_change_trigger_only": press("CHECK_TRIG_ONLY") + press("SW_RECORD")
                                 + stretch(12100, -4321, captures=True) + press("SW_RECORD"),
     "file_errors": op(FAULT, 0) + press("SW_RECORD") + live(5, 10) + press("SW_RECORD")
                    + op(FAULT, 0) + op(FAULT, 1) + press("SW_RECORD") + live(5, 11)
                    + press("SW_RECORD"),
     "framed": framed((0xA1, 0x4100), (0xA2, 1234), (0xAA, 567)) + TICKS + framed((0xA1, 0x8100), (0xAA, 1500)),
-    "short_stretches": press("SW_TRIG") + press("SW_RECORD") + op(STRETCH, 31) + bytes([2]) + word(100)
+    "short_stretches": press("SW_TRIGGER") + press("SW_RECORD") + op(STRETCH, 31) + bytes([2]) + word(100)
                        + op(STRETCH, 12) + bytes([1]) + word(1499) + press("SW_RECORD"),
     "burst": queued(reading(1) * 51) + queued(reading(2) * 51) + batch(reading(3)) + TICKS,
     "meter_keys": batch(status(0x01)) + press("SW_HOLD") + TICKS + press("SW_ZERO") + TICKS
                   + press("SW_POWER") + TICKS + batch(status(0x00)),
     "same_second_names": (press("SW_RECORD") + live(5, 20) + press("SW_RECORD")) * 3,
-    "spreadsheet": press("SW_OPEN") * 3 + op(FAULT, 3) + press("SW_OPEN"),
+    "spreadsheet": press("SW_OPEN_DATA") * 3 + op(FAULT, 3) + press("SW_OPEN_DATA"),
     "read_failure": press("SW_RECORD") + live(5, 30) + op(FAULT, 2 + 4 * 3)
                     + batch(reading(31) + reading(32)) + TICKS,
     "close_recording": press("SW_RECORD") + live(5, 40) + op(CLOSE),

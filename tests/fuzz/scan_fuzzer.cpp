@@ -18,11 +18,11 @@ using vx::test::TestRig;
 
 enum Op : uint8_t { Batch, Tick, Capture, Press, Enter, Stretch, Fault, Close, kOps };
 
-constexpr int kPressable[] = {vx::SW_RECORD, vx::SW_TRIG, vx::CHECK_JUDGE_TRIG, vx::CHECK_JUDGE,
+constexpr int kPressable[] = {vx::SW_RECORD, vx::SW_TRIGGER, vx::CHECK_TRIG_ONLY, vx::CHECK_JUDGMENT,
                               vx::SW_MODE,   vx::SW_HOLD, vx::SW_ZERO,          vx::SW_POWER,
-                              vx::CKBOX_NS,  vx::CKBOX_NONE, vx::SW_OPEN};
-constexpr int kBoxes[] = {vx::CHECK_JUDGE_TRIG, vx::CHECK_JUDGE, vx::CKBOX_NS, vx::CKBOX_NONE};
-constexpr int kNumeric[] = {vx::NUM_recTIME, vx::NUM_MIN, vx::NUM_MAX};
+                              vx::OPTION_POLARITY,  vx::OPTION_MAGNITUDE, vx::SW_OPEN_DATA};
+constexpr int kBoxes[] = {vx::CHECK_TRIG_ONLY, vx::CHECK_JUDGMENT, vx::OPTION_POLARITY, vx::OPTION_MAGNITUDE};
+constexpr int kNumeric[] = {vx::NUM_RECORD_CYCLE, vx::NUM_MIN, vx::NUM_MAX};
 constexpr int kLongStretchUnit = 256;  // ticks
 // Enough ticks for one full file at a 0.1 s cycle and a bit more; keeps each input fast.
 constexpr int kStretchBudget = vx::kFileSamples * 5 / 4;
@@ -63,7 +63,7 @@ bool isBox(int control) {
 
 // The file dialog answers in turn: a file chosen, cancelled, failed.
 void press(TestRig& rig, int control) {
-    if (control == vx::SW_OPEN) {
+    if (control == vx::SW_OPEN_DATA) {
         const int answer = 1 - static_cast<int>(rig.ui.fileDialogs().size() % 3);
         rig.ui.answerFileDialog(answer, "/data/VX-350lab/R240303-0905-07.csv");
     }
@@ -105,7 +105,7 @@ void stretch(TestRig& rig, Input& in, uint8_t selector, int& budget) {
     const bool captures = shape & 2;
     const int ticks = selector == 0 ? ((shape >> 2) + 1) * kLongStretchUnit : selector;
     for (int i = 0; i < ticks && budget > 0; ++i, --budget) {
-        if (rig.st.tick_cnt % 2 == 0) rig.com.feed(frame);
+        if (rig.session.phases.tickInCycle % 2 == 0) rig.com.feed(frame);
         rig.ui.tick();
         if (captures) rig.ui.rightClick();
         rig.log.entries.clear();
@@ -139,9 +139,9 @@ void checkFiles(TestRig& rig) {
 }
 
 void checkState(const TestRig& rig) {
-    require(rig.st.data_count < vx::kFileSamples, "a full buffer not written at once");
-    require(rig.st.tick_cnt < 5, "tick count out of its cycle");
-    require(rig.st.buf_count <= vx::kStbySlots, "more readings than slots");
+    require(rig.session.run.sampleCount < vx::kFileSamples, "a full buffer not written at once");
+    require(rig.session.phases.tickInCycle < 5, "tick count out of its cycle");
+    require(rig.session.readings.pendingCount <= vx::kPendingSlots, "more readings than slots");
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ namespace vx::test {
 
 FakeUi::FakeUi(OpLog* log) : log_(log) {}
 
-int FakeUi::LoadPanel() {
+int FakeUi::loadWindow() {
     if (failLoad_) return -1;
     for (const auto& d : window_table()) {
         FakeControl c;
@@ -33,96 +33,96 @@ int FakeUi::LoadPanel() {
     return 1;
 }
 
-int FakeUi::DisplayPanel() {
+int FakeUi::showWindow() {
     if (failDisplay_) return -1;
     displayed_ = true;
     return 0;
 }
 
-void FakeUi::RunUserInterface() {
+void FakeUi::runEventLoop() {
     if (runBody_) runBody_();
 }
 
-void FakeUi::QuitUserInterface(int) {
+void FakeUi::quitEventLoop(int) {
     quit_ = true;
     if (log_) log_->add("quit");
 }
 
-void FakeUi::DiscardPanel() {
+void FakeUi::discardWindow() {
     loaded_ = false;
     if (log_) log_->add("discard");
 }
 
-void FakeUi::SetCtrlVal(int control, std::string_view text) { controls_[control].text = text; }
+void FakeUi::setValue(int control, std::string_view text) { controls_[control].text = text; }
 
-void FakeUi::SetCtrlVal(int control, double value) {
+void FakeUi::setValue(int control, double value) {
     auto& c = controls_[control];
     if (c.numeric) value = std::clamp(value, c.minimum, c.maximum);
     c.value = static_cast<float>(value);
 }
 
-void FakeUi::SetCtrlVal(int control, int value) { controls_[control].intValue = value; }
+void FakeUi::setValue(int control, int value) { controls_[control].intValue = value; }
 
-void FakeUi::GetCtrlVal(int control, float& value) { value = controls_[control].value; }
+void FakeUi::getValue(int control, float& value) { value = controls_[control].value; }
 
-void FakeUi::GetCtrlVal(int control, int& value) { value = controls_[control].intValue; }
+void FakeUi::getValue(int control, int& value) { value = controls_[control].intValue; }
 
-void FakeUi::SetCtrlAttribute(int control, Attribute attr, int value) {
+void FakeUi::setAttribute(int control, Attribute attr, int value) {
     auto& c = controls_[control];
     switch (attr) {
     case ATTR_DIMMED: c.dimmed = value != 0; break;
-    case ATTR_CTRL_MODE: c.mode = value; break;
+    case ATTR_CONTROL_MODE: c.mode = value; break;
     case ATTR_TEXT_COLOR: c.textColor = value; break;
     case ATTR_TEXT_JUSTIFY: c.rightAligned = value == JUSTIFY_RIGHT; break;
     case ATTR_PRECISION: c.digits = value; break;
     case ATTR_ENABLED:
-        if (control == TIMER) {
+        if (control == TICK_TIMER) {
             timerEnabled_ = value != 0;
             if (log_) log_->add(value ? "timer on" : "timer off");
         }
         break;
     case ATTR_MIN_VALUE:
-    case ATTR_MAX_VALUE: SetCtrlAttribute(control, attr, static_cast<double>(value)); break;
+    case ATTR_MAX_VALUE: setAttribute(control, attr, static_cast<double>(value)); break;
     case ATTR_IMAGE_FILE: break;
     }
 }
 
-void FakeUi::SetCtrlAttribute(int control, Attribute attr, double value) {
+void FakeUi::setAttribute(int control, Attribute attr, double value) {
     auto& c = controls_[control];
     if (attr == ATTR_MIN_VALUE) c.minimum = value;
     else if (attr == ATTR_MAX_VALUE) c.maximum = value;
-    else return SetCtrlAttribute(control, attr, static_cast<int>(value));
+    else return setAttribute(control, attr, static_cast<int>(value));
     // Narrowing the range brings an outside value to the nearest bound.
     if (c.numeric && c.minimum <= c.maximum)
         c.value = static_cast<float>(std::clamp(static_cast<double>(c.value), c.minimum, c.maximum));
 }
 
-void FakeUi::SetCtrlAttribute(int control, Attribute attr, std::string_view value) {
+void FakeUi::setAttribute(int control, Attribute attr, std::string_view value) {
     if (attr == ATTR_IMAGE_FILE) controls_[control].image = value;
 }
 
-void FakeUi::GetCtrlAttribute(int control, Attribute attr, int& value) {
+void FakeUi::getAttribute(int control, Attribute attr, int& value) {
     auto& c = controls_[control];
     switch (attr) {
     case ATTR_DIMMED: value = c.dimmed; break;
-    case ATTR_CTRL_MODE: value = c.mode; break;
+    case ATTR_CONTROL_MODE: value = c.mode; break;
     case ATTR_TEXT_COLOR: value = c.textColor; break;
     case ATTR_PRECISION: value = c.digits; break;
-    case ATTR_ENABLED: value = control == TIMER ? timerEnabled_ : 0; break;
+    case ATTR_ENABLED: value = control == TICK_TIMER ? timerEnabled_ : 0; break;
     default: value = 0; break;
     }
 }
 
-void FakeUi::SetActiveCtrl(int control) { focus_ = control; }
+void FakeUi::setFocus(int control) { focus_ = control; }
 
-void FakeUi::DisplayImageFile(int control, std::string_view path) { controls_[control].image = path; }
+void FakeUi::showImage(int control, std::string_view path) { controls_[control].image = path; }
 
-void FakeUi::MessagePopup(std::string_view title, std::string_view message) {
+void FakeUi::showMessage(std::string_view title, std::string_view message) {
     popups_.push_back({std::string(title), std::string(message), timerEnabled_});
     if (log_) log_->add("popup " + std::string(title));
 }
 
-int FakeUi::FileSelectPopup(const FileSelectSettings& settings, std::string& path) {
+int FakeUi::chooseFile(const FileSelectSettings& settings, std::string& path) {
     dialogs_.push_back(settings);
     if (answers_.empty()) return 0;
     auto answer = answers_.front();
@@ -147,33 +147,33 @@ bool FakeUi::commit(int control) {
 
 bool FakeUi::enterValue(int control, double value) {
     auto& c = controls_[control];
-    if (c.dimmed || c.mode == CTRL_INDICATOR) return false;
-    SetCtrlVal(control, value);
+    if (c.dimmed || c.mode == CONTROL_INDICATOR) return false;
+    setValue(control, value);
     return commit(control);
 }
 
 bool FakeUi::toggleBox(int control) {
     auto& c = controls_[control];
-    if (c.dimmed || c.mode == CTRL_INDICATOR) return false;
+    if (c.dimmed || c.mode == CONTROL_INDICATOR) return false;
     const auto* def = find_control(control);
     c.intValue = (def && def->kind == Kind::OptionBox) ? 1 : !c.intValue;
     return commit(control);
 }
 
 void FakeUi::rightClick() {
-    if (handler_) handler_->panelEvent(EVENT_RIGHT_CLICK, 0, 0);
+    if (handler_) handler_->windowEvent(EVENT_RIGHT_CLICK, 0, 0);
 }
 
 void FakeUi::keyPress(int keyCode) {
-    if (handler_) handler_->panelEvent(EVENT_KEYPRESS, keyCode, 0);
+    if (handler_) handler_->windowEvent(EVENT_KEYPRESS, keyCode, 0);
 }
 
 void FakeUi::close() {
-    if (handler_) handler_->panelEvent(EVENT_CLOSE, 0, 0);
+    if (handler_) handler_->windowEvent(EVENT_CLOSE, 0, 0);
 }
 
 void FakeUi::tick() {
-    if (timerEnabled_ && handler_) handler_->controlEvent(TIMER, EVENT_TIMER_TICK, 0, 0);
+    if (timerEnabled_ && handler_) handler_->controlEvent(TICK_TIMER, EVENT_TIMER_TICK, 0, 0);
 }
 
 }  // namespace vx::test

@@ -18,7 +18,7 @@ struct FakeControl {
     int intValue = 0;     // boxes
     int textColor = -1;
     bool dimmed = false;
-    int mode = CTRL_OPERABLE;
+    int mode = CONTROL_OPERABLE;
     bool rightAligned = false;
     std::string image;
     double minimum = 0.0, maximum = 0.0;
@@ -42,24 +42,24 @@ public:
 
     // Ui
     void setEventHandler(UiEvents* handler) override { handler_ = handler; }
-    int LoadPanel() override;
-    int DisplayPanel() override;
-    void RunUserInterface() override;
-    void QuitUserInterface(int code) override;
-    void DiscardPanel() override;
-    void SetCtrlVal(int control, std::string_view text) override;
-    void SetCtrlVal(int control, double value) override;
-    void SetCtrlVal(int control, int value) override;
-    void GetCtrlVal(int control, float& value) override;
-    void GetCtrlVal(int control, int& value) override;
-    void SetCtrlAttribute(int control, Attribute attr, int value) override;
-    void SetCtrlAttribute(int control, Attribute attr, double value) override;
-    void SetCtrlAttribute(int control, Attribute attr, std::string_view value) override;
-    void GetCtrlAttribute(int control, Attribute attr, int& value) override;
-    void SetActiveCtrl(int control) override;
-    void DisplayImageFile(int control, std::string_view path) override;
-    void MessagePopup(std::string_view title, std::string_view message) override;
-    int FileSelectPopup(const FileSelectSettings& settings, std::string& path) override;
+    int loadWindow() override;
+    int showWindow() override;
+    void runEventLoop() override;
+    void quitEventLoop(int code) override;
+    void discardWindow() override;
+    void setValue(int control, std::string_view text) override;
+    void setValue(int control, double value) override;
+    void setValue(int control, int value) override;
+    void getValue(int control, float& value) override;
+    void getValue(int control, int& value) override;
+    void setAttribute(int control, Attribute attr, int value) override;
+    void setAttribute(int control, Attribute attr, double value) override;
+    void setAttribute(int control, Attribute attr, std::string_view value) override;
+    void getAttribute(int control, Attribute attr, int& value) override;
+    void setFocus(int control) override;
+    void showImage(int control, std::string_view path) override;
+    void showMessage(std::string_view title, std::string_view message) override;
+    int chooseFile(const FileSelectSettings& settings, std::string& path) override;
 
     // Inspection
     FakeControl& ctrl(int id) { return controls_[id]; }

@@ -1,37 +1,38 @@
 #include "tests/support/fakes.h"
 
-#include "app/window_events.h"
+#include <algorithm>
+
 #include "link/frame.h"
-#include "link/receive_scan.h"
+#include "record/data_file.h"
 
 namespace vx::test {
 
 TestRig::TestRig() {
-    events = std::make_unique<WindowEvents>(ctx);
-    ui.setEventHandler(events.get());
-    st.mWin = ui.LoadPanel();
-    ui.SetCtrlVal(TEXTMSG_CUR, std::string_view(" "));
-    ui.SetCtrlVal(TEXTMSG_TRIG, std::string_view(" "));
-    ui.SetCtrlAttribute(TIMER, ATTR_ENABLED, 1);
+    ui.loadWindow();
+    ui.setValue(DISPLAY_READING, std::string_view(" "));
+    ui.setValue(DISPLAY_CAPTURE, std::string_view(" "));
+    ui.setAttribute(TICK_TIMER, ATTR_ENABLED, 1);
     log.entries.clear();
 }
+
+void TestRig::saveDataFile(DataFiles& to) { save_data_file(session.run, fileSettings(), to, ui); }
 
 void TestRig::receive(const std::vector<uint8_t>& bytes) {
     com.feed(bytes);
     // The next tick with an even count is a read tick.
-    if (st.tick_cnt % 2 == 1) ui.tick();
+    if (session.phases.tickInCycle % 2 == 1) ui.tick();
     ui.tick();
 }
 
 void TestRig::parse(const std::vector<uint8_t>& bytes) {
-    st.rx_cnt = static_cast<uint8_t>(bytes.size());
-    for (size_t i = 0; i < bytes.size() && i < 256; ++i) st.rxbuf[i] = bytes[i];
-    RX_cmd_Data_Anal(ctx);
+    session.link.batchLength = static_cast<int>(std::min<size_t>(bytes.size(), kBatchMax));
+    for (int i = 0; i < session.link.batchLength; ++i) session.link.batch[i] = bytes[i];
+    session.parseBatch();
 }
 
 std::vector<uint8_t> meterFrame(uint8_t type, uint8_t data1, uint8_t data2) {
     std::vector<uint8_t> f{kStartByte, type, data1, data2, 0};
-    f[4] = check_sum_cal(f.data(), 4);
+    f[4] = check_byte(f.data(), 4);
     return f;
 }
 

@@ -6,7 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "app/context.h"
+#include "platform/clock.h"
+#include "platform/data_files.h"
+#include "platform/launcher.h"
+#include "session/session.h"
+#include "session/window_settings.h"
 #include "tests/support/fake_serial.h"
 #include "tests/support/fake_ui.h"
 #include "window/control_ids.h"
@@ -65,16 +69,21 @@ public:
 // A fresh monitor with fakes behind it and the window loaded.
 struct TestRig {
     OpLog log;
-    MonitorState st;
     FakeUi ui{&log};
     FakeSerial com{&log};
     FixedClock clock;
     MemoryFiles files;
     FakeLauncher launcher;
-    Context ctx{st, ui, com, clock, files, launcher};
-    std::unique_ptr<UiEvents> events;
+    WindowRunSettings settings{ui};
+    // On the heap: a file's samples live in it.
+    std::unique_ptr<Session> owned = std::make_unique<Session>(SessionServices{ui, com, clock, files, launcher, settings});
+    Session& session = *owned;
 
     TestRig();
+    // What a data file written now would show besides its samples.
+    FileSettings fileSettings() { return {settings.current(), session.meter.mode, session.trigger.byPolarity}; }
+    void saveDataFile(DataFiles& to);
+    void saveDataFile() { saveDataFile(files); }
     // Puts bytes on the input queue and runs ticks until a read tick has parsed them.
     void receive(const std::vector<uint8_t>& bytes);
     // Runs the parse of one batch directly, as a read tick does.

@@ -10,11 +10,11 @@ namespace vx::test {
 // Keeps every sample count the window was shown, to see the order of the shows.
 class CountHistoryUi : public FakeUi {
 public:
-    using FakeUi::SetCtrlVal;
+    using FakeUi::setValue;
     std::vector<std::string> counts;
-    void SetCtrlVal(int control, std::string_view text) override {
-        if (control == TEXTMSG_DATACOUNT) counts.emplace_back(text);
-        FakeUi::SetCtrlVal(control, text);
+    void setValue(int control, std::string_view text) override {
+        if (control == DISPLAY_DATA_COUNT) counts.emplace_back(text);
+        FakeUi::setValue(control, text);
     }
 };
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "record/csv_file.h"
+#include "record/data_file.h"
 #include "tests/support/fakes.h"
 
 namespace vx {
@@ -30,24 +30,24 @@ struct CsvFileTest : ::testing::Test {
     TestRig rig;
 
     CsvFileTest() {
-        auto& st = rig.st;
-        st.year = 2024, st.mon = 3, st.day = 3, st.hr = 9, st.min = 5, st.sec = 7;
-        std::snprintf(st.file_name, sizeof st.file_name, "R240303-0905-07.csv");
+        auto& st = rig.session;
+        st.run.fileStart.year = 2024, st.run.fileStart.month = 3, st.run.fileStart.day = 3, st.run.fileStart.hour = 9, st.run.fileStart.minute = 5, st.run.fileStart.second = 7;
+        std::snprintf(st.run.fileName, sizeof st.run.fileName, "R240303-0905-07.csv");
     }
     void settings(uint8_t mode, double cycle, bool judge, double minimum = 0.0, double maximum = 0.0) {
-        rig.st.measure_mode = mode;
-        rig.ui.SetCtrlVal(NUM_recTIME, cycle);
-        rig.ui.SetCtrlVal(CHECK_JUDGE, judge ? 1 : 0);
-        rig.ui.SetCtrlVal(NUM_MIN, minimum);
-        rig.ui.SetCtrlVal(NUM_MAX, maximum);
+        rig.session.meter.mode = mode;
+        rig.ui.setValue(NUM_RECORD_CYCLE, cycle);
+        rig.ui.setValue(CHECK_JUDGMENT, judge ? 1 : 0);
+        rig.ui.setValue(NUM_MIN, minimum);
+        rig.ui.setValue(NUM_MAX, maximum);
     }
     void samples(std::initializer_list<int32_t> values, int triggers = 0) {
-        rig.st.data_count = 0;
-        for (int32_t v : values) rig.st.data_buf[rig.st.data_count++] = v;
-        rig.st.TRIG_cnt = triggers;
+        rig.session.run.sampleCount = 0;
+        for (int32_t v : values) rig.session.run.samples[rig.session.run.sampleCount++] = v;
+        rig.session.run.triggerSamples = triggers;
     }
     std::string save() {
-        File_save(rig.ctx);
+        rig.saveDataFile();
         EXPECT_EQ(rig.files.files.count(kPath), 1u);
         return rig.files.files[kPath];
     }
@@ -101,11 +101,11 @@ const std::string kDcX10ByPolarity =
 
 TEST_F(CsvFileTest, DcX10RunJudgedByPolarity) {
     settings(1, 0.5, true, -100.0, 100.0);
-    rig.st.Judge_sel = 1;
+    rig.session.trigger.byPolarity = 1;
     samples({12345, -12345, 10000, -5000, 1002500, 500000}, 1);
     EXPECT_EQ(save(), kDcX10ByPolarity);
     // The trigger mark is gone from the buffer once written.
-    EXPECT_EQ(rig.st.data_buf[4], 2500);
+    EXPECT_EQ(rig.session.run.samples[4], 2500);
 }
 
 // Qt sets the C library's locale from the environment; a comma-decimal one
@@ -118,7 +118,7 @@ TEST_F(CsvFileTest, NumbersKeepThePointUnderACommaDecimalLocale) {
     char probe[16];
     std::snprintf(probe, sizeof probe, "%.1f", 1.5);
     settings(1, 0.5, true, -100.0, 100.0);
-    rig.st.Judge_sel = 1;
+    rig.session.trigger.byPolarity = 1;
     samples({12345, -12345, 10000, -5000, 1002500, 500000}, 1);
     const std::string text = save();
     std::locale::global(previous);
@@ -148,7 +148,7 @@ TEST_F(CsvFileTest, AcRunShowsTheMaxWithTwoDecimalsBelow150) {
 
 TEST_F(CsvFileTest, AcRunShowsTheMaxWithOneDecimalFrom150) {
     settings(3, 1.0, true, 0.0, 150.0);
-    rig.st.Judge_sel = 1;  // AC files never judge by polarity
+    rig.session.trigger.byPolarity = 1;  // AC files never judge by polarity
     samples({1200, 15000});
     EXPECT_EQ(save(),
               kOpening +
@@ -167,7 +167,7 @@ TEST_F(CsvFileTest, AcRunShowsTheMaxWithOneDecimalFrom150) {
 
 TEST_F(CsvFileTest, TriggerOnlyRun) {
     settings(0, 2.0, true, 10.0, 20.0);
-    rig.st.continue_rec = 1;
+    rig.session.run.triggerOnly = 1;
     samples({1000150, -1000250, -1000000});
     EXPECT_EQ(save(),
               kOpening +
@@ -183,9 +183,9 @@ TEST_F(CsvFileTest, TriggerOnlyRun) {
               " 1, N , 15.0 , OK , T ,\n"
               " 2, S , 25.0 , NG , T ,\n"
               " 3,   , 0.0 , NG , T ,\n");
-    EXPECT_EQ(rig.st.data_buf[0], 150);
-    EXPECT_EQ(rig.st.data_buf[1], -250);
-    EXPECT_EQ(rig.st.data_buf[2], 0);
+    EXPECT_EQ(rig.session.run.samples[0], 150);
+    EXPECT_EQ(rig.session.run.samples[1], -250);
+    EXPECT_EQ(rig.session.run.samples[2], 0);
 }
 
 TEST_F(CsvFileTest, AllSamplesOverRange) {
@@ -246,7 +246,7 @@ TEST_F(CsvFileTest, SampleLinesFollowModeAndJudgment) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         settings(c.mode, 1.0, c.judge, c.mode == 0 ? -100.0 : 100.0, 200.0);
-        rig.st.Judge_sel = c.bySign;
+        rig.session.trigger.byPolarity = c.bySign;
         samples({c.sample});
         rig.files.files.clear();
         save();
@@ -270,9 +270,9 @@ TEST_F(CsvFileTest, MeasuredTimeCountsPeriodicSamplesOnly) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.time);
         settings(0, c.cycle, false);
-        rig.st.data_count = static_cast<uint16_t>(c.periodic + c.triggers);
-        for (int i = 0; i < rig.st.data_count; ++i) rig.st.data_buf[i] = i < c.periodic ? 100 : 1000100;
-        rig.st.TRIG_cnt = c.triggers;
+        rig.session.run.sampleCount = static_cast<uint16_t>(c.periodic + c.triggers);
+        for (int i = 0; i < rig.session.run.sampleCount; ++i) rig.session.run.samples[i] = i < c.periodic ? 100 : 1000100;
+        rig.session.run.triggerSamples = c.triggers;
         rig.files.files.clear();
         save();
         EXPECT_EQ(line(7), c.counts);
@@ -295,10 +295,9 @@ TEST_F(CsvFileTest, TickIsOffForTheWriteAndComesBackOnlyIfItWasOn) {
     for (bool timerWasOn : {true, false}) {
         SCOPED_TRACE(timerWasOn ? "timer on" : "timer off, as on closing or after a link failure");
         TimerProbeFiles files(rig.ui);
-        Context ctx{rig.st, rig.ui, rig.com, rig.clock, files, rig.launcher};
-        rig.ui.SetCtrlAttribute(TIMER, ATTR_ENABLED, timerWasOn ? 1 : 0);
+        rig.ui.setAttribute(TICK_TIMER, ATTR_ENABLED, timerWasOn ? 1 : 0);
         samples({100});
-        File_save(ctx);
+        rig.saveDataFile(files);
         ASSERT_EQ(files.timerAtWrite.size(), 1u);
         EXPECT_FALSE(files.timerAtWrite[0]);
         EXPECT_EQ(rig.ui.timerEnabled(), timerWasOn);
@@ -322,11 +321,11 @@ TEST_F(CsvFileTest, FailedWriteIsReportedWithTheFileAndTheReason) {
             TestRig rig;
             rig.files.failMakeDirectory = c.failDirectory;
             rig.files.failWrite = c.failWrite;
-            rig.ui.SetCtrlAttribute(TIMER, ATTR_ENABLED, timerWasOn ? 1 : 0);
-            std::snprintf(rig.st.file_name, sizeof rig.st.file_name, "R240303-0905-07.csv");
-            rig.st.data_count = 1;
+            rig.ui.setAttribute(TICK_TIMER, ATTR_ENABLED, timerWasOn ? 1 : 0);
+            std::snprintf(rig.session.run.fileName, sizeof rig.session.run.fileName, "R240303-0905-07.csv");
+            rig.session.run.sampleCount = 1;
 
-            File_save(rig.ctx);
+            rig.saveDataFile();
 
             ASSERT_EQ(rig.ui.popups().size(), 1u);
             const auto& popup = rig.ui.popups()[0];
@@ -345,18 +344,16 @@ TEST_F(CsvFileTest, TakenNameGetsANumberAndTheOlderFileStays) {
     settings(0, 1.0, false);
     for (const char* expected : {"R240303-0905-07_2.csv", "R240303-0905-07_3.csv"}) {
         SCOPED_TRACE(expected);
-        std::snprintf(rig.st.file_name, sizeof rig.st.file_name, "R240303-0905-07.csv");
+        std::snprintf(rig.session.run.fileName, sizeof rig.session.run.fileName, "R240303-0905-07.csv");
         samples({1234});
-        File_save(rig.ctx);
+        rig.saveDataFile();
         const std::string path = std::string("/data/VX-350lab/") + expected;
         ASSERT_EQ(rig.files.files.count(path), 1u);
         EXPECT_NE(rig.files.files[path].find(" 1, N , 123.4 ,"), std::string::npos);
-        EXPECT_STREQ(rig.st.file_name, expected);
-        EXPECT_STREQ(rig.st.ofile_name, path.c_str());
-        EXPECT_EQ(rig.ui.text(TEXTMSG_FNAME), expected);
+        EXPECT_STREQ(rig.session.run.fileName, expected);
+        EXPECT_EQ(rig.ui.text(DISPLAY_FILE_NAME), expected);
     }
     EXPECT_EQ(rig.files.files[kPath], "older run");
-    EXPECT_STREQ(rig.st.dir_name, "/data/VX-350lab");
     EXPECT_EQ(rig.files.directories.count("/data/VX-350lab"), 1u);
 }
 
@@ -376,9 +373,9 @@ TEST(MaxValue, LargestMagnitudeWinsFirstAndSkipsOverRange) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        MonitorState st;
-        for (int32_t v : c.samples) Max_value_update(st, v);
-        EXPECT_EQ(st.max_value, c.max);
+        int32_t largest = 0;
+        for (int32_t v : c.samples) largest = larger_sample(largest, v);
+        EXPECT_EQ(largest, c.max);
     }
 }
 

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "platform/posix_data_files.h"
-#include "record/csv_file.h"
+#include "record/data_file.h"
 #include "tests/support/fakes.h"
 
 namespace vx {
@@ -137,13 +137,12 @@ TEST_F(DataFilesTest, UnwritableDirectoryGivesTheFileErrorPopupWithTheTickOff) {
     fs::permissions(dataDir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
                                  fs::perms::others_exec);
     test::TestRig rig;
-    Context ctx{rig.st, rig.ui, rig.com, rig.clock, files, rig.launcher};
-    std::snprintf(rig.st.file_name, sizeof rig.st.file_name, "R240303-0905-07.csv");
-    rig.st.data_count = 1;
+    std::snprintf(rig.session.run.fileName, sizeof rig.session.run.fileName, "R240303-0905-07.csv");
+    rig.session.run.sampleCount = 1;
     const auto child = [&] {
         // The superuser writes anywhere: become an ordinary user first.
         if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(2);
-        File_save(ctx);
+        rig.saveDataFile(files);
         const auto& popups = rig.ui.popups();
         const bool reported = popups.size() == 1 && !popups[0].timerEnabled;
         if (reported) std::fprintf(stderr, "%s: %s\n", popups[0].title.c_str(), popups[0].message.c_str());

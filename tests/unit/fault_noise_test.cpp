@@ -36,7 +36,7 @@ public:
         for (uint8_t& b : bytes) {
             ++bytes_;
             // One in six outside the quiet stretch after a hit gives one in ten overall.
-            if (++sinceHit_ < kMeterFrameLen || random_() % 6 != 0) continue;
+            if (++sinceHit_ < kMeterFrameLength || random_() % 6 != 0) continue;
             b = static_cast<uint8_t>(b + 1 + random_() % 255);
             sinceHit_ = 0;
             ++hits_;
@@ -46,7 +46,7 @@ public:
 
 private:
     std::mt19937 random_{20240303};
-    int sinceHit_ = kMeterFrameLen;
+    int sinceHit_ = kMeterFrameLength;
     long bytes_ = 0, hits_ = 0;
 };
 
@@ -90,8 +90,8 @@ private:
     // The meter's own frames, before the line touches them; its strays are lone bytes.
     void noteSentReadings(const std::vector<uint8_t>& bytes) {
         for (size_t p = 0; p < bytes.size();) {
-            const bool frame = p + kMeterFrameLen <= bytes.size() && bytes[p] == kStartByte &&
-                               check_sum_cal(&bytes[p], 4) == bytes[p + 4];
+            const bool frame = p + kMeterFrameLength <= bytes.size() && bytes[p] == kStartByte &&
+                               check_byte(&bytes[p], 4) == bytes[p + 4];
             if (!frame) {
                 ++p;
                 continue;
@@ -101,11 +101,11 @@ private:
                 meterTexts_.insert(oneDecimal(counts));
                 meterTexts_.insert(twoDecimals(counts));
             }
-            p += kMeterFrameLen;
+            p += kMeterFrameLength;
         }
     }
     void checkDisplay() {
-        const std::string& text = rig.ui.text(TEXTMSG_CUR);
+        const std::string& text = rig.ui.text(DISPLAY_READING);
         if (kNoValueTexts.count(text)) return;
         if (meterTexts_.count(text)) shownValues.insert(text);
         else strangers.push_back(std::to_string(now_) + " ms: '" + text + "'");
@@ -162,11 +162,11 @@ TEST(FaultNoise, MinutesOfANoisyLineShowOnlyWhatTheMeterSent) {
 TEST(FaultNoise, ModeReportedAfterTheLastReadingKeepsThatReadingsScale) {
     TestRig rig;
     rig.receive(statusFrame(onFlags(MODE_AC_X1)) + readingFrame(676, true));
-    ASSERT_EQ(rig.ui.text(TEXTMSG_CUR), "67.6");
+    ASSERT_EQ(rig.ui.text(DISPLAY_READING), "67.6");
 
     rig.receive(readingFrame(677, true) + statusFrame(onFlags(MODE_DC_X1)));
 
-    EXPECT_EQ(rig.ui.text(TEXTMSG_CUR), "67.7");
+    EXPECT_EQ(rig.ui.text(DISPLAY_READING), "67.7");
 }
 
 }  // namespace

@@ -11,16 +11,16 @@ using test::TestRig;
 
 // A status report of the mode, as the status-frame handling makes it.
 void report(TestRig& rig, uint8_t mode) {
-    rig.st.measure_mode = mode;
-    Judge_Area_set(rig.ctx, mode);
+    rig.session.meter.mode = mode;
+    set_judgment_ranges(rig.session.trigger, mode, rig.ui);
 }
 
 struct LimitsTest : ::testing::Test {
     TestRig rig;
 
     void limits(double minimum, double maximum) {
-        rig.ui.SetCtrlVal(NUM_MIN, minimum);
-        rig.ui.SetCtrlVal(NUM_MAX, maximum);
+        rig.ui.setValue(NUM_MIN, minimum);
+        rig.ui.setValue(NUM_MAX, maximum);
     }
     void report(uint8_t mode) { vx::report(rig, mode); }
     void expectRange(int control, double minimum, double maximum, int digits) {
@@ -30,8 +30,8 @@ struct LimitsTest : ::testing::Test {
         EXPECT_EQ(rig.ui.ctrl(control).digits, digits);
     }
     void expectAlarm(bool crossed) {
-        EXPECT_EQ(rig.st.range_err, crossed ? 1 : 0);
-        EXPECT_EQ(rig.ui.ctrl(PICTURE_3).image, crossed ? img::kLimitsCrossed : img::kLimitsInOrder);
+        EXPECT_EQ(rig.session.trigger.limitsCrossed, crossed ? 1 : 0);
+        EXPECT_EQ(rig.ui.ctrl(PICTURE_LIMITS_ALARM).image, crossed ? img::kLimitsCrossed : img::kLimitsInOrder);
     }
 };
 
@@ -58,7 +58,7 @@ TEST(Limits, EnteredLimitIsCutToTheStepOfTheMode) {
             TestRig rig;
             report(rig, c.mode);
             // The polarity option widens a DC field to +-3000, so the step must clamp.
-            if (c.mode != 3) rig.ui.toggleBox(CKBOX_NS);
+            if (c.mode != 3) rig.ui.toggleBox(OPTION_POLARITY);
             ASSERT_TRUE(rig.ui.enterValue(control, c.entered));
             EXPECT_EQ(rig.ui.value(control), c.kept);
             EXPECT_EQ(rig.ui.shown(control), c.shown);
@@ -79,7 +79,7 @@ TEST_F(LimitsTest, AlarmFollowsTheOrderOfTheLimits) {
         {"minimum above maximum", 30.0, 20.0, NUM_MIN, true},
         {"in order", -5.0, 5.0, NUM_MAX, false},
     };
-    rig.ui.toggleBox(CKBOX_NS);
+    rig.ui.toggleBox(OPTION_POLARITY);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         limits(c.minimum, c.maximum);
@@ -100,25 +100,25 @@ TEST_F(LimitsTest, ChangingOneLimitNeverReStepsTheOther) {
 
 TEST_F(LimitsTest, OnlyTheCommitEventActs) {
     limits(50.0, 12.37);
-    for (CtrlCallback cb : {&Judge_max_min1, &Judge_max_min2, &Judge_Select1, &Judge_Select2})
-        cb(rig.ctx, 1, NUM_MAX, EVENT_RIGHT_CLICK, nullptr, 0, 0);
+    for (int control : {NUM_MIN, NUM_MAX, OPTION_POLARITY, OPTION_MAGNITUDE})
+        rig.session.controlEvent(control, EVENT_RIGHT_CLICK, 0, 0);
     EXPECT_EQ(rig.ui.value(NUM_MAX), 12.37f);
-    EXPECT_EQ(rig.st.range_err, 0);
-    EXPECT_EQ(rig.ui.ctrl(CKBOX_NS).intValue, 0);
+    EXPECT_EQ(rig.session.trigger.limitsCrossed, 0);
+    EXPECT_EQ(rig.ui.ctrl(OPTION_POLARITY).intValue, 0);
 }
 
 TEST_F(LimitsTest, NoneTurnsSignedLimitsIntoMagnitudes) {
-    rig.ui.toggleBox(CKBOX_NS);
-    EXPECT_EQ(rig.st.Judge_sel, 1);
-    EXPECT_EQ(rig.ui.ctrl(CKBOX_NS).intValue, 1);
-    EXPECT_EQ(rig.ui.ctrl(CKBOX_NONE).intValue, 0);
+    rig.ui.toggleBox(OPTION_POLARITY);
+    EXPECT_EQ(rig.session.trigger.byPolarity, 1);
+    EXPECT_EQ(rig.ui.ctrl(OPTION_POLARITY).intValue, 1);
+    EXPECT_EQ(rig.ui.ctrl(OPTION_MAGNITUDE).intValue, 0);
     limits(-50.0, 20.0);
 
-    rig.ui.toggleBox(CKBOX_NONE);
+    rig.ui.toggleBox(OPTION_MAGNITUDE);
 
-    EXPECT_EQ(rig.st.Judge_sel, 0);
-    EXPECT_EQ(rig.ui.ctrl(CKBOX_NS).intValue, 0);
-    EXPECT_EQ(rig.ui.ctrl(CKBOX_NONE).intValue, 1);
+    EXPECT_EQ(rig.session.trigger.byPolarity, 0);
+    EXPECT_EQ(rig.ui.ctrl(OPTION_POLARITY).intValue, 0);
+    EXPECT_EQ(rig.ui.ctrl(OPTION_MAGNITUDE).intValue, 1);
     EXPECT_EQ(rig.ui.value(NUM_MIN), 50.0f);
     EXPECT_EQ(rig.ui.value(NUM_MAX), 20.0f);
     expectRange(NUM_MIN, 0.0, 3000.0, 1);
@@ -128,14 +128,14 @@ TEST_F(LimitsTest, NoneTurnsSignedLimitsIntoMagnitudes) {
 
 TEST_F(LimitsTest, OptionsSetTheWideRangesAndKeepTheDigits) {
     report(1);
-    rig.ui.toggleBox(CKBOX_NS);
+    rig.ui.toggleBox(OPTION_POLARITY);
     expectRange(NUM_MIN, -3000.0, 3000.0, 2);
     expectRange(NUM_MAX, -3000.0, 3000.0, 2);
     // Checking the checked box again leaves it checked.
-    rig.ui.toggleBox(CKBOX_NS);
-    EXPECT_EQ(rig.ui.ctrl(CKBOX_NS).intValue, 1);
-    EXPECT_EQ(rig.ui.ctrl(CKBOX_NONE).intValue, 0);
-    rig.ui.toggleBox(CKBOX_NONE);
+    rig.ui.toggleBox(OPTION_POLARITY);
+    EXPECT_EQ(rig.ui.ctrl(OPTION_POLARITY).intValue, 1);
+    EXPECT_EQ(rig.ui.ctrl(OPTION_MAGNITUDE).intValue, 0);
+    rig.ui.toggleBox(OPTION_MAGNITUDE);
     expectRange(NUM_MIN, 0.0, 3000.0, 2);
     expectRange(NUM_MAX, 0.0, 3000.0, 2);
 }
@@ -157,9 +157,9 @@ TEST(Limits, DcReportsSetTheRangesOfTheirMode) {
         SCOPED_TRACE(::testing::Message() << "mode " << int(c.mode) << (c.bySign ? " signed" : " magnitude"));
         TestRig rig;
         // As loaded, the fields take signed values although magnitudes are judged.
-        if (c.bySign) rig.ui.toggleBox(CKBOX_NS);
-        rig.ui.SetCtrlVal(NUM_MIN, -20.0);
-        rig.ui.SetCtrlVal(NUM_MAX, 2000.0);
+        if (c.bySign) rig.ui.toggleBox(OPTION_POLARITY);
+        rig.ui.setValue(NUM_MIN, -20.0);
+        rig.ui.setValue(NUM_MAX, 2000.0);
         vx::report(rig, c.mode);
         for (int control : {NUM_MIN, NUM_MAX}) {
             EXPECT_EQ(rig.ui.ctrl(control).minimum, c.minimum);
@@ -173,14 +173,14 @@ TEST(Limits, DcReportsSetTheRangesOfTheirMode) {
 }
 
 TEST_F(LimitsTest, AcReportForcesMagnitudesWithoutChangingTheValues) {
-    rig.ui.toggleBox(CKBOX_NS);
+    rig.ui.toggleBox(OPTION_POLARITY);
     limits(-100.0, 50.005);
 
     report(3);
 
-    EXPECT_EQ(rig.st.Judge_sel, 0);
-    EXPECT_EQ(rig.ui.ctrl(CKBOX_NS).intValue, 0);
-    EXPECT_EQ(rig.ui.ctrl(CKBOX_NONE).intValue, 1);
+    EXPECT_EQ(rig.session.trigger.byPolarity, 0);
+    EXPECT_EQ(rig.ui.ctrl(OPTION_POLARITY).intValue, 0);
+    EXPECT_EQ(rig.ui.ctrl(OPTION_MAGNITUDE).intValue, 1);
     expectRange(NUM_MIN, 0.0, 1500.0, 2);
     expectRange(NUM_MAX, 0.0, 1500.0, 2);
     EXPECT_EQ(rig.ui.value(NUM_MAX), 50.0f);
@@ -192,15 +192,15 @@ TEST_F(LimitsTest, AcReportForcesMagnitudesWithoutChangingTheValues) {
 
 TEST_F(LimitsTest, ModeBitsTwoOnlyReStepTheMaximumInHundredths) {
     report(0);
-    rig.ui.toggleBox(CKBOX_NS);
+    rig.ui.toggleBox(OPTION_POLARITY);
     limits(-1.239, 12.345);
 
     report(2);
 
     expectRange(NUM_MIN, -3000.0, 3000.0, 1);
     expectRange(NUM_MAX, -3000.0, 3000.0, 1);
-    EXPECT_EQ(rig.st.Judge_sel, 1);
-    EXPECT_EQ(rig.ui.ctrl(CKBOX_NS).intValue, 1);
+    EXPECT_EQ(rig.session.trigger.byPolarity, 1);
+    EXPECT_EQ(rig.ui.ctrl(OPTION_POLARITY).intValue, 1);
     EXPECT_EQ(rig.ui.value(NUM_MAX), 12.34f);
     EXPECT_EQ(rig.ui.value(NUM_MIN), -1.239f);
 }

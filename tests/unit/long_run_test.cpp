@@ -62,24 +62,24 @@ LocalTime localTime(TimePoint t) {
     const hh_mm_ss time{floor<seconds>(t - day)};
     LocalTime local;
     local.year = static_cast<int>(date.year());
-    local.mon = static_cast<int>(static_cast<unsigned>(date.month()));
+    local.month = static_cast<int>(static_cast<unsigned>(date.month()));
     local.day = static_cast<int>(static_cast<unsigned>(date.day()));
-    local.hr = static_cast<int>(time.hours().count());
-    local.min = static_cast<int>(time.minutes().count());
-    local.sec = static_cast<int>(time.seconds().count());
+    local.hour = static_cast<int>(time.hours().count());
+    local.minute = static_cast<int>(time.minutes().count());
+    local.second = static_cast<int>(time.seconds().count());
     return local;
 }
 
 std::string fileName(char letter, const LocalTime& t) {
     char name[32];
-    std::snprintf(name, sizeof name, "%c%02d%02d%02d-%02d%02d-%02d.csv", letter, t.year % 100, t.mon, t.day, t.hr,
-                  t.min, t.sec);
+    std::snprintf(name, sizeof name, "%c%02d%02d%02d-%02d%02d-%02d.csv", letter, t.year % 100, t.month, t.day, t.hour,
+                  t.minute, t.second);
     return name;
 }
 
 std::string startTimeLine(const LocalTime& t) {
     char line[64];
-    std::snprintf(line, sizeof line, "Start Time:,%d.%02d.%02d %02d:%02d,", t.year, t.mon, t.day, t.hr, t.min);
+    std::snprintf(line, sizeof line, "Start Time:,%d.%02d.%02d %02d:%02d,", t.year, t.month, t.day, t.hour, t.minute);
     return line;
 }
 
@@ -203,7 +203,7 @@ public:
         const auto out = sim_.takeOutput();
         rig_.com.feed(out);
         std::vector<int32_t> readings;
-        for (size_t p = 0; p + kMeterFrameLen <= out.size(); p += kMeterFrameLen)
+        for (size_t p = 0; p + kMeterFrameLength <= out.size(); p += kMeterFrameLength)
             if ((out[p + 1] & ~FRAME_RANGE_BIT) == FRAME_READING)
                 readings.push_back(static_cast<int16_t>(out[p + 2] << 8 | out[p + 3]));
         return readings;
@@ -265,7 +265,7 @@ TEST_F(LongRunTest, FourHoursAtATenthOfASecondFillTwelveFilesWithoutLosingASampl
 
     // A second of readings; the meter reports itself on and ready.
     for (int i = 0; i < 10; ++i) step(false);
-    ASSERT_TRUE(rig.ui.enterValue(NUM_recTIME, 0.1));
+    ASSERT_TRUE(rig.ui.enterValue(NUM_RECORD_CYCLE, 0.1));
     ASSERT_TRUE(rig.ui.commit(SW_RECORD));
     const TimePoint runStart = now - kTick;  // the clock as the last tick left it
 
@@ -286,7 +286,7 @@ TEST_F(LongRunTest, FourHoursAtATenthOfASecondFillTwelveFilesWithoutLosingASampl
     EXPECT_EQ(fileNames[0], "C241231-2200-00.csv");
     EXPECT_EQ(fileNames[6], "C250101-0000-00.csv");
     EXPECT_EQ(fileNames[11], "C250101-0140-00.csv");
-    EXPECT_EQ(rig.st.data_count, 0);
+    EXPECT_EQ(rig.session.run.sampleCount, 0);
     ASSERT_TRUE(rig.ui.commit(SW_RECORD));
     EXPECT_FALSE(fileWritten()) << "a stop right after a change of file has nothing to write";
     EXPECT_TRUE(rig.ui.popups().empty());
@@ -295,9 +295,9 @@ TEST_F(LongRunTest, FourHoursAtATenthOfASecondFillTwelveFilesWithoutLosingASampl
 TEST_F(LongRunTest, ThirtyThousandCapturesGoIntoFilesInOrder) {
     constexpr int kCaptures = 30000;
     const KindLines triggerOnly = {"Record Cycle:, Disable,", "Measured Time:,Random(Triger only),"};
-    rig.com.feed(test::statusFrame(STAT_POWER));
+    rig.com.feed(test::statusFrame(STATUS_POWER));
     tick();
-    ASSERT_TRUE(rig.ui.toggleBox(CHECK_JUDGE_TRIG));
+    ASSERT_TRUE(rig.ui.toggleBox(CHECK_TRIG_ONLY));
     ASSERT_TRUE(rig.ui.commit(SW_RECORD));
 
     std::deque<Sample> expected;

@@ -28,61 +28,60 @@ TEST(MeterKeys, EachKeySendsItsFrameBehindTheSendGuard) {
         KeyRig rig;
         ASSERT_TRUE(rig.ui.commit(key));
         EXPECT_EQ(rig.com.written(), frame);
-        EXPECT_EQ(rig.st.tx_safe_cnt, 2);
+        EXPECT_EQ(rig.session.link.sendGuardTicks, 2);
 
         rig.ui.commit(key);
         EXPECT_EQ(rig.com.writes.size(), 1u);  // refused while the guard runs
 
         rig.receive(Bytes{0x00});
         rig.receive(Bytes{0x00});
-        ASSERT_EQ(rig.st.tx_safe_cnt, 0);
+        ASSERT_EQ(rig.session.link.sendGuardTicks, 0);
         rig.ui.commit(key);
         EXPECT_EQ(rig.com.writes.size(), 2u);
     }
 }
 
 TEST(MeterKeys, KeysActOnCommitOnly) {
-    const CtrlCallback handlers[] = {&Power_OnOff, &peakHold_fun, &modeSelect_fun, &zero_fun};
-    for (auto handler : handlers) {
+    for (int key : {SW_POWER, SW_HOLD, SW_MODE, SW_ZERO}) {
         KeyRig rig;
-        EXPECT_EQ(handler(rig.ctx, rig.st.mWin, SW_POWER, EVENT_TIMER_TICK, nullptr, 0, 0), 0);
+        EXPECT_EQ(rig.session.controlEvent(key, EVENT_TIMER_TICK, 0, 0), 0);
         EXPECT_TRUE(rig.com.writes.empty());
-        EXPECT_EQ(rig.ui.text(TEXTMSG_CUR), "123.4");
+        EXPECT_EQ(rig.ui.text(DISPLAY_READING), "123.4");
     }
 }
 
 TEST(MeterKeys, ModeBlanksTheReadingUntilTheFourthBatch) {
     KeyRig rig;
-    ASSERT_EQ(rig.ui.color(TEXTMSG_cN), kBlue);
+    ASSERT_EQ(rig.ui.color(INDICATOR_READING_N), kBlue);
     rig.ui.commit(SW_MODE);
-    EXPECT_EQ(rig.ui.text(TEXTMSG_CUR), " ");
-    EXPECT_EQ(rig.ui.color(TEXTMSG_cN), kGrey);
-    EXPECT_EQ(rig.ui.color(TEXTMSG_cS), kGrey);
-    EXPECT_EQ(rig.st.pass_cnt, 3);
+    EXPECT_EQ(rig.ui.text(DISPLAY_READING), " ");
+    EXPECT_EQ(rig.ui.color(INDICATOR_READING_N), kGrey);
+    EXPECT_EQ(rig.ui.color(INDICATOR_READING_S), kGrey);
+    EXPECT_EQ(rig.session.readings.displayUpdatesToSkip, 3);
     for (int i = 0; i < 3; ++i) rig.receive(readingFrame(500));
-    EXPECT_EQ(rig.ui.text(TEXTMSG_CUR), " ");
+    EXPECT_EQ(rig.ui.text(DISPLAY_READING), " ");
     rig.receive(readingFrame(500));
-    EXPECT_EQ(rig.ui.text(TEXTMSG_CUR), "50.0");
+    EXPECT_EQ(rig.ui.text(DISPLAY_READING), "50.0");
 }
 
 TEST(MeterKeys, ModeIsRefusedInHold) {
     KeyRig rig;
-    rig.receive(statusFrame(onFlags(MODE_DC_X1, STAT_HOLD)));
-    ASSERT_EQ(rig.st.peakHold, 1);
+    rig.receive(statusFrame(onFlags(MODE_DC_X1, STATUS_HOLD)));
+    ASSERT_EQ(rig.session.meter.hold, 1);
     rig.ui.commit(SW_MODE);
     EXPECT_TRUE(rig.com.writes.empty());
-    EXPECT_EQ(rig.ui.text(TEXTMSG_CUR), "123.4");
-    EXPECT_EQ(rig.st.pass_cnt, 0);
+    EXPECT_EQ(rig.ui.text(DISPLAY_READING), "123.4");
+    EXPECT_EQ(rig.session.readings.displayUpdatesToSkip, 0);
 }
 
 // Keeps what the trigger display showed when a frame went out.
 class SnapshotSerial : public FakeSerial {
 public:
     explicit SnapshotSerial(FakeUi& ui) : ui_(ui) {}
-    int ComWrt(int port, const uint8_t* bytes, int count) override {
-        shownAtWrite = ui_.text(TEXTMSG_TRIG);
-        for (int c : {TEXTMSG_tN, TEXTMSG_tS, TEXTMSG_TRIG_OK, TEXTMSG_TRIG_NG}) coloursAtWrite.push_back(ui_.color(c));
-        return FakeSerial::ComWrt(port, bytes, count);
+    int write(const uint8_t* bytes, int count) override {
+        shownAtWrite = ui_.text(DISPLAY_CAPTURE);
+        for (int c : {INDICATOR_CAPTURE_N, INDICATOR_CAPTURE_S, INDICATOR_OK, INDICATOR_NG}) coloursAtWrite.push_back(ui_.color(c));
+        return FakeSerial::write(bytes, count);
     }
     std::string shownAtWrite;
     std::vector<int> coloursAtWrite;
@@ -93,12 +92,11 @@ private:
 
 TEST(MeterKeys, ZeroClearsTheTriggerDisplayBeforeItsFrameGoesOut) {
     KeyRig rig;
-    rig.ui.SetCtrlVal(TEXTMSG_TRIG, std::string_view("123.4"));
-    for (int c : {TEXTMSG_tN, TEXTMSG_TRIG_OK}) rig.ui.SetCtrlAttribute(c, ATTR_TEXT_COLOR, kBlue);
-    for (int c : {TEXTMSG_tS, TEXTMSG_TRIG_NG}) rig.ui.SetCtrlAttribute(c, ATTR_TEXT_COLOR, kRed);
+    rig.ui.setValue(DISPLAY_CAPTURE, std::string_view("123.4"));
+    for (int c : {INDICATOR_CAPTURE_N, INDICATOR_OK}) rig.ui.setAttribute(c, ATTR_TEXT_COLOR, kBlue);
+    for (int c : {INDICATOR_CAPTURE_S, INDICATOR_NG}) rig.ui.setAttribute(c, ATTR_TEXT_COLOR, kRed);
     SnapshotSerial port(rig.ui);
-    Context ctx{rig.st, rig.ui, port, rig.clock, rig.files, rig.launcher};
-    zero_fun(ctx, rig.st.mWin, SW_ZERO, EVENT_COMMIT, nullptr, 0, 0);
+    press_zero(rig.session.link, port, rig.ui);
     EXPECT_EQ(port.written(), (Bytes{0x02, 0xC3, 0x3A}));
     EXPECT_EQ(port.shownAtWrite, "-----");
     EXPECT_EQ(port.coloursAtWrite, std::vector<int>(4, kGrey));

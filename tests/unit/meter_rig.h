@@ -14,7 +14,7 @@ inline const std::string kFirstDataFile = "/data/VX-350lab/R240303-0905-07.csv";
 
 // Status flags of a meter that is on, in the given mode.
 inline uint8_t onFlags(uint8_t mode = MODE_DC_X1, uint8_t extra = 0) {
-    return static_cast<uint8_t>(STAT_POWER | mode << STAT_MODE_SHIFT | extra);
+    return static_cast<uint8_t>(STATUS_POWER | mode << STATUS_MODE_SHIFT | extra);
 }
 
 // Starts a run with the record button, lets a reading in and puts samples in
@@ -22,7 +22,7 @@ inline uint8_t onFlags(uint8_t mode = MODE_DC_X1, uint8_t extra = 0) {
 inline void startRecording(TestRig& rig, std::initializer_list<int32_t> samples) {
     rig.ui.commit(SW_RECORD);
     rig.receive(readingFrame(100));
-    for (int32_t v : samples) rig.st.data_buf[rig.st.data_count++] = v;
+    for (int32_t v : samples) rig.session.run.samples[rig.session.run.sampleCount++] = v;
 }
 
 }  // namespace vx::test

@@ -48,15 +48,15 @@ TEST(ReadingFrame, ValuesAndDisplayByModeAndRange) {
         TestRig rig;
         rig.receive(statusFrame(onFlags(r.mode)));
         rig.receive(r.frame);
-        EXPECT_EQ(rig.st.measure_val, r.value);
-        ASSERT_EQ(rig.st.buf_count, 1);
-        EXPECT_EQ(rig.st.stby_buf[0], r.stored);
-        EXPECT_EQ(rig.ui.text(TEXTMSG_CUR), r.shown);
-        EXPECT_EQ(rig.ui.color(TEXTMSG_cN), r.north);
-        EXPECT_EQ(rig.ui.color(TEXTMSG_cS), r.south);
-        EXPECT_EQ(rig.st.measure_mode, r.modeAfter);
-        EXPECT_EQ(rig.st.auto_AC_x1, r.acX1);
-        EXPECT_EQ(rig.st.mOver_lange, r.stored == 500000 || r.stored == -500000);
+        EXPECT_EQ(rig.session.readings.latest, r.value);
+        ASSERT_EQ(rig.session.readings.pendingCount, 1);
+        EXPECT_EQ(rig.session.readings.pending[0], r.stored);
+        EXPECT_EQ(rig.ui.text(DISPLAY_READING), r.shown);
+        EXPECT_EQ(rig.ui.color(INDICATOR_READING_N), r.north);
+        EXPECT_EQ(rig.ui.color(INDICATOR_READING_S), r.south);
+        EXPECT_EQ(rig.session.meter.mode, r.modeAfter);
+        EXPECT_EQ(rig.session.readings.acX1Range, r.acX1);
+        EXPECT_EQ(rig.session.readings.overRange, r.stored == 500000 || r.stored == -500000);
     }
 }
 
@@ -72,16 +72,16 @@ TEST(ReadingFrame, OverRangeIsJudgedWithTheModeBeforeTheFrame) {
         TestRig rig;
         rig.receive(statusFrame(onFlags(r.from)));
         rig.receive(statusFrame(onFlags(r.to)) + readingFrame(20000));
-        EXPECT_EQ(rig.st.mOver_lange, r.over);
+        EXPECT_EQ(rig.session.readings.overRange, r.over);
     }
 }
 
 TEST(ReadingFrame, TwoDecimalsAgainAfterAcX1) {
     TestRig rig;
     rig.receive(statusFrame(onFlags(MODE_AC_X1)) + readingFrame(1234, true));
-    ASSERT_EQ(rig.ui.text(TEXTMSG_CUR), "123.4");
+    ASSERT_EQ(rig.ui.text(DISPLAY_READING), "123.4");
     rig.receive(statusFrame(onFlags(MODE_DC_X10)) + readingFrame(1234));
-    EXPECT_EQ(rig.ui.text(TEXTMSG_CUR), "12.34");
+    EXPECT_EQ(rig.ui.text(DISPLAY_READING), "12.34");
 }
 
 TEST(ReadingFrame, EveryReadingOfABatchIsKeptAndTheLastShown) {
@@ -92,38 +92,38 @@ TEST(ReadingFrame, EveryReadingOfABatchIsKeptAndTheLastShown) {
         Bytes batch;
         for (int i = 1; i <= readings; ++i) batch = batch + readingFrame(static_cast<int16_t>(i * 10));
         rig.receive(batch);
-        ASSERT_EQ(rig.st.buf_count, readings);
-        for (int i = 0; i < readings; ++i) EXPECT_EQ(rig.st.stby_buf[i], (i + 1) * 10) << i;
-        EXPECT_EQ(rig.st.measure_val, readings * 10);
-        EXPECT_EQ(rig.ui.text(TEXTMSG_CUR), std::to_string(readings) + ".0");
+        ASSERT_EQ(rig.session.readings.pendingCount, readings);
+        for (int i = 0; i < readings; ++i) EXPECT_EQ(rig.session.readings.pending[i], (i + 1) * 10) << i;
+        EXPECT_EQ(rig.session.readings.latest, readings * 10);
+        EXPECT_EQ(rig.ui.text(DISPLAY_READING), std::to_string(readings) + ".0");
     }
 }
 
 TEST(ReadingFrame, PassCountSkipsThreeInRangeDisplays) {
     TestRig rig;
     rig.receive(statusFrame(onFlags()));
-    rig.st.pass_cnt = 3;
-    rig.ui.SetCtrlVal(TEXTMSG_CUR, std::string_view(" "));
+    rig.session.readings.displayUpdatesToSkip = 3;
+    rig.ui.setValue(DISPLAY_READING, std::string_view(" "));
     const std::pair<int16_t, const char*> batches[] = {
         {100, " "}, {32701, "-----"}, {200, "-----"}, {300, "-----"}, {400, "40.0"}};
     for (const auto& [reading, shown] : batches) {
         SCOPED_TRACE(reading);
         rig.receive(readingFrame(reading));
-        EXPECT_EQ(rig.ui.text(TEXTMSG_CUR), shown);
+        EXPECT_EQ(rig.ui.text(DISPLAY_READING), shown);
     }
-    EXPECT_EQ(rig.st.pass_cnt, 0);
+    EXPECT_EQ(rig.session.readings.displayUpdatesToSkip, 0);
 }
 
 TEST(ReadingFrame, StartLockClearsOnlyWithABatchThatBringsAReading) {
     TestRig rig;
     rig.receive(statusFrame(onFlags()));
-    rig.st.recording_data = 1;
-    rig.st.continue_rec = 1;  // no periodic samples here
-    rig.st.rec_sw_active = 1;
+    rig.session.run.running = 1;
+    rig.session.run.triggerOnly = 1;  // no periodic samples here
+    rig.session.run.awaitingFirstReading = 1;
     rig.receive(statusFrame(onFlags()));
-    EXPECT_EQ(rig.st.rec_sw_active, 1);
+    EXPECT_EQ(rig.session.run.awaitingFirstReading, 1);
     rig.receive(readingFrame(100));
-    EXPECT_EQ(rig.st.rec_sw_active, 0);
+    EXPECT_EQ(rig.session.run.awaitingFirstReading, 0);
 }
 
 }  // namespace

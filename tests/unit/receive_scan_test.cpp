@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "link/command.h"
 #include "link/frame.h"
 #include "link/receive_scan.h"
 #include "tests/support/fakes.h"
@@ -27,8 +28,8 @@ struct ScanCase {
     bool meterOnBefore;
     Bytes batch;
     uint8_t powerAfter;
-    std::vector<int32_t> stored;  // stby_buf after the batch
-    std::string shown;            // TEXTMSG_CUR after the batch
+    std::vector<int32_t> stored;  // the pending readings after the batch
+    std::string shown;            // DISPLAY_READING after the batch
 };
 
 std::vector<ScanCase> scanCases() {
@@ -58,25 +59,25 @@ TEST(ReceiveScan, HandlesFramesInArrivalOrderAndSkipsTheRest) {
         SCOPED_TRACE(c.name);
         TestRig rig;
         if (c.meterOnBefore) rig.parse(statusFrame(onFlags()));
-        rig.ui.SetCtrlVal(TEXTMSG_CUR, kUntouched);
+        rig.ui.setValue(DISPLAY_READING, kUntouched);
         rig.parse(c.batch);
-        EXPECT_EQ(rig.st.power_state, c.powerAfter);
-        ASSERT_EQ(rig.st.buf_count, c.stored.size());
-        for (size_t i = 0; i < c.stored.size(); ++i) EXPECT_EQ(rig.st.stby_buf[i], c.stored[i]) << i;
-        EXPECT_EQ(rig.ui.text(TEXTMSG_CUR), c.shown);
+        EXPECT_EQ(rig.session.meter.poweredOn, c.powerAfter);
+        ASSERT_EQ(rig.session.readings.pendingCount, c.stored.size());
+        for (size_t i = 0; i < c.stored.size(); ++i) EXPECT_EQ(rig.session.readings.pending[i], c.stored[i]) << i;
+        EXPECT_EQ(rig.ui.text(DISPLAY_READING), c.shown);
     }
 }
 
 TEST(ReceiveScan, NeverReadsPastTheBatch) {
     TestRig rig;
     rig.parse(statusFrame(onFlags()));
-    // A whole frame lies in rxbuf, but the batch ends two bytes into it.
+    // A whole frame lies in the batch buffer, but the batch ends two bytes into it.
     const Bytes leftover = readingFrame(100) + readingFrame(200);
-    for (size_t i = 0; i < leftover.size(); ++i) rig.st.rxbuf[i] = leftover[i];
-    rig.st.rx_cnt = 7;
-    RX_cmd_Data_Anal(rig.ctx);
-    EXPECT_EQ(rig.st.buf_count, 1);
-    EXPECT_EQ(rig.st.measure_val, 100);
+    for (size_t i = 0; i < leftover.size(); ++i) rig.session.link.batch[i] = leftover[i];
+    rig.session.link.batchLength = 7;
+    rig.session.parseBatch();
+    EXPECT_EQ(rig.session.readings.pendingCount, 1);
+    EXPECT_EQ(rig.session.readings.latest, 100);
 }
 
 TEST(CommandFrame, EachCodeGoesOutWithItsCheckByte) {
@@ -87,9 +88,9 @@ TEST(CommandFrame, EachCodeGoesOutWithItsCheckByte) {
     for (const auto& [code, frame] : frames) {
         SCOPED_TRACE(code);
         TestRig rig;
-        Trans_cmd(rig.ctx, code);
+        send_command(rig.session.link, rig.com, code);
         EXPECT_EQ(rig.com.written(), frame);
-        EXPECT_EQ(rig.st.tx_safe_cnt, 2);
+        EXPECT_EQ(rig.session.link.sendGuardTicks, 2);
     }
 }
 

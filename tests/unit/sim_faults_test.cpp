@@ -48,9 +48,9 @@ TEST(SimFaults, StrayStartByteInFrontOfEveryNthFrame) {
             ++strays, ++p;
             continue;
         }
-        ASSERT_LE(p + kMeterFrameLen, wire.size());
-        EXPECT_EQ(check_sum_cal(&wire[p], 4), wire[p + 4]);
-        ++frames, p += kMeterFrameLen;
+        ASSERT_LE(p + kMeterFrameLength, wire.size());
+        EXPECT_EQ(check_byte(&wire[p], 4), wire[p + 4]);
+        ++frames, p += kMeterFrameLength;
     }
     EXPECT_EQ(strays, frames / 2);
     EXPECT_GT(frames, 10);

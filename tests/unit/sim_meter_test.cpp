@@ -45,13 +45,13 @@ TEST(SimPower, OnLoadsForTwoSecondsWithoutReadingsAndOffStopsThem) {
 
     run.press(CMD_POWER);
     ASSERT_EQ(run.statuses(1200).size(), 1u) << "the change is reported at once";
-    EXPECT_EQ(run.statuses(1200)[0].d1, STAT_POWER | STAT_LOADING);
+    EXPECT_EQ(run.statuses(1200)[0].d1, STATUS_POWER | STATUS_LOADING);
     run.until(3199);
     EXPECT_TRUE(run.readings().empty());
     EXPECT_TRUE(run.sim.loading());
     run.until(3200);
     EXPECT_FALSE(run.sim.loading());
-    EXPECT_EQ(run.statuses(3200).at(0).d1, STAT_POWER);
+    EXPECT_EQ(run.statuses(3200).at(0).d1, STATUS_POWER);
     EXPECT_EQ(run.readings().at(0).atMs, 3200);
 
     run.until(3500);
@@ -65,7 +65,7 @@ TEST(SimHold, FreezesTheReadingAndRefusesMode) {
     SimRun run(counting());
     run.until(450);
     run.press(CMD_HOLD);
-    EXPECT_EQ(run.statuses(450).at(0).d1, STAT_POWER | STAT_HOLD);
+    EXPECT_EQ(run.statuses(450).at(0).d1, STATUS_POWER | STATUS_HOLD);
     run.until(1000);
     for (const auto& r : run.readings(500)) EXPECT_EQ(r.reading(), 5);
 
@@ -75,7 +75,7 @@ TEST(SimHold, FreezesTheReadingAndRefusesMode) {
     EXPECT_EQ(run.frames.size(), sent) << "a refused key changes nothing to report";
 
     run.press(CMD_HOLD);
-    EXPECT_EQ(run.statuses().back().d1, STAT_POWER);
+    EXPECT_EQ(run.statuses().back().d1, STATUS_POWER);
     run.until(1200);
     EXPECT_EQ(run.readings(1100).at(0).reading(), 6);
 }
@@ -121,19 +121,19 @@ TEST(SimAutoOff, ToggleFlipsBitFourOnlyWhileOnAndReady) {
     run.press(CMD_HOLD);
     run.press(CMD_POWER);
     run.press(CMD_AUTO_OFF);  // loading: ignored like every other key
-    EXPECT_EQ(run.sim.statusFlags(), STAT_POWER | STAT_LOADING);
+    EXPECT_EQ(run.sim.statusFlags(), STATUS_POWER | STATUS_LOADING);
     run.until(2000);
     run.press(CMD_AUTO_OFF);
-    EXPECT_EQ(run.statuses(2000).back().d1, STAT_POWER | STAT_AUTO_OFF_DISABLED);
+    EXPECT_EQ(run.statuses(2000).back().d1, STATUS_POWER | STATUS_AUTO_OFF_DISABLED);
     run.press(CMD_AUTO_OFF);
-    EXPECT_EQ(run.statuses(2000).back().d1, STAT_POWER);
+    EXPECT_EQ(run.statuses(2000).back().d1, STATUS_POWER);
 }
 
 TEST(SimOverRange, BeyondTheRangeSetsTheStatusBitAndSaturates) {
     SimRun run(fixed(3500.0));
     run.until(10);
     EXPECT_EQ(run.readings().at(0).reading(), 32767);
-    EXPECT_EQ(run.statuses().at(0).d1, STAT_POWER | STAT_OVER);
+    EXPECT_EQ(run.statuses().at(0).d1, STATUS_POWER | STATUS_OVER_RANGE);
 }
 
 TEST(SimCommands, LogsEveryFrameAsReceivedEvenSplitAcrossReads) {

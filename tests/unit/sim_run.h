@@ -24,7 +24,7 @@ public:
     }
     void press(uint8_t code) {
         uint8_t frame[3] = {kStartByte, code, 0};
-        frame[2] = check_sum_cal(frame, 2);
+        frame[2] = check_byte(frame, 2);
         sim.receive(frame, 3, now);
         collect();
     }
@@ -47,12 +47,12 @@ private:
         auto out = sim.takeOutput();
         if (out.empty()) return;
         chunks.emplace_back(now, out);
-        for (size_t p = 0; p + kMeterFrameLen <= out.size(); p += kMeterFrameLen)
+        for (size_t p = 0; p + kMeterFrameLength <= out.size(); p += kMeterFrameLength)
             frames.push_back({now, out[p + 1], out[p + 2], out[p + 3],
-                              check_sum_cal(&out[p], 4) == out[p + 4]});
+                              check_byte(&out[p], 4) == out[p + 4]});
     }
 };
 
-inline uint8_t modeBits(uint8_t flags) { return flags >> STAT_MODE_SHIFT; }
+inline uint8_t modeBits(uint8_t flags) { return flags >> STATUS_MODE_SHIFT; }
 
 }  // namespace vx::sim::test

@@ -11,8 +11,8 @@ using test::TestRig;
 class SpreadsheetOpener : public ::testing::Test {
 protected:
     TestRig rig;
-    void SetUp() override { rig.ui.SetCtrlAttribute(SW_OPEN, ATTR_DIMMED, 0); }
-    void pressOpen() { ASSERT_TRUE(rig.ui.commit(SW_OPEN)); }
+    void SetUp() override { rig.ui.setAttribute(SW_OPEN_DATA, ATTR_DIMMED, 0); }
+    void pressOpen() { ASSERT_TRUE(rig.ui.commit(SW_OPEN_DATA)); }
     void expectNotFoundMessage() {
         ASSERT_EQ(rig.ui.popups().size(), 1u);
         EXPECT_EQ(rig.ui.popups()[0].title, "Excel.exe not found");
@@ -35,18 +35,17 @@ TEST(SpreadsheetOpenerLaunch, HandsTheChosenFileOverAsOneArgumentOfItsOwn) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TestRig fresh;
-        fresh.ui.SetCtrlAttribute(SW_OPEN, ATTR_DIMMED, 0);
+        fresh.ui.setAttribute(SW_OPEN_DATA, ATTR_DIMMED, 0);
         fresh.launcher.program = "/usr/bin/libreoffice";
         fresh.launcher.leading = c.leading;
         fresh.ui.answerFileDialog(1, c.file);
-        ASSERT_TRUE(fresh.ui.commit(SW_OPEN));
+        ASSERT_TRUE(fresh.ui.commit(SW_OPEN_DATA));
 
         ASSERT_EQ(fresh.launcher.launches.size(), 1u);
         EXPECT_EQ(fresh.launcher.launches[0].first, "/usr/bin/libreoffice");
         auto expected = c.leading;
         expected.push_back(c.file);
         EXPECT_EQ(fresh.launcher.launches[0].second, expected);
-        EXPECT_STREQ(fresh.st.dir_name, "/usr/bin/libreoffice");
         EXPECT_TRUE(fresh.ui.popups().empty());
     }
 }
@@ -95,7 +94,7 @@ TEST_F(SpreadsheetOpener, FailedStartShowsTheMessage) {
 }
 
 TEST_F(SpreadsheetOpener, ActsOnCommitOnly) {
-    excel_open(rig.ctx, rig.st.mWin, SW_OPEN, EVENT_RIGHT_CLICK, nullptr, 0, 0);
+    rig.session.controlEvent(SW_OPEN_DATA, EVENT_RIGHT_CLICK, 0, 0);
     EXPECT_TRUE(rig.ui.fileDialogs().empty());
 }
 

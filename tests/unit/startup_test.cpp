@@ -2,7 +2,6 @@
 
 #include <optional>
 
-#include "app/startup.h"
 #include "tests/support/fakes.h"
 #include "window/control_ids.h"
 
@@ -23,23 +22,11 @@ private:
     std::optional<std::string> port_;
 };
 
-TEST(PortName, TwoCharactersAfterComMakeThePortNumber) {
-    const struct {
-        const char* name;
-        int expected;
-    } cases[] = {{"COM3", 3}, {"COM9", 9}, {"COM10", 10}, {"COM12", 12}, {"COM100", 10}, {"COM123", 12},
-                 {"/dev/ttyUSB0", 1}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(comport_from_name(c.name), c.expected);
-    }
-}
-
 struct StartupTest : ::testing::Test {
     TestRig rig;
     int run(std::optional<std::string> port) {
         ScriptedFinder finder(std::move(port));
-        return run_monitor(rig.ctx, finder);
+        return run_window(rig.session, rig.ui, finder);
     }
 };
 
@@ -48,57 +35,53 @@ TEST_F(StartupTest, NoMeterPortShowsTheDriverMessageAndNoWindow) {
     ASSERT_EQ(rig.ui.popups().size(), 1u);
     EXPECT_EQ(rig.ui.popups()[0].title, "Driver not installed");
     EXPECT_EQ(rig.ui.popups()[0].message, "After installing the driver, please try again.\n");
-    EXPECT_STREQ(rig.st.ErrorMessage, "After installing the driver, please try again.\n");
+    EXPECT_EQ(rig.session.portOpening(), PortOpening::NotFound);
     EXPECT_FALSE(rig.ui.displayed());
-    EXPECT_EQ(rig.log.indexOf("OpenComConfig"), -1);
+    EXPECT_EQ(rig.log.indexOf("open"), -1);
 }
 
 TEST_F(StartupTest, PortThatCannotBeOpenedShowsTheConnectErrorAndNoWindow) {
-    rig.com.failOn("OpenComConfig");
+    rig.com.failOn("open");
     EXPECT_EQ(run("COM4"), -1);
     ASSERT_EQ(rig.ui.popups().size(), 1u);
     EXPECT_EQ(rig.ui.popups()[0].title, "Connect error");
     EXPECT_EQ(rig.ui.popups()[0].message, "Check USB cable connection!");
-    EXPECT_NE(rig.st.RS232Error, 0);
+    EXPECT_EQ(rig.session.portOpening(), PortOpening::Failed);
     EXPECT_FALSE(rig.ui.displayed());
     EXPECT_EQ(rig.log.indexOf("timer on"), -1);
-    EXPECT_EQ(rig.log.indexOf("SetXMode"), -1);
 }
 
 TEST_F(StartupTest, OpensThePortWithTheMeterSettingsAndShowsTheWindow) {
-    rig.ui.SetCtrlVal(TEXTMSG_CUR, std::string_view("stale"));
-    rig.ui.SetCtrlAttribute(TEXTMSG_CUR, ATTR_TEXT_JUSTIFY, 0);
-    rig.st.continue_rec = 1;
+    rig.ui.setValue(DISPLAY_READING, std::string_view("stale"));
+    rig.ui.setAttribute(DISPLAY_READING, ATTR_TEXT_JUSTIFY, 0);
+    rig.session.run.triggerOnly = 1;
     bool timerOnWhileRunning = false;
     rig.ui.onRun([&] { timerOnWhileRunning = rig.ui.timerEnabled(); });
 
     EXPECT_EQ(run("COM12"), 0);
     EXPECT_TRUE(rig.ui.popups().empty());
     EXPECT_EQ(rig.com.openedDevice, "COM12");
-    EXPECT_EQ(rig.com.openedPort, 12);
-    EXPECT_EQ(rig.st.comport, 12);
-    EXPECT_EQ(rig.st.RS232Error, 0);
-    // baud, parity, data bits, stop bits, queues in and out, XON/XOFF, CTS
-    const std::vector<long> settings = {rig.com.baud,    rig.com.parity,   rig.com.dataBits, rig.com.stopBits,
-                                        rig.com.inQueue, rig.com.outQueue, rig.com.xMode,    rig.com.ctsMode};
-    EXPECT_EQ(settings, (std::vector<long>{19200, 0, 8, 1, 2048, 512, 0, 0}));
-    EXPECT_DOUBLE_EQ(rig.com.timeout, 1.0);
+    EXPECT_EQ(rig.session.portOpening(), PortOpening::Open);
+    // baud, parity, data bits, stop bits, queues in and out; the port has no flow control of its own
+    const auto& s = rig.com.settings;
+    const std::vector<long> settings = {s.baudRate, static_cast<long>(s.parity), s.dataBits, s.stopBits,
+                                        s.inputQueueBytes, s.outputQueueBytes};
+    EXPECT_EQ(settings, (std::vector<long>{19200, 0, 8, 1, 2048, 512}));
     EXPECT_TRUE(rig.ui.displayed());
     EXPECT_TRUE(timerOnWhileRunning);
-    EXPECT_EQ(rig.ui.text(TEXTMSG_CUR), " ");
-    EXPECT_TRUE(rig.ui.ctrl(TEXTMSG_CUR).rightAligned);
-    EXPECT_EQ(rig.ui.text(TEXTMSG_TRIG), " ");
-    EXPECT_EQ(rig.st.continue_rec, 0);
+    EXPECT_EQ(rig.ui.text(DISPLAY_READING), " ");
+    EXPECT_TRUE(rig.ui.ctrl(DISPLAY_READING).rightAligned);
+    EXPECT_EQ(rig.ui.text(DISPLAY_CAPTURE), " ");
+    EXPECT_EQ(rig.session.run.triggerOnly, 0);
 }
 
 TEST_F(StartupTest, ClosingTheWindowStopsTheTickEmptiesAndClosesThePortThenEndsTheLoop) {
     rig.ui.onRun([&] { rig.ui.close(); });
     EXPECT_EQ(run("/dev/ttyUSB0"), 0);
-    const std::vector<std::string> expected = {"OpenComConfig", "SetXMode", "SetCTSMode", "SetComTime",
-                                               "timer on",      "timer off", "FlushOutQ", "FlushInQ",
-                                               "CloseCom",      "quit",      "discard"};
+    const std::vector<std::string> expected = {"open", "timer on", "timer off", "flushOutput", "flushInput",
+                                               "close", "quit", "discard"};
     EXPECT_EQ(rig.log.entries, expected);
-    EXPECT_FALSE(rig.com.open);
+    EXPECT_FALSE(rig.com.isOpen);
     EXPECT_TRUE(rig.ui.popups().empty());
     EXPECT_TRUE(rig.com.writes.empty());
 }
@@ -112,7 +95,7 @@ TEST_F(StartupTest, AWindowThatCannotBeLoadedOrShownEndsQuietlyWithStatusZero) {
         bool ran = false;
         fresh.ui.onRun([&] { ran = true; });
         ScriptedFinder finder("COM3");
-        EXPECT_EQ(run_monitor(fresh.ctx, finder), 0);
+        EXPECT_EQ(run_window(fresh.session, fresh.ui, finder), 0);
         EXPECT_FALSE(ran);
         EXPECT_TRUE(fresh.ui.popups().empty());
         EXPECT_FALSE(fresh.ui.displayed());

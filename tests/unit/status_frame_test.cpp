@@ -14,7 +14,7 @@ namespace vx::test {
 namespace {
 
 void expectAllDimmed(TestRig& rig, bool dimmed) {
-    for (int control : fun_sw) EXPECT_EQ(rig.ui.dimmed(control), dimmed) << control;
+    for (int control : kFunctionControls) EXPECT_EQ(rig.ui.dimmed(control), dimmed) << control;
     EXPECT_FALSE(rig.ui.dimmed(SW_POWER));
 }
 
@@ -23,11 +23,11 @@ TEST(StatusFrame, MeterOffAtStartDimsTheControlsOnce) {
     const std::string powerImage = rig.ui.ctrl(SW_POWER).image;
     rig.receive(statusFrame(0x00));
     expectAllDimmed(rig, true);
-    EXPECT_EQ(rig.st.one_check_start, 1);
-    EXPECT_EQ(rig.st.load_state, 0);
-    EXPECT_EQ(rig.st.power_state, 0);
+    EXPECT_EQ(rig.session.meter.offReportSeen, 1);
+    EXPECT_EQ(rig.session.meter.loading, 0);
+    EXPECT_EQ(rig.session.meter.poweredOn, 0);
     EXPECT_EQ(rig.ui.ctrl(SW_POWER).image, powerImage);
-    EXPECT_EQ(rig.ui.color(TEXTMSG_DC), kGreyAtLoad);
+    EXPECT_EQ(rig.ui.color(INDICATOR_DC), kGreyAtLoad);
 
     rig.ui.ctrl(NUM_MIN).dimmed = false;
     rig.receive(statusFrame(0x00) + statusFrame(0x00));
@@ -39,27 +39,27 @@ TEST(StatusFrame, MeterOnAndReadyAtStartMakesTheWindowOperable) {
     rig.receive(statusFrame(onFlags()));
     expectAllDimmed(rig, false);
     EXPECT_EQ(rig.ui.ctrl(SW_POWER).image, img::kPowerOn);
-    EXPECT_EQ(rig.ui.color(TEXTMSG_LOAD), kGrey);
-    EXPECT_EQ(rig.ui.color(TEXTMSG_REAL), kGreen);
-    EXPECT_EQ(rig.ui.color(TEXTMSG_HOLD), kGrey);
-    EXPECT_EQ(rig.ui.color(TEXTMSG_DC), kLightBlue);
-    EXPECT_EQ(rig.ui.color(TEXTMSG_DC10), kGrey);
-    EXPECT_EQ(rig.ui.color(TEXTMSG_AC_AUTO), kGreyAtLoad);  // the mode did not change
-    EXPECT_EQ(rig.ui.text(TEXTSYM_ACDC), " ");
-    EXPECT_EQ(rig.st.once_exe, 1);
-    EXPECT_EQ(rig.st.auto_off_chk, 1);
-    EXPECT_EQ(rig.st.old_state, onFlags());
+    EXPECT_EQ(rig.ui.color(INDICATOR_LOADING), kGrey);
+    EXPECT_EQ(rig.ui.color(INDICATOR_REAL), kGreen);
+    EXPECT_EQ(rig.ui.color(INDICATOR_HOLD), kGrey);
+    EXPECT_EQ(rig.ui.color(INDICATOR_DC), kLightBlue);
+    EXPECT_EQ(rig.ui.color(INDICATOR_DC10), kGrey);
+    EXPECT_EQ(rig.ui.color(INDICATOR_AC), kGreyAtLoad);  // the mode did not change
+    EXPECT_EQ(rig.ui.text(SYMBOL_AC_DC), " ");
+    EXPECT_EQ(rig.session.meter.readySincePowerOn, 1);
+    EXPECT_EQ(rig.session.meter.autoOffEnabled, 1);
+    EXPECT_EQ(rig.session.meter.lastStatusFlags, onFlags());
 }
 
 TEST(StatusFrame, FlagsEqualToTheStartingOldStateOnlyReadTheErrorCode) {
     TestRig rig;
     rig.receive(statusFrame(0xFF, 3) + readingFrame(100));
-    EXPECT_EQ(rig.st.power_state, 0);
-    EXPECT_EQ(rig.st.load_state, 1);
-    EXPECT_EQ(rig.st.error_gen, 0);  // still counted as loading
-    EXPECT_EQ(rig.st.buf_count, 0);
+    EXPECT_EQ(rig.session.meter.poweredOn, 0);
+    EXPECT_EQ(rig.session.meter.loading, 1);
+    EXPECT_EQ(rig.session.meter.errorReported, 0);  // still counted as loading
+    EXPECT_EQ(rig.session.readings.pendingCount, 0);
     EXPECT_TRUE(rig.ui.dimmed(SW_HOLD));
-    EXPECT_EQ(rig.ui.text(TEXTMSG_CUR), " ");
+    EXPECT_EQ(rig.ui.text(DISPLAY_READING), " ");
 }
 
 TEST(StatusFrame, ErrorCodeShowsWithUnchangedFlags) {
@@ -68,16 +68,16 @@ TEST(StatusFrame, ErrorCodeShowsWithUnchangedFlags) {
         SCOPED_TRACE(text);
         TestRig rig;
         rig.receive(statusFrame(onFlags()) + readingFrame(5));
-        ASSERT_EQ(rig.ui.color(TEXTMSG_cN), kBlue);
+        ASSERT_EQ(rig.ui.color(INDICATOR_READING_N), kBlue);
         rig.receive(statusFrame(onFlags(), code));
-        EXPECT_EQ(rig.ui.text(TEXTMSG_CUR), text);
-        EXPECT_EQ(rig.ui.color(TEXTMSG_cN), kGrey);
-        EXPECT_EQ(rig.ui.color(TEXTMSG_cS), kGrey);
-        EXPECT_EQ(rig.st.error_gen, 1);
+        EXPECT_EQ(rig.ui.text(DISPLAY_READING), text);
+        EXPECT_EQ(rig.ui.color(INDICATOR_READING_N), kGrey);
+        EXPECT_EQ(rig.ui.color(INDICATOR_READING_S), kGrey);
+        EXPECT_EQ(rig.session.meter.errorReported, 1);
 
         rig.receive(statusFrame(onFlags()));
-        EXPECT_EQ(rig.st.error_gen, 0);
-        EXPECT_EQ(rig.ui.text(TEXTMSG_CUR), text);  // until the next reading
+        EXPECT_EQ(rig.session.meter.errorReported, 0);
+        EXPECT_EQ(rig.ui.text(DISPLAY_READING), text);  // until the next reading
     }
 }
 
@@ -86,54 +86,54 @@ TEST(StatusFrame, ErrorCodeWhileLoadingChangesNothing) {
         SCOPED_TRACE(int{errorBefore});
         TestRig rig;
         rig.receive(statusFrame(onFlags(), errorBefore ? 7 : 0));
-        rig.receive(statusFrame(onFlags(MODE_DC_X1, STAT_LOADING), 4));
-        EXPECT_EQ(rig.st.error_gen, errorBefore);
-        EXPECT_EQ(rig.ui.text(TEXTMSG_CUR), "-----");
+        rig.receive(statusFrame(onFlags(MODE_DC_X1, STATUS_LOADING), 4));
+        EXPECT_EQ(rig.session.meter.errorReported, errorBefore);
+        EXPECT_EQ(rig.ui.text(DISPLAY_READING), "-----");
     }
 }
 
 TEST(StatusFrame, MeterSwitchedOffGivesTheOffLook) {
     TestRig rig;
     rig.receive(statusFrame(onFlags(MODE_DC_X10)) + readingFrame(-5));
-    rig.st.In_Trig_mode = 1;
-    for (int control : {TEXTMSG_TRIG, TEXTMSG_DATACOUNT, TEXTMSG_FNAME})
-        rig.ui.SetCtrlVal(control, std::string_view("shown"));
+    rig.session.trigger.armed = 1;
+    for (int control : {DISPLAY_CAPTURE, DISPLAY_DATA_COUNT, DISPLAY_FILE_NAME})
+        rig.ui.setValue(control, std::string_view("shown"));
     rig.receive(statusFrame(0x00));
 
     expectAllDimmed(rig, true);
-    for (int control : disp_MSG) EXPECT_EQ(rig.ui.color(control), kGrey) << control;
-    for (int control : {TEXTMSG_CUR, TEXTMSG_TRIG, TEXTMSG_DATACOUNT, TEXTMSG_FNAME})
+    for (int control : kIndicatorTexts) EXPECT_EQ(rig.ui.color(control), kGrey) << control;
+    for (int control : {DISPLAY_READING, DISPLAY_CAPTURE, DISPLAY_DATA_COUNT, DISPLAY_FILE_NAME})
         EXPECT_EQ(rig.ui.text(control), " ") << control;
     EXPECT_EQ(rig.ui.ctrl(SW_POWER).image, img::kPowerOff);
-    EXPECT_EQ(rig.ui.ctrl(SW_TRIG).image, img::kTrigger);
-    EXPECT_EQ(rig.ui.color(TEXTTITLE_REC), kWhite);
-    EXPECT_EQ(rig.st.In_Trig_mode, 0);
-    EXPECT_EQ(rig.st.once_exe, 0);
-    EXPECT_EQ(rig.st.power_state, 0);
-    EXPECT_EQ(rig.st.load_state, 0);
+    EXPECT_EQ(rig.ui.ctrl(SW_TRIGGER).image, img::kTrigger);
+    EXPECT_EQ(rig.ui.color(TITLE_RECORD), kWhite);
+    EXPECT_EQ(rig.session.trigger.armed, 0);
+    EXPECT_EQ(rig.session.meter.readySincePowerOn, 0);
+    EXPECT_EQ(rig.session.meter.poweredOn, 0);
+    EXPECT_EQ(rig.session.meter.loading, 0);
 }
 
 TEST(StatusFrame, EndOfLoadingMakesTheWindowOperable) {
     for (uint8_t triggerOnly : {0, 1}) {
         SCOPED_TRACE(int{triggerOnly});
         TestRig rig;
-        rig.st.continue_rec = triggerOnly;
+        rig.session.run.triggerOnly = triggerOnly;
         rig.receive(statusFrame(0x00));
-        rig.receive(statusFrame(onFlags(MODE_DC_X1, STAT_LOADING)) + readingFrame(100));
+        rig.receive(statusFrame(onFlags(MODE_DC_X1, STATUS_LOADING)) + readingFrame(100));
         EXPECT_EQ(rig.ui.ctrl(SW_POWER).image, img::kPowerOn);
-        EXPECT_EQ(rig.ui.color(TEXTMSG_LOAD), kOrange);
-        EXPECT_EQ(rig.ui.text(TEXTMSG_CUR), "10.0");  // readings come through while loading
+        EXPECT_EQ(rig.ui.color(INDICATOR_LOADING), kOrange);
+        EXPECT_EQ(rig.ui.text(DISPLAY_READING), "10.0");  // readings come through while loading
         expectAllDimmed(rig, true);
 
-        rig.st.mOver_lange = 1;
+        rig.session.readings.overRange = 1;
         rig.receive(statusFrame(onFlags()));
-        EXPECT_EQ(rig.ui.color(TEXTMSG_LOAD), kGrey);
-        EXPECT_EQ(rig.ui.color(TEXTMSG_REAL), kGreen);
-        EXPECT_EQ(rig.ui.dimmed(NUM_recTIME), triggerOnly == 1);
+        EXPECT_EQ(rig.ui.color(INDICATOR_LOADING), kGrey);
+        EXPECT_EQ(rig.ui.color(INDICATOR_REAL), kGreen);
+        EXPECT_EQ(rig.ui.dimmed(NUM_RECORD_CYCLE), triggerOnly == 1);
         EXPECT_FALSE(rig.ui.dimmed(SW_RECORD));
-        EXPECT_EQ(rig.st.mOver_lange, 0);
-        EXPECT_EQ(rig.st.load_state, 0);
-        EXPECT_EQ(rig.st.once_exe, 1);
+        EXPECT_EQ(rig.session.readings.overRange, 0);
+        EXPECT_EQ(rig.session.meter.loading, 0);
+        EXPECT_EQ(rig.session.meter.readySincePowerOn, 1);
     }
 }
 
@@ -142,10 +142,10 @@ TEST(StatusFrame, MeterBackOnWithoutLoadingShowsReadingsOnly) {
     rig.receive(statusFrame(onFlags()));
     rig.receive(statusFrame(0x00));
     rig.receive(statusFrame(onFlags(MODE_DC_X10)) + readingFrame(1234));
-    EXPECT_EQ(rig.st.power_state, 1);
+    EXPECT_EQ(rig.session.meter.poweredOn, 1);
     EXPECT_EQ(rig.ui.ctrl(SW_POWER).image, img::kPowerOn);
-    EXPECT_EQ(rig.ui.text(TEXTMSG_CUR), "123.4");  // the mode is not applied yet
-    EXPECT_EQ(rig.ui.color(TEXTMSG_DC10), kGrey);
+    EXPECT_EQ(rig.ui.text(DISPLAY_READING), "123.4");  // the mode is not applied yet
+    EXPECT_EQ(rig.ui.color(INDICATOR_DC10), kGrey);
     expectAllDimmed(rig, true);
 }
 
@@ -159,32 +159,32 @@ TEST(StatusFrame, IndicatorsFollowModeAndHold) {
     };
     const uint8_t dc1 = onFlags(MODE_DC_X1), dc10 = onFlags(MODE_DC_X10), ac = onFlags(MODE_AC_X1);
     const Row rows[] = {
-        {"DC x10 to AC", dc10, ac, kGrey, kGrey, kLightBlue, kGreen, kGrey, "~", CTRL_INDICATOR},
-        {"AC to DC x1", ac, dc1, kLightBlue, kGrey, kGrey, kGreen, kGrey, " ", CTRL_OPERABLE},
-        {"DC x1 to DC x10", dc1, dc10, kGrey, kLightBlue, kGrey, kGreen, kGrey, " ", CTRL_OPERABLE},
-        {"hold in AC", ac, onFlags(MODE_AC_X1, STAT_HOLD), kGrey, kGrey, kLightBlue, kGrey, kGreen, "~",
-         CTRL_INDICATOR},
-        {"hold in DC x1", dc1, onFlags(MODE_DC_X1, STAT_HOLD), kLightBlue, kGrey, kGreyAtLoad, kGrey, kGreen,
-         " ", CTRL_OPERABLE},
+        {"DC x10 to AC", dc10, ac, kGrey, kGrey, kLightBlue, kGreen, kGrey, "~", CONTROL_INDICATOR},
+        {"AC to DC x1", ac, dc1, kLightBlue, kGrey, kGrey, kGreen, kGrey, " ", CONTROL_OPERABLE},
+        {"DC x1 to DC x10", dc1, dc10, kGrey, kLightBlue, kGrey, kGreen, kGrey, " ", CONTROL_OPERABLE},
+        {"hold in AC", ac, onFlags(MODE_AC_X1, STATUS_HOLD), kGrey, kGrey, kLightBlue, kGrey, kGreen, "~",
+         CONTROL_INDICATOR},
+        {"hold in DC x1", dc1, onFlags(MODE_DC_X1, STATUS_HOLD), kLightBlue, kGrey, kGreyAtLoad, kGrey, kGreen,
+         " ", CONTROL_OPERABLE},
         {"AC x10 reported", ac, onFlags(MODE_AC_X10), kGrey, kGrey, kLightBlue, kGreen, kGrey, "~",
-         CTRL_INDICATOR},
+         CONTROL_INDICATOR},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         TestRig rig;
         rig.receive(statusFrame(r.before));
         rig.receive(statusFrame(r.after));
-        EXPECT_EQ(rig.ui.color(TEXTMSG_DC), r.dc);
-        EXPECT_EQ(rig.ui.color(TEXTMSG_DC10), r.dc10);
-        EXPECT_EQ(rig.ui.color(TEXTMSG_AC_AUTO), r.ac);
-        EXPECT_EQ(rig.ui.color(TEXTMSG_REAL), r.real);
-        EXPECT_EQ(rig.ui.color(TEXTMSG_HOLD), r.hold);
-        EXPECT_EQ(rig.ui.text(TEXTSYM_ACDC), r.symbol);
-        EXPECT_EQ(rig.ui.ctrl(CKBOX_NS).mode, r.boxMode);
-        EXPECT_EQ(rig.ui.ctrl(CKBOX_NONE).mode, r.boxMode);
-        EXPECT_EQ(rig.st.peakHold, (r.after & STAT_HOLD) ? 1 : 0);
-        EXPECT_EQ(rig.st.measure_mode, r.after >> STAT_MODE_SHIFT);
-        EXPECT_EQ(rig.st.old_mea_mode, rig.st.measure_mode);
+        EXPECT_EQ(rig.ui.color(INDICATOR_DC), r.dc);
+        EXPECT_EQ(rig.ui.color(INDICATOR_DC10), r.dc10);
+        EXPECT_EQ(rig.ui.color(INDICATOR_AC), r.ac);
+        EXPECT_EQ(rig.ui.color(INDICATOR_REAL), r.real);
+        EXPECT_EQ(rig.ui.color(INDICATOR_HOLD), r.hold);
+        EXPECT_EQ(rig.ui.text(SYMBOL_AC_DC), r.symbol);
+        EXPECT_EQ(rig.ui.ctrl(OPTION_POLARITY).mode, r.boxMode);
+        EXPECT_EQ(rig.ui.ctrl(OPTION_MAGNITUDE).mode, r.boxMode);
+        EXPECT_EQ(rig.session.meter.hold, (r.after & STATUS_HOLD) ? 1 : 0);
+        EXPECT_EQ(rig.session.meter.mode, r.after >> STATUS_MODE_SHIFT);
+        EXPECT_EQ(rig.session.meter.modeAtLastStatus, rig.session.meter.mode);
     }
 }
 
@@ -193,13 +193,13 @@ TEST(StatusFrame, FlagBitsSetOverRangeAndAutomaticPowerOff) {
         uint8_t extra;
         uint8_t over, autoOff;
     };
-    const Row rows[] = {{0, 0, 1}, {STAT_AUTO_OFF_DISABLED, 0, 0}, {STAT_OVER, 1, 1}};
+    const Row rows[] = {{0, 0, 1}, {STATUS_AUTO_OFF_DISABLED, 0, 0}, {STATUS_OVER_RANGE, 1, 1}};
     for (const auto& r : rows) {
         SCOPED_TRACE(int{r.extra});
         TestRig rig;
         rig.receive(statusFrame(onFlags(MODE_DC_X1, r.extra)));
-        EXPECT_EQ(rig.st.mOver_lange, r.over);
-        EXPECT_EQ(rig.st.auto_off_chk, r.autoOff);
+        EXPECT_EQ(rig.session.readings.overRange, r.over);
+        EXPECT_EQ(rig.session.meter.autoOffEnabled, r.autoOff);
     }
 }
 
@@ -237,13 +237,13 @@ TEST(StatusFrame, MeterSwitchedOffDuringARecordingWritesItsFile) {
 
     ASSERT_EQ(rig.files.files.count(kFirstDataFile), 1u);
     EXPECT_NE(rig.files.files[kFirstDataFile].find("Data Counts:,2,\n"), std::string::npos);
-    EXPECT_EQ(rig.st.recording_data, 0);
-    EXPECT_EQ(rig.ui.text(TEXTMSG_REC2), "START");
+    EXPECT_EQ(rig.session.run.running, 0);
+    EXPECT_EQ(rig.ui.text(CAPTION_RECORD_ACTION), "START");
     EXPECT_EQ(rig.ui.ctrl(SW_RECORD).image, img::kRecordIdle);
     // then the off look, as without a recording
     expectAllDimmed(rig, true);
-    EXPECT_EQ(rig.ui.text(TEXTMSG_FNAME), " ");
-    EXPECT_EQ(rig.ui.color(TEXTTITLE_REC), kWhite);
+    EXPECT_EQ(rig.ui.text(DISPLAY_FILE_NAME), " ");
+    EXPECT_EQ(rig.ui.color(TITLE_RECORD), kWhite);
     EXPECT_EQ(rig.ui.ctrl(SW_POWER).image, img::kPowerOff);
 }
 
@@ -252,30 +252,30 @@ TEST(StatusFrame, EndOfLoadingDuringARecordingEndsItAsAStop) {
         SCOPED_TRACE(triggerOnly);
         TestRig rig;
         rig.receive(statusFrame(onFlags()));  // automatic power-off on
-        if (triggerOnly) rig.ui.toggleBox(CHECK_JUDGE_TRIG);
+        if (triggerOnly) rig.ui.toggleBox(CHECK_TRIG_ONLY);
         startRecording(rig, {100, 200, 300});
         ASSERT_EQ(rig.com.writes.size(), 1u);  // automatic power-off switched off
-        rig.receive(statusFrame(onFlags(MODE_DC_X1, STAT_LOADING)));
-        ASSERT_EQ(rig.st.recording_data, 1);
+        rig.receive(statusFrame(onFlags(MODE_DC_X1, STATUS_LOADING)));
+        ASSERT_EQ(rig.session.run.running, 1);
         rig.receive(statusFrame(onFlags()));
 
         ASSERT_EQ(rig.files.files.count(kFirstDataFile), 1u);
         EXPECT_NE(rig.files.files[kFirstDataFile].find("Data Counts:,3,\n"), std::string::npos);
         EXPECT_EQ(rig.com.writes.size(), 1u);  // the restarted meter is not toggled
-        EXPECT_EQ(rig.st.recording_data, 0);
-        EXPECT_EQ(rig.st.data_count, 0);
-        EXPECT_EQ(rig.ui.text(TEXTMSG_REC2), "START");
+        EXPECT_EQ(rig.session.run.running, 0);
+        EXPECT_EQ(rig.session.run.sampleCount, 0);
+        EXPECT_EQ(rig.ui.text(CAPTION_RECORD_ACTION), "START");
         EXPECT_EQ(rig.ui.ctrl(SW_RECORD).image, img::kRecordIdle);
-        EXPECT_EQ(rig.ui.color(TEXTTITLE_REC), kWhite);
-        EXPECT_FALSE(rig.ui.dimmed(CHECK_JUDGE_TRIG));
-        EXPECT_EQ(rig.ui.dimmed(NUM_recTIME), triggerOnly);
-        EXPECT_EQ(rig.st.In_Trig_mode, 0);
+        EXPECT_EQ(rig.ui.color(TITLE_RECORD), kWhite);
+        EXPECT_FALSE(rig.ui.dimmed(CHECK_TRIG_ONLY));
+        EXPECT_EQ(rig.ui.dimmed(NUM_RECORD_CYCLE), triggerOnly);
+        EXPECT_EQ(rig.session.trigger.armed, 0);
         if (triggerOnly) {
-            EXPECT_EQ(rig.ui.ctrl(SW_TRIG).image, img::kTrigger);
+            EXPECT_EQ(rig.ui.ctrl(SW_TRIGGER).image, img::kTrigger);
         }
 
         for (int i = 0; i < 10; ++i) rig.receive(readingFrame(100));
-        EXPECT_EQ(rig.ui.color(TEXTTITLE_REC), kWhite);  // no title blink left behind
+        EXPECT_EQ(rig.ui.color(TITLE_RECORD), kWhite);  // no title blink left behind
     }
 }
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/startup.h"
+#include "link/command.h"
 #include "link/frame.h"
 #include "tests/support/fakes.h"
 #include "tests/unit/meter_rig.h"
@@ -39,7 +39,7 @@ struct TickRig : TestRig {
 // A status frame that reports the meter on, then readings, then zeros, n bytes in all.
 Bytes statusThenReadings(size_t n) {
     Bytes b = statusFrame(onFlags());
-    while (b.size() + kMeterFrameLen <= n) b = b + readingFrame(static_cast<int16_t>(b.size()));
+    while (b.size() + kMeterFrameLength <= n) b = b + readingFrame(static_cast<int16_t>(b.size()));
     b.resize(n, 0x00);
     return b;
 }
@@ -55,14 +55,14 @@ TEST(Tick, RunsTheFiveTickCycle) {
     for (const auto& r : rows) {
         SCOPED_TRACE(int{r.tickCnt});
         TickRig rig;
-        rig.st.tick_cnt = r.tickCnt;
-        rig.st.power_state = 1;  // loading: the blink step shows in TEXTMSG_CUR
-        rig.st.load_state = 1;
-        rig.ui.SetCtrlVal(TEXTMSG_CUR, std::string_view("x"));
+        rig.session.phases.tickInCycle = r.tickCnt;
+        rig.session.meter.poweredOn = 1;  // loading: the blink step shows in DISPLAY_READING
+        rig.session.meter.loading = 1;
+        rig.ui.setValue(DISPLAY_READING, std::string_view("x"));
         rig.ui.tick();
-        EXPECT_EQ(rig.count("GetInQLen"), r.reads ? 1 : 0);
-        EXPECT_EQ(rig.ui.text(TEXTMSG_CUR) != "x", r.blinks);
-        EXPECT_EQ(rig.st.tick_cnt, r.next);
+        EXPECT_EQ(rig.count("bytesWaiting"), r.reads ? 1 : 0);
+        EXPECT_EQ(rig.ui.text(DISPLAY_READING) != "x", r.blinks);
+        EXPECT_EQ(rig.session.phases.tickInCycle, r.next);
     }
 }
 
@@ -79,9 +79,9 @@ TEST(Tick, ReadsOneBatchAtMostAndFlushesTheRest) {
         rig.com.feed(statusThenReadings(r.waiting));
         rig.ui.tick();
         EXPECT_EQ(rig.com.bytesRead, std::min<int>(r.waiting, kBatchMax));
-        EXPECT_EQ(rig.st.buf_count, r.readings);
+        EXPECT_EQ(rig.session.readings.pendingCount, r.readings);
         EXPECT_EQ(rig.com.flushedIn, r.flushed);
-        EXPECT_EQ(rig.st.rx_ack_cnt, 1);
+        EXPECT_EQ(rig.session.link.silentReadTicks, 1);
         EXPECT_TRUE(rig.ui.popups().empty());
     }
 }
@@ -92,7 +92,7 @@ TEST(Tick, SilenceFailsTheLinkOnTheFifthEmptyReadTick) {
     for (const auto& [phase, ticks] : rows) {
         SCOPED_TRACE(int{phase});
         TickRig rig;
-        rig.st.tick_cnt = phase;
+        rig.session.phases.tickInCycle = phase;
         rig.aliveTick();
         EXPECT_EQ(rig.ticksUntilLinkFails(20), ticks);
     }
@@ -122,46 +122,46 @@ TEST(Tick, FailingPortFailsTheLinkWithoutParsing) {
         int bytesRead;
     };
     const Row rows[] = {
-        {"queue query", [](FakeSerial& c) { c.failOn("GetInQLen"); }, 0},
+        {"queue query", [](FakeSerial& c) { c.failOn("bytesWaiting"); }, 0},
         {"third byte", [](FakeSerial& c) { c.failAfterReads(2); }, 2},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         TickRig rig;
-        rig.st.rx_ack_cnt = 3;
+        rig.session.link.silentReadTicks = 3;
         rig.com.feed(statusFrame(onFlags()));
         r.fail(rig.com);
         rig.ui.tick();
         EXPECT_EQ(rig.ui.popups().size(), 1u);
         EXPECT_FALSE(rig.ui.timerEnabled());
         EXPECT_EQ(rig.com.bytesRead, r.bytesRead);
-        EXPECT_EQ(rig.st.power_state, 0);
+        EXPECT_EQ(rig.session.meter.poweredOn, 0);
         EXPECT_EQ(rig.com.flushedIn, 0);
-        EXPECT_EQ(rig.st.rx_ack_cnt, 3);
+        EXPECT_EQ(rig.session.link.silentReadTicks, 3);
     }
 }
 
 TEST(Tick, RestOfTheTickRunsAfterALinkFailure) {
     TickRig rig;
-    rig.st.tick_cnt = 4;
-    rig.st.power_state = 1;
-    rig.st.load_state = 1;
-    rig.com.failOn("GetInQLen");
+    rig.session.phases.tickInCycle = 4;
+    rig.session.meter.poweredOn = 1;
+    rig.session.meter.loading = 1;
+    rig.com.failOn("bytesWaiting");
     rig.ui.tick();
     EXPECT_EQ(rig.ui.popups().size(), 1u);
-    EXPECT_EQ(rig.ui.text(TEXTMSG_CUR), "     ");
-    EXPECT_EQ(rig.st.tick_cnt, 0);
+    EXPECT_EQ(rig.ui.text(DISPLAY_READING), "     ");
+    EXPECT_EQ(rig.session.phases.tickInCycle, 0);
 }
 
 TEST(Tick, SendGuardEndsWithTheSecondReadTick) {
     for (uint8_t phase = 0; phase < 5; ++phase) {
         SCOPED_TRACE(int{phase});
         TickRig rig;
-        rig.st.tick_cnt = phase;
-        Trans_cmd(rig.ctx, CMD_HOLD);
+        rig.session.phases.tickInCycle = phase;
+        send_command(rig.session.link, rig.com, CMD_HOLD);
         int readTicks = 0;
-        while (rig.st.tx_safe_cnt > 0 && readTicks < 3) {
-            readTicks += rig.st.tick_cnt % 2 == 0;
+        while (rig.session.link.sendGuardTicks > 0 && readTicks < 3) {
+            readTicks += rig.session.phases.tickInCycle % 2 == 0;
             rig.aliveTick();
         }
         EXPECT_EQ(readTicks, 2);
@@ -170,12 +170,12 @@ TEST(Tick, SendGuardEndsWithTheSecondReadTick) {
 
 TEST(Tick, EachBlinkKeepsItsOwnPhase) {
     TickRig rig;
-    rig.st.power_state = 1;  // loading
-    rig.st.load_state = 1;
-    rig.st.In_Trig_mode = 1;
-    rig.st.recording_data = 1;
-    rig.st.continue_rec = 1;  // no periodic samples
-    rig.st.range_err = 1;
+    rig.session.meter.poweredOn = 1;  // loading
+    rig.session.meter.loading = 1;
+    rig.session.trigger.armed = 1;
+    rig.session.run.running = 1;
+    rig.session.run.triggerOnly = 1;  // no periodic samples
+    rig.session.trigger.limitsCrossed = 1;
     struct Look {
         const char* reading;
         const char* trigger;
@@ -187,10 +187,10 @@ TEST(Tick, EachBlinkKeepsItsOwnPhase) {
                           {"     ", img::kTriggerLit, kRed, img::kLimitsCrossed}};
     for (const auto& look : looks) {
         for (int i = 0; i < 5; ++i) rig.aliveTick();
-        EXPECT_EQ(rig.ui.text(TEXTMSG_CUR), look.reading);
-        EXPECT_EQ(rig.ui.ctrl(SW_TRIG).image, look.trigger);
-        EXPECT_EQ(rig.ui.color(TEXTTITLE_REC), look.title);
-        EXPECT_EQ(rig.ui.ctrl(PICTURE_3).image, look.alarm);
+        EXPECT_EQ(rig.ui.text(DISPLAY_READING), look.reading);
+        EXPECT_EQ(rig.ui.ctrl(SW_TRIGGER).image, look.trigger);
+        EXPECT_EQ(rig.ui.color(TITLE_RECORD), look.title);
+        EXPECT_EQ(rig.ui.ctrl(PICTURE_LIMITS_ALARM).image, look.alarm);
     }
 }
 
@@ -200,7 +200,7 @@ TEST(Tick, LinkFailureDuringARecordingWritesTheFileBeforeThePopup) {
     startRecording(rig, {100, 200});
     rig.files.log = &rig.log;
     rig.log.entries.clear();
-    rig.com.failOn("GetInQLen");
+    rig.com.failOn("bytesWaiting");
     for (int i = 0; i < 2 && rig.ui.popups().empty(); ++i) rig.ui.tick();
     ASSERT_EQ(rig.ui.popups().size(), 1u);
 
@@ -211,17 +211,17 @@ TEST(Tick, LinkFailureDuringARecordingWritesTheFileBeforeThePopup) {
     EXPECT_LT(write, rig.log.indexOf("popup Connect error"));
     EXPECT_EQ(rig.log.indexOf("timer on"), -1);
     EXPECT_FALSE(rig.ui.timerEnabled());
-    EXPECT_EQ(rig.st.recording_data, 0);
+    EXPECT_EQ(rig.session.run.running, 0);
 }
 
 TEST(Tick, SampleOfAReadTickSeesTheBatchJustParsed) {
     TickRig rig;
     rig.receive(statusFrame(onFlags()));
-    rig.ui.enterValue(NUM_recTIME, 0.1);  // a sample every tick
+    rig.ui.enterValue(NUM_RECORD_CYCLE, 0.1);  // a sample every tick
     startRecording(rig, {});
     rig.receive(readingFrame(1234) + readingFrame(1234));
-    ASSERT_GT(rig.st.data_count, 0);
-    EXPECT_EQ(rig.st.data_buf[rig.st.data_count - 1], 1234);
+    ASSERT_GT(rig.session.run.sampleCount, 0);
+    EXPECT_EQ(rig.session.run.samples[rig.session.run.sampleCount - 1], 1234);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -19,43 +21,43 @@ using test::TestRig;
 enum class Verdict { OK, NG, Unchanged, Grey };
 
 void armTrigger(TestRig& rig) {
-    rig.ui.SetCtrlAttribute(SW_TRIG, ATTR_DIMMED, 0);
-    ASSERT_FALSE(rig.st.In_Trig_mode);
-    rig.ui.commit(SW_TRIG);
-    ASSERT_TRUE(rig.st.In_Trig_mode);
+    rig.ui.setAttribute(SW_TRIGGER, ATTR_DIMMED, 0);
+    ASSERT_FALSE(rig.session.trigger.armed);
+    rig.ui.commit(SW_TRIGGER);
+    ASSERT_TRUE(rig.session.trigger.armed);
 }
 
-void setReading(MonitorState& st, uint8_t mode, int32_t value, bool overRange = false, bool acX1 = false) {
-    st.measure_mode = mode;
-    st.measure_val = value;
-    st.mOver_lange = overRange;
-    st.auto_AC_x1 = acX1;
+void setReading(Session& st, uint8_t mode, int32_t value, bool overRange = false, bool acX1 = false) {
+    st.meter.mode = mode;
+    st.readings.latest = value;
+    st.readings.overRange = overRange;
+    st.readings.acX1Range = acX1;
 }
 
 void setJudgment(TestRig& rig, bool on, double minimum, double maximum, uint8_t withPolarity = 0) {
-    rig.ui.SetCtrlVal(CHECK_JUDGE, on ? 1 : 0);
+    rig.ui.setValue(CHECK_JUDGMENT, on ? 1 : 0);
     rig.ui.ctrl(NUM_MIN).value = static_cast<float>(minimum);
     rig.ui.ctrl(NUM_MAX).value = static_cast<float>(maximum);
-    rig.st.Judge_sel = withPolarity;
+    rig.session.trigger.byPolarity = withPolarity;
 }
 
-void startPeriodicRun(MonitorState& st) {
-    st.recording_data = 1;
-    st.continue_rec = 0;
-    st.data_count = 0;
-    std::snprintf(st.file_name, sizeof st.file_name, "R240303-0905-07.csv");
+void startPeriodicRun(Session& st) {
+    st.run.running = 1;
+    st.run.triggerOnly = 0;
+    st.run.sampleCount = 0;
+    std::snprintf(st.run.fileName, sizeof st.run.fileName, "R240303-0905-07.csv");
 }
 
 // The look of an earlier capture, so that every colour the capture sets shows.
 void paintEarlierCapture(TestRig& rig) {
-    rig.ui.SetCtrlAttribute(TEXTMSG_tN, ATTR_TEXT_COLOR, kBlue);
-    rig.ui.SetCtrlAttribute(TEXTMSG_tS, ATTR_TEXT_COLOR, kRed);
-    rig.ui.SetCtrlAttribute(TEXTMSG_TRIG_OK, ATTR_TEXT_COLOR, kBlue);
-    rig.ui.SetCtrlAttribute(TEXTMSG_TRIG_NG, ATTR_TEXT_COLOR, kRed);
+    rig.ui.setAttribute(INDICATOR_CAPTURE_N, ATTR_TEXT_COLOR, kBlue);
+    rig.ui.setAttribute(INDICATOR_CAPTURE_S, ATTR_TEXT_COLOR, kRed);
+    rig.ui.setAttribute(INDICATOR_OK, ATTR_TEXT_COLOR, kBlue);
+    rig.ui.setAttribute(INDICATOR_NG, ATTR_TEXT_COLOR, kRed);
 }
 
 void expectVerdict(TestRig& rig, Verdict verdict) {
-    const int ok = rig.ui.color(TEXTMSG_TRIG_OK), ng = rig.ui.color(TEXTMSG_TRIG_NG);
+    const int ok = rig.ui.color(INDICATOR_OK), ng = rig.ui.color(INDICATOR_NG);
     switch (verdict) {
     case Verdict::OK: EXPECT_EQ(ok, kBlue); EXPECT_EQ(ng, kGrey); break;
     case Verdict::NG: EXPECT_EQ(ok, kGrey); EXPECT_EQ(ng, kRed); break;
@@ -99,21 +101,21 @@ TEST(TriggerCapture, ShowsJudgesAndStoresTheReading) {
         SCOPED_TRACE(c.name);
         TestRig rig;
         armTrigger(rig);
-        startPeriodicRun(rig.st);
-        setReading(rig.st, c.mode, c.value, c.overRange, c.acX1);
+        startPeriodicRun(rig.session);
+        setReading(rig.session, c.mode, c.value, c.overRange, c.acX1);
         setJudgment(rig, true, c.minimum, c.maximum, c.withPolarity);
         paintEarlierCapture(rig);
 
-        Trigger_exe_fun(rig.ctx);
+        rig.session.captureReading();
 
-        EXPECT_EQ(rig.ui.text(TEXTMSG_TRIG), c.text);
-        EXPECT_EQ(rig.ui.color(TEXTMSG_tN), c.north);
-        EXPECT_EQ(rig.ui.color(TEXTMSG_tS), c.south);
+        EXPECT_EQ(rig.ui.text(DISPLAY_CAPTURE), c.text);
+        EXPECT_EQ(rig.ui.color(INDICATOR_CAPTURE_N), c.north);
+        EXPECT_EQ(rig.ui.color(INDICATOR_CAPTURE_S), c.south);
         expectVerdict(rig, c.verdict);
-        EXPECT_EQ(rig.st.trig_value, c.value);
-        ASSERT_EQ(rig.st.data_count, 1);
-        EXPECT_EQ(rig.st.data_buf[0], c.stored);
-        EXPECT_EQ(rig.ui.text(TEXTMSG_DATACOUNT), "1");
+        EXPECT_EQ(rig.session.trigger.capturedValue, c.value);
+        ASSERT_EQ(rig.session.run.sampleCount, 1);
+        EXPECT_EQ(rig.session.run.samples[0], c.stored);
+        EXPECT_EQ(rig.ui.text(DISPLAY_DATA_COUNT), "1");
     }
 }
 
@@ -127,128 +129,129 @@ TEST(TriggerCapture, WithoutJudgmentOnlyAnOverRangeCaptureGreysTheVerdict) {
         SCOPED_TRACE(c.name);
         TestRig rig;
         armTrigger(rig);
-        setReading(rig.st, 0, c.overRange ? 32701 : 1500, c.overRange);
+        setReading(rig.session, 0, c.overRange ? 32701 : 1500, c.overRange);
         setJudgment(rig, false, 100, 200);
         paintEarlierCapture(rig);
-        Trigger_exe_fun(rig.ctx);
+        rig.session.captureReading();
         expectVerdict(rig, c.verdict);
-        EXPECT_EQ(rig.st.data_count, 0) << "no run, nothing stored";
+        EXPECT_EQ(rig.session.run.sampleCount, 0) << "no run, nothing stored";
     }
 }
 
 TEST(TriggerCapture, RightClickAndTheTriggerKeyCaptureOnlyWhenArmed) {
     TestRig rig;
-    startPeriodicRun(rig.st);
-    setReading(rig.st, 0, 1500);
+    startPeriodicRun(rig.session);
+    setReading(rig.session, 0, 1500);
     rig.ui.rightClick();
     rig.ui.keyPress(kTriggerKeyCode);
-    EXPECT_EQ(rig.ui.text(TEXTMSG_TRIG), " ");
-    EXPECT_EQ(rig.st.data_count, 0);
+    EXPECT_EQ(rig.ui.text(DISPLAY_CAPTURE), " ");
+    EXPECT_EQ(rig.session.run.sampleCount, 0);
 
     armTrigger(rig);
     rig.ui.rightClick();
-    EXPECT_EQ(rig.st.data_count, 1);
-    EXPECT_EQ(rig.ui.text(TEXTMSG_TRIG), "150.0");
+    EXPECT_EQ(rig.session.run.sampleCount, 1);
+    EXPECT_EQ(rig.ui.text(DISPLAY_CAPTURE), "150.0");
     rig.ui.keyPress(kTriggerKeyCode);
-    EXPECT_EQ(rig.st.data_count, 2);
+    EXPECT_EQ(rig.session.run.sampleCount, 2);
     for (int key : {0, 0x0800, 0x0901, 0x0A00, 0x0054, 0x0109}) rig.ui.keyPress(key);
-    EXPECT_EQ(rig.st.data_count, 2);
+    EXPECT_EQ(rig.session.run.sampleCount, 2);
 }
 
 TEST(TriggerButton, ArmingResetsTheCountAndDisarmingShowsThePlainImage) {
     TestRig rig;
-    startPeriodicRun(rig.st);
-    rig.st.TRIG_cnt = 5;
-    rig.ui.ctrl(SW_TRIG).image = img::kTriggerLit;
+    startPeriodicRun(rig.session);
+    rig.session.run.triggerSamples = 5;
+    rig.ui.ctrl(SW_TRIGGER).image = img::kTriggerLit;
     armTrigger(rig);
-    EXPECT_EQ(rig.st.TRIG_cnt, 0);
-    Trigger_exe_fun(rig.ctx);
-    Trigger_exe_fun(rig.ctx);
-    EXPECT_EQ(rig.st.TRIG_cnt, 2);
+    EXPECT_EQ(rig.session.run.triggerSamples, 0);
+    rig.session.captureReading();
+    rig.session.captureReading();
+    EXPECT_EQ(rig.session.run.triggerSamples, 2);
 
-    rig.ui.commit(SW_TRIG);
-    EXPECT_FALSE(rig.st.In_Trig_mode);
-    EXPECT_EQ(rig.ui.ctrl(SW_TRIG).image, img::kTrigger);
-    EXPECT_EQ(rig.st.TRIG_cnt, 2);
+    rig.ui.commit(SW_TRIGGER);
+    EXPECT_FALSE(rig.session.trigger.armed);
+    EXPECT_EQ(rig.ui.ctrl(SW_TRIGGER).image, img::kTrigger);
+    EXPECT_EQ(rig.session.run.triggerSamples, 2);
 }
 
 TEST(TriggerButton, DoesNothingDuringAMeterErrorOrOnOtherEvents) {
     for (uint8_t armed : {0, 1}) {
         SCOPED_TRACE(armed ? "armed" : "disarmed");
         TestRig rig;
-        rig.ui.SetCtrlAttribute(SW_TRIG, ATTR_DIMMED, 0);
-        rig.st.In_Trig_mode = armed;
-        rig.st.TRIG_cnt = 5;
-        rig.ui.ctrl(SW_TRIG).image = img::kTriggerLit;
-        trigger_fun(rig.ctx, rig.st.mWin, SW_TRIG, EVENT_RIGHT_CLICK, nullptr, 0, 0);
-        rig.st.error_gen = 1;
-        rig.ui.commit(SW_TRIG);
-        EXPECT_EQ(rig.st.In_Trig_mode, armed);
-        EXPECT_EQ(rig.st.TRIG_cnt, 5);
-        EXPECT_EQ(rig.ui.ctrl(SW_TRIG).image, img::kTriggerLit);
+        rig.ui.setAttribute(SW_TRIGGER, ATTR_DIMMED, 0);
+        rig.session.trigger.armed = armed;
+        rig.session.run.triggerSamples = 5;
+        rig.ui.ctrl(SW_TRIGGER).image = img::kTriggerLit;
+        rig.session.controlEvent(SW_TRIGGER, EVENT_RIGHT_CLICK, 0, 0);
+        rig.session.meter.errorReported = 1;
+        rig.ui.commit(SW_TRIGGER);
+        EXPECT_EQ(rig.session.trigger.armed, armed);
+        EXPECT_EQ(rig.session.run.triggerSamples, 5);
+        EXPECT_EQ(rig.ui.ctrl(SW_TRIGGER).image, img::kTriggerLit);
     }
 }
 
 TEST(TriggerCapture, TriggerOnlyRunsKeepTheCountAtZero) {
     TestRig rig;
     armTrigger(rig);
-    startPeriodicRun(rig.st);
-    rig.st.continue_rec = 1;
-    rig.st.TRIG_cnt = 3;
-    Trigger_exe_fun(rig.ctx);
-    EXPECT_EQ(rig.st.TRIG_cnt, 0);
-    EXPECT_EQ(rig.st.data_count, 1);
+    startPeriodicRun(rig.session);
+    rig.session.run.triggerOnly = 1;
+    rig.session.run.triggerSamples = 3;
+    rig.session.captureReading();
+    EXPECT_EQ(rig.session.run.triggerSamples, 0);
+    EXPECT_EQ(rig.session.run.sampleCount, 1);
 }
 
 TEST(TriggerCapture, TheCaptureThatMakes12000ClosesItsFile) {
     TestRig rig;
     CountHistoryUi ui;
-    ui.LoadPanel();
-    Context ctx{rig.st, ui, rig.com, rig.clock, rig.files, rig.launcher};
-    startPeriodicRun(rig.st);
-    rig.st.In_Trig_mode = 1;
-    rig.st.data_count = kFileSamples - 1;
-    rig.st.TRIG_cnt = 4;
-    setReading(rig.st, 0, 1500);
+    ui.loadWindow();
+    WindowRunSettings settings{ui};
+    auto session = std::make_unique<Session>(SessionServices{ui, rig.com, rig.clock, rig.files, rig.launcher, settings});
+    startPeriodicRun(*session);
+    session->trigger.armed = 1;
+    session->run.sampleCount = kFileSamples - 1;
+    session->run.triggerSamples = 4;
+    setReading(*session, 0, 1500);
 
-    Trigger_exe_fun(ctx);
+    session->captureReading();
     ASSERT_GE(ui.counts.size(), 2u);
     EXPECT_EQ(ui.counts[0], "12000");
     EXPECT_EQ(ui.counts.back(), "0");
     const std::string csv = rig.files.files[rig.files.join(rig.files.directory, "C240303-0905-07.csv")];
     EXPECT_NE(csv.find("Data Counts:,12000,"), std::string::npos);
     EXPECT_NE(csv.find(" 12000, N , 150.0 ,    , T ,"), std::string::npos);
-    EXPECT_EQ(rig.st.data_count, 0);
-    EXPECT_EQ(rig.st.TRIG_cnt, 0);
-    EXPECT_TRUE(rig.st.recording_data);
+    EXPECT_EQ(session->run.sampleCount, 0);
+    EXPECT_EQ(session->run.triggerSamples, 0);
+    EXPECT_TRUE(session->run.running);
 
-    Trigger_exe_fun(ctx);
-    EXPECT_EQ(rig.st.data_count, 1);
-    EXPECT_EQ(rig.st.data_buf[0], 1001500);
+    session->captureReading();
+    EXPECT_EQ(session->run.sampleCount, 1);
+    EXPECT_EQ(session->run.samples[0], 1001500);
 }
 
 TEST(TriggerCapture, AMeterErrorEndsATriggerOnlyRunAndRestoresTheArmedState) {
     for (uint8_t armedBefore : {0, 1}) {
         SCOPED_TRACE(armedBefore ? "armed before the run" : "disarmed before the run");
         TestRig rig;
-        startPeriodicRun(rig.st);
-        rig.st.continue_rec = 1;
-        rig.st.In_Trig_mode = 1;
-        rig.st.bakup_Trig_mode = armedBefore;
-        rig.ui.ctrl(SW_TRIG).image = img::kTriggerLit;
-        rig.ui.SetCtrlAttribute(CHECK_JUDGE_TRIG, ATTR_DIMMED, 1);
-        setReading(rig.st, 1, 1234);
-        Trigger_exe_fun(rig.ctx);
-        ASSERT_TRUE(rig.st.recording_data);
+        startPeriodicRun(rig.session);
+        rig.session.run.triggerOnly = 1;
+        rig.session.trigger.armed = 1;
+        rig.session.trigger.armedBeforeRun = armedBefore;
+        rig.ui.ctrl(SW_TRIGGER).image = img::kTriggerLit;
+        rig.ui.setAttribute(CHECK_TRIG_ONLY, ATTR_DIMMED, 1);
+        setReading(rig.session, 1, 1234);
+        rig.session.captureReading();
+        ASSERT_TRUE(rig.session.run.running);
 
-        rig.st.error_gen = 1;
-        setReading(rig.st, 1, -567);
-        Trigger_exe_fun(rig.ctx);
+        rig.session.meter.errorReported = 1;
+        setReading(rig.session, 1, -567);
+        rig.session.captureReading();
 
-        EXPECT_FALSE(rig.st.recording_data);
-        EXPECT_FALSE(rig.ui.dimmed(CHECK_JUDGE_TRIG));
-        EXPECT_EQ(rig.st.In_Trig_mode, armedBefore);
-        EXPECT_EQ(rig.ui.ctrl(SW_TRIG).image, armedBefore ? img::kTriggerLit : img::kTrigger);
+        EXPECT_FALSE(rig.session.run.running);
+        EXPECT_FALSE(rig.ui.dimmed(CHECK_TRIG_ONLY));
+        EXPECT_EQ(rig.session.trigger.armed, armedBefore);
+        EXPECT_EQ(rig.ui.ctrl(SW_TRIGGER).image, armedBefore ? img::kTriggerLit : img::kTrigger);
         const std::string csv = rig.files.files[rig.files.join(rig.files.directory, "R240303-0905-07.csv")];
         EXPECT_NE(csv.find("Data Counts:,2,"), std::string::npos);
         EXPECT_NE(csv.find(" 2, S , 5.67 ,    , T ,"), std::string::npos) << csv;
@@ -258,12 +261,12 @@ TEST(TriggerCapture, AMeterErrorEndsATriggerOnlyRunAndRestoresTheArmedState) {
 TEST(TriggerCapture, AMeterErrorEndsAPeriodicRunWithTheTriggerStillArmed) {
     TestRig rig;
     armTrigger(rig);
-    startPeriodicRun(rig.st);
-    rig.st.error_gen = 1;
-    setReading(rig.st, 0, 1500);
-    Trigger_exe_fun(rig.ctx);
-    EXPECT_FALSE(rig.st.recording_data);
-    EXPECT_TRUE(rig.st.In_Trig_mode);
+    startPeriodicRun(rig.session);
+    rig.session.meter.errorReported = 1;
+    setReading(rig.session, 0, 1500);
+    rig.session.captureReading();
+    EXPECT_FALSE(rig.session.run.running);
+    EXPECT_TRUE(rig.session.trigger.armed);
     EXPECT_NE(rig.files.files[rig.files.join(rig.files.directory, "R240303-0905-07.csv")].find("Data Counts:,1,"),
               std::string::npos);
 }

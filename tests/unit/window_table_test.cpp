@@ -34,12 +34,12 @@ TEST(WindowTable, HoldsThe69ControlsWithTheirKinds) {
 }
 
 TEST(WindowTable, GroupsListTheirControlsInOrder) {
-    const std::array<int, 13> funSw = {9, 8, 7, 6, 37, 5, 56, 58, 59, 62, 61, 68, 64};
-    const std::array<int, 12> dispMsg = {55, 38, 39, 53, 23, 17, 18, 20, 48, 47, 52, 51};
-    EXPECT_EQ(fun_sw, funSw);
-    EXPECT_EQ(disp_MSG, dispMsg);
-    for (int id : disp_MSG) EXPECT_EQ(find_control(id)->kind, Kind::Indicator) << id;
-    for (int id : fun_sw) EXPECT_NE(find_control(id)->callback == nullptr && id != CHECK_JUDGE, true) << id;
+    const std::array<int, 13> functionControls = {9, 8, 7, 6, 37, 5, 56, 58, 59, 62, 61, 68, 64};
+    const std::array<int, 12> indicatorTexts = {55, 38, 39, 53, 23, 17, 18, 20, 48, 47, 52, 51};
+    EXPECT_EQ(kFunctionControls, functionControls);
+    EXPECT_EQ(kIndicatorTexts, indicatorTexts);
+    for (int id : kIndicatorTexts) EXPECT_EQ(find_control(id)->kind, Kind::Indicator) << id;
+    for (int id : kFunctionControls) EXPECT_NE(!find_control(id)->deliversEvents && id != CHECK_JUDGMENT, true) << id;
 }
 
 }  // namespace

@@ -82,7 +82,7 @@ private slots:
             modal = box->isModal();
             box->buttons().first()->click();
         });
-        ui.MessagePopup("Connect error", "Check USB cable connection!");
+        ui.showMessage("Connect error", "Check USB cable connection!");
         QCOMPARE(title, QString("Connect error"));
         QCOMPARE(text, QString("Check USB cable connection!"));
         QCOMPARE(buttons, 1);
@@ -109,7 +109,7 @@ private slots:
             static_cast<QDialog*>(dialog)->accept();
         });
         std::string path;
-        QCOMPARE(ui.FileSelectPopup(csv_settings(dir.path()), path), 1);
+        QCOMPARE(ui.chooseFile(csv_settings(dir.path()), path), 1);
         QVERIFY(txtRefused);
         QCOMPARE(QString::fromStdString(path), start + "/R240303-0905-07.csv");
     }
@@ -118,7 +118,7 @@ private slots:
         QtUi ui({});
         when_modal([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
         std::string path = "untouched";
-        QCOMPARE(ui.FileSelectPopup(csv_settings(dir.path()), path), 0);
+        QCOMPARE(ui.chooseFile(csv_settings(dir.path()), path), 0);
         QCOMPARE(path, std::string("untouched"));
     }
 
@@ -146,28 +146,28 @@ private slots:
             static_cast<QDialog*>(dialog)->accept();
         });
         std::string path;
-        QCOMPARE(ui.FileSelectPopup(s, path), 1);
+        QCOMPARE(ui.chooseFile(s, path), 1);
         QCOMPARE(QString::fromStdString(path), start + "/notes.txt");
     }
 
     void imagesThatCannotBeReadLeaveTheControlAsItIs() {
         touch(dir.filePath("power.ico"), "not an image");
         QtUi ui({dir.path(), VX_SOURCE_DIR "/icon"});
-        QVERIFY(ui.LoadPanel() >= 0);
+        QVERIFY(ui.loadWindow() >= 0);
         const QString atLoad = ui.imageFile(SW_POWER);
         QVERIFY(atLoad.endsWith("/power_key.png"));
 
-        ui.SetCtrlAttribute(SW_POWER, ATTR_IMAGE_FILE, std::string_view("icon/power.ico"));
+        ui.setAttribute(SW_POWER, ATTR_IMAGE_FILE, std::string_view("icon/power.ico"));
         QCOMPARE(ui.imageFile(SW_POWER), atLoad);
-        ui.SetCtrlAttribute(SW_POWER, ATTR_IMAGE_FILE, std::string_view("icon/missing.ico"));
+        ui.setAttribute(SW_POWER, ATTR_IMAGE_FILE, std::string_view("icon/missing.ico"));
         QCOMPARE(ui.imageFile(SW_POWER), atLoad);
-        ui.SetCtrlAttribute(SW_POWER, ATTR_IMAGE_FILE, std::string_view("icon/power2.ico"));
+        ui.setAttribute(SW_POWER, ATTR_IMAGE_FILE, std::string_view("icon/power2.ico"));
         QVERIFY(ui.imageFile(SW_POWER).endsWith("/power2.ico"));
 
-        ui.DisplayImageFile(PICTURE_3, "icon/buho2.bmp");
-        QVERIFY(ui.imageFile(PICTURE_3).endsWith("/buho2.bmp"));
-        ui.DisplayImageFile(PICTURE_3, "icon/missing.bmp");
-        QVERIFY(ui.imageFile(PICTURE_3).endsWith("/buho2.bmp"));
+        ui.showImage(PICTURE_LIMITS_ALARM, "icon/buho2.bmp");
+        QVERIFY(ui.imageFile(PICTURE_LIMITS_ALARM).endsWith("/buho2.bmp"));
+        ui.showImage(PICTURE_LIMITS_ALARM, "icon/missing.bmp");
+        QVERIFY(ui.imageFile(PICTURE_LIMITS_ALARM).endsWith("/buho2.bmp"));
     }
 };
 

@@ -7,8 +7,6 @@
 #include <QToolButton>
 #include <memory>
 
-#include "app/startup.h"
-#include "app/window_events.h"
 #include "platform/qt/numeric_field.h"
 #include "platform/qt/qt_ui.h"
 #include "tests/support/fakes.h"
@@ -24,8 +22,8 @@ struct Seen {
     bool operator==(const Seen&) const = default;
 };
 
-// Notes every event; the window's own events go on to panelCB. Control
-// callbacks belong to other parts and stay out of this test.
+// Notes every event; the window's own events go on to the session. Control
+// events belong to other parts and stay out of this test.
 class RecordingEvents : public UiEvents {
 public:
     explicit RecordingEvents(UiEvents& panel) : panel_(panel) {}
@@ -33,9 +31,9 @@ public:
         seen.push_back({control, event, data1});
         return 0;
     }
-    int panelEvent(int event, int data1, int data2) override {
+    int windowEvent(int event, int data1, int data2) override {
         seen.push_back({0, event, data1});
-        return panel_.panelEvent(event, data1, data2);
+        return panel_.windowEvent(event, data1, data2);
     }
     int count(const Seen& s) const { return static_cast<int>(std::count(seen.begin(), seen.end(), s)); }
     std::vector<Seen> seen;
@@ -45,22 +43,22 @@ private:
 };
 
 struct Rig {
-    MonitorState st;
     test::OpLog log;
     test::FakeSerial com{&log};
     test::FixedClock clock;
     test::MemoryFiles files;
     test::FakeLauncher launcher;
     QtUi ui{QStringList{VX_SOURCE_DIR "/icon"}};
-    Context ctx{st, ui, com, clock, files, launcher};
-    WindowEvents events{ctx};
-    RecordingEvents recorder{events};
+    WindowRunSettings settings{ui};
+    std::unique_ptr<Session> session =
+        std::make_unique<Session>(SessionServices{ui, com, clock, files, launcher, settings});
+    RecordingEvents recorder{*session};
 
     Rig() {
         ui.setEventHandler(&recorder);
-        st.mWin = ui.LoadPanel();
-        Init_valueSET(ctx);
-        ui.DisplayPanel();
+        ui.loadWindow();
+        session->prepareDisplays();
+        ui.showWindow();
     }
     QWidget& window() { return *ui.window(); }
     QWidget& widget(int id) { return *ui.widget(id); }
@@ -93,70 +91,70 @@ private slots:
     }
 
     void functionButtonsAreDimmedWhileFieldsAndBoxesCanBeOperated() {
-        for (int id : {SW_HOLD, SW_MODE, SW_ZERO, SW_TRIG, SW_RECORD, SW_OPEN}) {
+        for (int id : {SW_HOLD, SW_MODE, SW_ZERO, SW_TRIGGER, SW_RECORD, SW_OPEN_DATA}) {
             QVERIFY2(!rig->widget(id).isEnabled(), find_control(id)->constant);
             int dimmed = 0;
-            rig->ui.GetCtrlAttribute(id, ATTR_DIMMED, dimmed);
+            rig->ui.getAttribute(id, ATTR_DIMMED, dimmed);
             QCOMPARE(dimmed, 1);
         }
         QVERIFY(rig->widget(SW_POWER).isEnabled());
-        for (int id : {NUM_recTIME, NUM_MIN, NUM_MAX, CHECK_JUDGE_TRIG, CHECK_JUDGE, CKBOX_NS, CKBOX_NONE}) {
+        for (int id : {NUM_RECORD_CYCLE, NUM_MIN, NUM_MAX, CHECK_TRIG_ONLY, CHECK_JUDGMENT, OPTION_POLARITY, OPTION_MAGNITUDE}) {
             QVERIFY2(rig->widget(id).isEnabled(), find_control(id)->constant);
             int mode = -1;
-            rig->ui.GetCtrlAttribute(id, ATTR_CTRL_MODE, mode);
-            QCOMPARE(mode, CTRL_OPERABLE);
+            rig->ui.getAttribute(id, ATTR_CONTROL_MODE, mode);
+            QCOMPARE(mode, CONTROL_OPERABLE);
         }
     }
 
     void displaysAreBlankAndIndicatorsGrey() {
-        QCOMPARE(text_of(rig->widget(TEXTMSG_CUR)), QString(" "));
-        QCOMPARE(text_of(rig->widget(TEXTMSG_TRIG)), QString(" "));
-        QVERIFY(static_cast<QLabel&>(rig->widget(TEXTMSG_CUR)).alignment() & Qt::AlignRight);
-        for (int id : disp_MSG) {
-            const bool mode = id == TEXTMSG_DC || id == TEXTMSG_DC10 || id == TEXTMSG_AC_AUTO;
+        QCOMPARE(text_of(rig->widget(DISPLAY_READING)), QString(" "));
+        QCOMPARE(text_of(rig->widget(DISPLAY_CAPTURE)), QString(" "));
+        QVERIFY(static_cast<QLabel&>(rig->widget(DISPLAY_READING)).alignment() & Qt::AlignRight);
+        for (int id : kIndicatorTexts) {
+            const bool mode = id == INDICATOR_DC || id == INDICATOR_DC10 || id == INDICATOR_AC;
             QCOMPARE(text_color(rig->widget(id)), QColor(mode ? 0xC0C0C0 : 0xB0B0B0));
         }
-        QCOMPARE(text_color(rig->widget(TEXTMSG_16)), QColor(0xCC6633));
+        QCOMPARE(text_color(rig->widget(CAPTION_POWER)), QColor(0xCC6633));
     }
 
     void fieldsAndBoxesStartWithTheirValues() {
-        QCOMPARE(field(*rig, NUM_recTIME).shownText(), QString("1.0"));
+        QCOMPARE(field(*rig, NUM_RECORD_CYCLE).shownText(), QString("1.0"));
         QCOMPARE(field(*rig, NUM_MIN).shownText(), QString("0.0"));
         int value = -1;
-        const std::pair<int, int> boxes[] = {{CHECK_JUDGE, 0}, {CHECK_JUDGE_TRIG, 0}, {CKBOX_NS, 0}, {CKBOX_NONE, 1}};
+        const std::pair<int, int> boxes[] = {{CHECK_JUDGMENT, 0}, {CHECK_TRIG_ONLY, 0}, {OPTION_POLARITY, 0}, {OPTION_MAGNITUDE, 1}};
         for (auto [id, expected] : boxes) {
-            rig->ui.GetCtrlVal(id, value);
+            rig->ui.getValue(id, value);
             QCOMPARE(value, expected);
         }
     }
 
     void buttonsAndPicturesShowTheirImages() {
-        for (int id : {SW_POWER, SW_HOLD, SW_ZERO, SW_TRIG, SW_RECORD, SW_OPEN, PICTURE, PICTURE_2})
+        for (int id : {SW_POWER, SW_HOLD, SW_ZERO, SW_TRIGGER, SW_RECORD, SW_OPEN_DATA, PICTURE_PROBE, PICTURE_BANNER})
             QVERIFY2(!rig->ui.imageFile(id).isEmpty(), find_control(id)->constant);
         QVERIFY(rig->ui.imageFile(SW_MODE).isEmpty());
-        QVERIFY(rig->ui.imageFile(PICTURE_3).endsWith("/buho1.bmp"));
+        QVERIFY(rig->ui.imageFile(PICTURE_LIMITS_ALARM).endsWith("/buho1.bmp"));
     }
 
     void controlsStandWhereTheLayoutPutsThem() {
         QCOMPARE(rig->widget(SW_POWER).geometry(), QRect(412, 3, 91, 37));
         QCOMPARE(rig->widget(NUM_MIN).geometry(), QRect(105, 343, 71, 24));
-        QCOMPARE(rig->widget(PICTURE_2).geometry(), QRect(241, 19, 156, 29));
+        QCOMPARE(rig->widget(PICTURE_BANNER).geometry(), QRect(241, 19, 156, 29));
         // Texts above the boxes drawn around them; captions let clicks through to their button.
-        QCOMPARE(rig->window().childAt(rig->centre(TEXTMSG_REAL)), &rig->widget(TEXTMSG_REAL));
-        QCOMPARE(rig->window().childAt(rig->centre(TEXTMSG_16)), &rig->widget(SW_POWER));
+        QCOMPARE(rig->window().childAt(rig->centre(INDICATOR_REAL)), &rig->widget(INDICATOR_REAL));
+        QCOMPARE(rig->window().childAt(rig->centre(CAPTION_POWER)), &rig->widget(SW_POWER));
     }
 
     void readingGrowsToTheLeftOfItsRightEdge() {
-        QWidget& reading = rig->widget(TEXTMSG_CUR);
+        QWidget& reading = rig->widget(DISPLAY_READING);
         QCOMPARE(reading.geometry().right() + 1, 192);
-        rig->ui.SetCtrlVal(TEXTMSG_CUR, std::string_view("-2999.99 wide"));
+        rig->ui.setValue(DISPLAY_READING, std::string_view("-2999.99 wide"));
         QCOMPARE(reading.geometry().right() + 1, 192);
         QVERIFY(reading.width() >= reading.sizeHint().width());
     }
 
     void rightClickAndTriggerKeyReachThePanel() {
         rig->click(Qt::RightButton, QPoint(300, 370));
-        rig->click(Qt::RightButton, rig->centre(TEXTMSG_CUR));
+        rig->click(Qt::RightButton, rig->centre(DISPLAY_READING));
         QCOMPARE(rig->recorder.count({0, EVENT_RIGHT_CLICK, 0}), 2);
 
         QTest::keyClick(&rig->window(), Qt::Key_F9);
@@ -172,31 +170,31 @@ private slots:
     void aDimmedButtonDeliversNothing() {
         QTest::mouseClick(&rig->widget(SW_HOLD), Qt::LeftButton);
         QCOMPARE(rig->recorder.count({SW_HOLD, EVENT_COMMIT, 0}), 0);
-        rig->ui.SetCtrlAttribute(SW_HOLD, ATTR_DIMMED, 0);
+        rig->ui.setAttribute(SW_HOLD, ATTR_DIMMED, 0);
         QTest::mouseClick(&rig->widget(SW_HOLD), Qt::LeftButton);
         QCOMPARE(rig->recorder.count({SW_HOLD, EVENT_COMMIT, 0}), 1);
         // A click on a caption is a click on its button.
-        rig->click(Qt::LeftButton, rig->centre(TEXTMSG_16));
+        rig->click(Qt::LeftButton, rig->centre(CAPTION_POWER));
         QCOMPARE(rig->recorder.count({SW_POWER, EVENT_COMMIT, 0}), 1);
     }
 
     void numericFieldKeepsItsValueApartFromTheDigitsShown() {
-        rig->ui.SetCtrlVal(NUM_MIN, 12.34);
+        rig->ui.setValue(NUM_MIN, 12.34);
         const std::pair<int, const char*> digits[] = {{1, "12.3"}, {0, "12"}, {2, "12.34"}};
         for (auto [n, shown] : digits) {
-            rig->ui.SetCtrlAttribute(NUM_MIN, ATTR_PRECISION, n);
+            rig->ui.setAttribute(NUM_MIN, ATTR_PRECISION, n);
             QCOMPARE(field(*rig, NUM_MIN).shownText(), QString(shown));
             QCOMPARE(field(*rig, NUM_MIN).editor()->text(), QString(shown));
             float value = 0;
-            rig->ui.GetCtrlVal(NUM_MIN, value);
+            rig->ui.getValue(NUM_MIN, value);
             QCOMPARE(value, 12.34f);
         }
         // Narrowing the range brings an outside value to the nearest bound.
-        rig->ui.SetCtrlAttribute(NUM_MIN, ATTR_MAX_VALUE, 10.0);
+        rig->ui.setAttribute(NUM_MIN, ATTR_MAX_VALUE, 10.0);
         QCOMPARE(field(*rig, NUM_MIN).value(), 10.0f);
-        rig->ui.SetCtrlAttribute(NUM_MIN, ATTR_MIN_VALUE, 11.0);
+        rig->ui.setAttribute(NUM_MIN, ATTR_MIN_VALUE, 11.0);
         QCOMPARE(field(*rig, NUM_MIN).value(), 10.0f);  // min above max: left alone until the range is whole
-        rig->ui.SetCtrlAttribute(NUM_MIN, ATTR_MAX_VALUE, 20.0);
+        rig->ui.setAttribute(NUM_MIN, ATTR_MAX_VALUE, 20.0);
         QCOMPARE(field(*rig, NUM_MIN).value(), 11.0f);
     }
 
@@ -234,48 +232,48 @@ private slots:
     }
 
     void optionBoxesCheckOnClickAndIgnoreTheUserAsIndicators() {
-        auto& ns = static_cast<QAbstractButton&>(rig->widget(CKBOX_NS));
-        const Seen commit{CKBOX_NS, EVENT_COMMIT, 0};
+        auto& ns = static_cast<QAbstractButton&>(rig->widget(OPTION_POLARITY));
+        const Seen commit{OPTION_POLARITY, EVENT_COMMIT, 0};
         QTest::mouseClick(&ns, Qt::LeftButton);
         QTest::mouseClick(&ns, Qt::LeftButton);
         QVERIFY(ns.isChecked());
         QCOMPARE(rig->recorder.count(commit), 2);
 
-        rig->ui.SetCtrlVal(CKBOX_NS, 0);
-        rig->ui.SetCtrlAttribute(CKBOX_NS, ATTR_CTRL_MODE, CTRL_INDICATOR);
-        rig->click(Qt::LeftButton, rig->centre(CKBOX_NS));
+        rig->ui.setValue(OPTION_POLARITY, 0);
+        rig->ui.setAttribute(OPTION_POLARITY, ATTR_CONTROL_MODE, CONTROL_INDICATOR);
+        rig->click(Qt::LeftButton, rig->centre(OPTION_POLARITY));
         QVERIFY(!ns.isChecked());
         QCOMPARE(rig->recorder.count(commit), 2);
         QVERIFY(ns.isEnabled());  // shown as it is, not dimmed
 
-        auto& judge = static_cast<QAbstractButton&>(rig->widget(CHECK_JUDGE));
+        auto& judge = static_cast<QAbstractButton&>(rig->widget(CHECK_JUDGMENT));
         QTest::mouseClick(&judge, Qt::LeftButton);
         QTest::mouseClick(&judge, Qt::LeftButton);
         QVERIFY(!judge.isChecked());
-        QCOMPARE(rig->recorder.count({CHECK_JUDGE, EVENT_COMMIT, 0}), 2);
+        QCOMPARE(rig->recorder.count({CHECK_JUDGMENT, EVENT_COMMIT, 0}), 2);
     }
 
     void timerTicksOnlyWhileEnabled() {
-        rig->ui.SetCtrlAttribute(TIMER, ATTR_ENABLED, 1);
-        QTRY_VERIFY(rig->recorder.count({TIMER, EVENT_TIMER_TICK, 0}) >= 2);
-        rig->ui.SetCtrlAttribute(TIMER, ATTR_ENABLED, 0);
+        rig->ui.setAttribute(TICK_TIMER, ATTR_ENABLED, 1);
+        QTRY_VERIFY(rig->recorder.count({TICK_TIMER, EVENT_TIMER_TICK, 0}) >= 2);
+        rig->ui.setAttribute(TICK_TIMER, ATTR_ENABLED, 0);
         int enabled = -1;
-        rig->ui.GetCtrlAttribute(TIMER, ATTR_ENABLED, enabled);
+        rig->ui.getAttribute(TICK_TIMER, ATTR_ENABLED, enabled);
         QCOMPARE(enabled, 0);
         QVERIFY(!rig->ui.timerActive());
     }
 
     void closingTheWindowRunsTheCloseSequenceAndEndsTheLoop() {
-        rig->ui.SetCtrlAttribute(TIMER, ATTR_ENABLED, 1);
+        rig->ui.setAttribute(TICK_TIMER, ATTR_ENABLED, 1);
         QTimer::singleShot(0, &rig->window(), [this] { rig->window().close(); });
-        rig->ui.RunUserInterface();
+        rig->ui.runEventLoop();
         QCOMPARE(rig->recorder.count({0, EVENT_CLOSE, 0}), 1);
         QVERIFY(!rig->ui.timerActive());
-        const std::vector<std::string> portSteps = {"FlushOutQ", "FlushInQ", "CloseCom"};
+        const std::vector<std::string> portSteps = {"flushOutput", "flushInput", "close"};
         QCOMPARE(rig->log.entries, portSteps);
-        // Qt did not close the window by itself: it goes with DiscardPanel.
+        // Qt did not close the window by itself: it goes with discardWindow.
         QVERIFY(rig->window().isVisible());
-        rig->ui.DiscardPanel();
+        rig->ui.discardWindow();
         QCOMPARE(rig->ui.window(), nullptr);
     }
 };

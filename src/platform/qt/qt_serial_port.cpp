@@ -3,19 +3,17 @@
 #include <QDeadlineTimer>
 #include <algorithm>
 #include <climits>
-#include <cmath>
 
 namespace vx {
 namespace {
 
-// Parity as the serial library numbers it: none, odd, even, mark, space.
-bool toQtParity(int parity, QSerialPort::Parity& out) {
-    static constexpr QSerialPort::Parity kParities[] = {QSerialPort::NoParity, QSerialPort::OddParity,
-                                                        QSerialPort::EvenParity, QSerialPort::MarkParity,
-                                                        QSerialPort::SpaceParity};
-    if (parity < 0 || parity >= static_cast<int>(std::size(kParities))) return false;
-    out = kParities[parity];
-    return true;
+QSerialPort::Parity to_qt_parity(Parity parity) {
+    switch (parity) {
+    case Parity::Odd: return QSerialPort::OddParity;
+    case Parity::Even: return QSerialPort::EvenParity;
+    case Parity::None: break;
+    }
+    return QSerialPort::NoParity;
 }
 
 }  // namespace
@@ -41,101 +39,70 @@ int QtSerialPort::fail(const std::string& reason) {
 
 int QtSerialPort::failWithPortError() { return fail(port_->errorString().toStdString()); }
 
-bool QtSerialPort::usable(int port) {
+bool QtSerialPort::usable() {
     if (lost_) return false;  // the reason of the loss stays
-    if (!port_->isOpen()) error_ = "the port is not open";
-    else if (port != number_) error_ = "port " + std::to_string(port) + " is not open";
-    else return true;
+    if (port_->isOpen()) return true;
+    error_ = "the port is not open";
     return false;
 }
 
 // The queue sizes are left to Qt, whose buffers grow as needed.
-int QtSerialPort::OpenComConfig(int port, const std::string& deviceName, long baudRate, int parity,
-                                int dataBits, int stopBits, int, int) {
+int QtSerialPort::open(const std::string& device, const PortSettings& settings) {
     auto unsupported = [this](const char* what, long value) {
         return fail(std::string("unsupported ") + what + " " + std::to_string(value));
     };
-    QSerialPort::Parity qtParity{};
-    if (!toQtParity(parity, qtParity)) return unsupported("parity", parity);
-    if (dataBits < 5 || dataBits > 8) return unsupported("number of data bits", dataBits);
-    if (stopBits != 1 && stopBits != 2) return unsupported("number of stop bits", stopBits);
-    if (baudRate <= 0 || baudRate > INT_MAX) return unsupported("baud rate", baudRate);
+    if (settings.dataBits < 5 || settings.dataBits > 8) return unsupported("number of data bits", settings.dataBits);
+    if (settings.stopBits != 1 && settings.stopBits != 2) return unsupported("number of stop bits", settings.stopBits);
+    if (settings.baudRate <= 0 || settings.baudRate > INT_MAX) return unsupported("baud rate", settings.baudRate);
     if (port_->isOpen()) port_->close();
     lost_ = false;
-    port_->setPortName(QString::fromStdString(deviceName));
-    port_->setBaudRate(static_cast<qint32>(baudRate));
-    port_->setParity(qtParity);
-    port_->setDataBits(static_cast<QSerialPort::DataBits>(dataBits));
-    port_->setStopBits(stopBits == 1 ? QSerialPort::OneStop : QSerialPort::TwoStop);
+    port_->setPortName(QString::fromStdString(device));
+    port_->setBaudRate(static_cast<qint32>(settings.baudRate));
+    port_->setParity(to_qt_parity(settings.parity));
+    port_->setDataBits(static_cast<QSerialPort::DataBits>(settings.dataBits));
+    port_->setStopBits(settings.stopBits == 1 ? QSerialPort::OneStop : QSerialPort::TwoStop);
     port_->setFlowControl(QSerialPort::NoFlowControl);
-    if (!port_->open(QIODevice::ReadWrite))
-        return fail(deviceName + ": " + port_->errorString().toStdString());
+    if (!port_->open(QIODevice::ReadWrite)) return fail(device + ": " + port_->errorString().toStdString());
     // Whatever the device sent before anyone listened is stale.
     port_->clear(QSerialPort::Input);
-    number_ = port;
     return 0;
 }
 
-int QtSerialPort::SetXMode(int port, int mode) {
-    if (!usable(port)) return -1;
-    return port_->setFlowControl(mode ? QSerialPort::SoftwareControl : QSerialPort::NoFlowControl)
-               ? 0
-               : failWithPortError();
-}
-
-int QtSerialPort::SetCTSMode(int port, int mode) {
-    if (!usable(port)) return -1;
-    return port_->setFlowControl(mode ? QSerialPort::HardwareControl : QSerialPort::NoFlowControl)
-               ? 0
-               : failWithPortError();
-}
-
-int QtSerialPort::SetComTime(int port, double timeoutSeconds) {
-    if (!usable(port)) return -1;
-    if (!(timeoutSeconds >= 0 && timeoutSeconds <= INT_MAX / 1000))
-        return fail("unsupported time-out " + std::to_string(timeoutSeconds) + " s");
-    timeoutMs_ = static_cast<int>(std::lround(timeoutSeconds * 1000));
-    return 0;
-}
-
-int QtSerialPort::ComWrt(int port, const uint8_t* bytes, int count) {
-    if (!usable(port)) return -1;
+int QtSerialPort::write(const uint8_t* bytes, int count) {
+    if (!usable()) return -1;
     qint64 written = port_->write(reinterpret_cast<const char*>(bytes), count);
     return written == count ? count : failWithPortError();
 }
 
-int QtSerialPort::GetInQLen(int port) {
-    if (!usable(port)) return -1;
+int QtSerialPort::bytesWaiting() {
+    if (!usable()) return -1;
     return static_cast<int>(std::min<qint64>(port_->bytesAvailable(), INT_MAX));
 }
 
-int QtSerialPort::ComRdByte(int port) {
-    if (!usable(port)) return -1;
-    if (port_->bytesAvailable() == 0 && !port_->waitForReadyRead(timeoutMs_))
-        return lost_ ? -1 : fail("no byte arrived within the time-out");
-    char byte = 0;
-    if (!port_->getChar(&byte)) return failWithPortError();
-    return static_cast<uint8_t>(byte);
+int QtSerialPort::read(uint8_t* into, int count) {
+    if (!usable()) return -1;
+    const qint64 got = port_->read(reinterpret_cast<char*>(into), count);
+    return got < 0 ? failWithPortError() : static_cast<int>(got);
 }
 
-int QtSerialPort::FlushInQ(int port) {
-    if (!usable(port)) return -1;
+int QtSerialPort::flushInput() {
+    if (!usable()) return -1;
     return port_->clear(QSerialPort::Input) ? 0 : failWithPortError();
 }
 
-int QtSerialPort::FlushOutQ(int port) {
-    if (!usable(port)) return -1;
+int QtSerialPort::flushOutput() {
+    if (!usable()) return -1;
     return port_->clear(QSerialPort::Output) ? 0 : failWithPortError();
 }
 
-int QtSerialPort::CloseCom(int port) {
-    if (port != number_) return fail("port " + std::to_string(port) + " is not open");
+// Also after a loss, which has closed the port already.
+int QtSerialPort::close() {
     port_->close();
     return 0;
 }
 
-int QtSerialPort::WaitOutQEmpty(int port, int timeoutMs) {
-    if (!usable(port)) return -1;
+int QtSerialPort::drain(int timeoutMs) {
+    if (!usable()) return -1;
     QDeadlineTimer deadline(timeoutMs);
     while (port_->bytesToWrite() > 0) {
         if (!port_->waitForBytesWritten(static_cast<int>(deadline.remainingTime())))

@@ -34,13 +34,13 @@ QtUi::QtUi(QStringList imageFolders) : imageFolders_(std::move(imageFolders)) {
     timer_.setTimerType(Qt::PreciseTimer);
     timer_.setInterval(kTickMs);
     QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] {
-        if (handler_) handler_->controlEvent(TIMER, EVENT_TIMER_TICK, 0, 0);
+        if (handler_) handler_->controlEvent(TICK_TIMER, EVENT_TIMER_TICK, 0, 0);
     });
 }
 
 QtUi::~QtUi() = default;
 
-int QtUi::LoadPanel() {
+int QtUi::loadWindow() {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return -1;
     window_ = std::make_unique<MainWindow>();
     window_->setWindowTitle(kWindowTitle);
@@ -50,13 +50,13 @@ int QtUi::LoadPanel() {
     window_->setPalette(palette);
     window_->setAutoFillBackground(true);
     window_->onClose = [this] {
-        if (handler_) handler_->panelEvent(EVENT_CLOSE, 0, 0);
+        if (handler_) handler_->windowEvent(EVENT_CLOSE, 0, 0);
     };
     window_->onRightClick = [this] {
-        if (handler_) handler_->panelEvent(EVENT_RIGHT_CLICK, 0, 0);
+        if (handler_) handler_->windowEvent(EVENT_RIGHT_CLICK, 0, 0);
     };
     window_->onKey = [this](int keyCode) {
-        if (handler_) handler_->panelEvent(EVENT_KEYPRESS, keyCode, 0);
+        if (handler_) handler_->windowEvent(EVENT_KEYPRESS, keyCode, 0);
     };
     controls_ = build_controls(*window_, [this](int control) { commit(control); });
     for (const auto& d : window_table())
@@ -64,13 +64,13 @@ int QtUi::LoadPanel() {
     return 1;
 }
 
-int QtUi::DisplayPanel() {
+int QtUi::showWindow() {
     if (!window_) return -1;
     window_->show();
     return 0;
 }
 
-void QtUi::RunUserInterface() {
+void QtUi::runEventLoop() {
     if (quitRequested_) return;
     QEventLoop loop;
     loop_ = &loop;
@@ -78,12 +78,12 @@ void QtUi::RunUserInterface() {
     loop_ = nullptr;
 }
 
-void QtUi::QuitUserInterface(int code) {
+void QtUi::quitEventLoop(int code) {
     quitRequested_ = true;
     if (loop_) loop_->exit(code);
 }
 
-void QtUi::DiscardPanel() {
+void QtUi::discardWindow() {
     timer_.stop();
     controls_.clear();
     window_.reset();
@@ -96,7 +96,7 @@ QtControl* QtUi::find(int control) {
 
 void QtUi::commit(int control) {
     const QtControl* c = find(control);
-    if (!handler_ || !c || !c->widget || !c->widget->isEnabled() || c->mode == CTRL_INDICATOR) return;
+    if (!handler_ || !c || !c->widget || !c->widget->isEnabled() || c->mode == CONTROL_INDICATOR) return;
     handler_->controlEvent(control, EVENT_COMMIT, 0, 0);
 }
 
@@ -113,30 +113,30 @@ void QtUi::setImage(int control, std::string_view name) {
     c->imageFile = file;
 }
 
-void QtUi::SetCtrlVal(int control, std::string_view text) {
+void QtUi::setValue(int control, std::string_view text) {
     if (QtControl* c = find(control)) set_text(*c, to_qt(text));
 }
 
-void QtUi::SetCtrlVal(int control, double value) {
+void QtUi::setValue(int control, double value) {
     if (auto* field = numeric_of(find(control))) field->setValue(value);
 }
 
-void QtUi::SetCtrlVal(int control, int value) {
+void QtUi::setValue(int control, int value) {
     const QtControl* c = find(control);
     if (auto* box = box_of(c)) box->setChecked(value != 0);
     else if (auto* field = numeric_of(c)) field->setValue(value);
 }
 
-void QtUi::GetCtrlVal(int control, float& value) {
+void QtUi::getValue(int control, float& value) {
     if (auto* field = numeric_of(find(control))) value = field->value();
 }
 
-void QtUi::GetCtrlVal(int control, int& value) {
+void QtUi::getValue(int control, int& value) {
     if (auto* box = box_of(find(control))) value = box->isChecked() ? 1 : 0;
 }
 
-void QtUi::SetCtrlAttribute(int control, Attribute attr, int value) {
-    if (control == TIMER && attr == ATTR_ENABLED) {
+void QtUi::setAttribute(int control, Attribute attr, int value) {
+    if (control == TICK_TIMER && attr == ATTR_ENABLED) {
         if (value) timer_.start();
         else timer_.stop();
         return;
@@ -148,13 +148,13 @@ void QtUi::SetCtrlAttribute(int control, Attribute attr, int value) {
         c->widget->setEnabled(!value);
         if (c->label) c->label->setEnabled(!value);
         break;
-    case ATTR_CTRL_MODE:
+    case ATTR_CONTROL_MODE:
         c->mode = value;
-        if (auto* field = numeric_of(c)) field->setOperable(value != CTRL_INDICATOR);
+        if (auto* field = numeric_of(c)) field->setOperable(value != CONTROL_INDICATOR);
         if (auto* box = box_of(c)) {
             // An indicator box shows its state and ignores the user.
-            box->setAttribute(Qt::WA_TransparentForMouseEvents, value == CTRL_INDICATOR);
-            box->setFocusPolicy(value == CTRL_INDICATOR ? Qt::NoFocus : Qt::StrongFocus);
+            box->setAttribute(Qt::WA_TransparentForMouseEvents, value == CONTROL_INDICATOR);
+            box->setFocusPolicy(value == CONTROL_INDICATOR ? Qt::NoFocus : Qt::StrongFocus);
         }
         break;
     case ATTR_TEXT_COLOR: set_text_color(*c, value); break;
@@ -165,27 +165,27 @@ void QtUi::SetCtrlAttribute(int control, Attribute attr, int value) {
         if (auto* field = numeric_of(c)) field->setDigits(value);
         break;
     case ATTR_MIN_VALUE:
-    case ATTR_MAX_VALUE: SetCtrlAttribute(control, attr, static_cast<double>(value)); break;
+    case ATTR_MAX_VALUE: setAttribute(control, attr, static_cast<double>(value)); break;
     case ATTR_IMAGE_FILE:
     case ATTR_ENABLED: break;
     }
 }
 
-void QtUi::SetCtrlAttribute(int control, Attribute attr, double value) {
+void QtUi::setAttribute(int control, Attribute attr, double value) {
     if (attr != ATTR_MIN_VALUE && attr != ATTR_MAX_VALUE)
-        return SetCtrlAttribute(control, attr, static_cast<int>(value));
+        return setAttribute(control, attr, static_cast<int>(value));
     auto* field = numeric_of(find(control));
     if (!field) return;
     if (attr == ATTR_MIN_VALUE) field->setMinimum(value);
     else field->setMaximum(value);
 }
 
-void QtUi::SetCtrlAttribute(int control, Attribute attr, std::string_view value) {
+void QtUi::setAttribute(int control, Attribute attr, std::string_view value) {
     if (attr == ATTR_IMAGE_FILE) setImage(control, value);
 }
 
-void QtUi::GetCtrlAttribute(int control, Attribute attr, int& value) {
-    if (control == TIMER && attr == ATTR_ENABLED) {
+void QtUi::getAttribute(int control, Attribute attr, int& value) {
+    if (control == TICK_TIMER && attr == ATTR_ENABLED) {
         value = timer_.isActive() ? 1 : 0;
         return;
     }
@@ -193,7 +193,7 @@ void QtUi::GetCtrlAttribute(int control, Attribute attr, int& value) {
     if (!c || !c->widget) return;
     switch (attr) {
     case ATTR_DIMMED: value = c->widget->isEnabled() ? 0 : 1; break;
-    case ATTR_CTRL_MODE: value = c->mode; break;
+    case ATTR_CONTROL_MODE: value = c->mode; break;
     case ATTR_TEXT_COLOR: value = c->textColor; break;
     case ATTR_PRECISION:
         if (auto* field = numeric_of(c)) value = field->digits();
@@ -202,20 +202,20 @@ void QtUi::GetCtrlAttribute(int control, Attribute attr, int& value) {
     }
 }
 
-void QtUi::SetActiveCtrl(int control) {
+void QtUi::setFocus(int control) {
     if (const QtControl* c = find(control); c && c->widget) c->widget->setFocus();
 }
 
-void QtUi::DisplayImageFile(int control, std::string_view path) { setImage(control, path); }
+void QtUi::showImage(int control, std::string_view path) { setImage(control, path); }
 
-void QtUi::MessagePopup(std::string_view title, std::string_view message) {
+void QtUi::showMessage(std::string_view title, std::string_view message) {
     QWidget* parent = window_ && window_->isVisible() ? window_.get() : nullptr;
     QMessageBox box(QMessageBox::NoIcon, to_qt(title), to_qt(message), QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
-int QtUi::FileSelectPopup(const FileSelectSettings& settings, std::string& path) {
+int QtUi::chooseFile(const FileSelectSettings& settings, std::string& path) {
     return file_select_popup(window_.get(), settings, path);
 }
 

@@ -1,10 +1,11 @@
 #pragma once
-// Builds the widgets of MWIN from the window table.
+// Builds the widgets of the main window from the window table.
 #include <QRect>
 #include <QString>
 #include <functional>
 #include <map>
 
+#include "platform/ui.h"
 #include "window/window_table.h"
 
 class QLabel;
@@ -19,7 +20,7 @@ struct QtControl {
     QRect home;                 // right-aligned texts keep its right edge
     QString imageFile;          // the image file shown, once one was read
     int textColor = kNoColor;
-    int mode = CTRL_OPERABLE;
+    int mode = CONTROL_OPERABLE;
 };
 
 using CommitFn = std::function<void(int control)>;

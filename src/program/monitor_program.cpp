@@ -1,4 +1,4 @@
-#include "platform/qt/monitor_program.h"
+#include "program/monitor_program.h"
 
 #include <unistd.h>
 
@@ -6,14 +6,14 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/startup.h"
-#include "app/window_events.h"
 #include "platform/local_clock.h"
 #include "platform/meter_port_finder.h"
 #include "platform/qt/desktop_launcher.h"
 #include "platform/qt/image_files.h"
 #include "platform/qt/qt_port_list.h"
 #include "platform/qt/qt_ui.h"
+#include "session/session.h"
+#include "session/window_settings.h"
 
 namespace vx {
 namespace {
@@ -29,18 +29,17 @@ void report_open_failure(const std::string& device, const std::string& reason) {
 
 }  // namespace
 
-int run_monitor_program(SerialPort& com, DataFiles& files) {
-    auto st = std::make_unique<MonitorState>();
+int run_monitor_program(SerialPort& port, DataFiles& files) {
     QtUi ui(standard_image_folders());
     LocalClock clock;
     DesktopLauncher launcher;
-    Context ctx{*st, ui, com, clock, files, launcher};
-    WindowEvents events(ctx);
-    ui.setEventHandler(&events);
+    WindowRunSettings settings(ui);
+    // Large: a file's samples live in it.
+    auto session = std::make_unique<Session>(SessionServices{ui, port, clock, files, launcher, settings});
     MeterPortFinder finder(qt_listed_ports);
 
-    const int status = run_monitor(ctx, finder);
-    if (status < 0 && st->RS232Error != 0) report_open_failure(finder.found(), com.errorText());
+    const int status = run_window(*session, ui, finder);
+    if (session->portOpening() == PortOpening::Failed) report_open_failure(finder.found(), port.errorText());
     return status < 0 ? 255 : status;
 }
 

@@ -1,8 +1,0 @@
-#pragma once
-#include "app/context.h"
-
-namespace vx {
-
-int Time_process(Context& ctx, int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
-
-}  // namespace vx

@@ -1,0 +1,27 @@
+#pragma once
+// The readings of the latest batch and the one on display.
+#include <cstdint>
+
+#include "link/link_state.h"
+#include "link/frame.h"
+
+namespace vx {
+
+// A full batch is all reading frames at most: each of them gets a slot.
+inline constexpr int kPendingSlots = (kBatchMax + kMeterFrameLength - 1) / kMeterFrameLength;
+
+struct Readings {
+    // The latest reading in counts: DC as the meter sent it, also over range;
+    // AC as stored (magnitude, x1 range scaled by ten, or the over-range value).
+    int32_t latest = 0;
+    bool overRange = false;
+    // The latest reading was an AC reading of the x1 range, shown with one decimal.
+    bool acX1Range = false;
+    // The readings of the latest batch in arrival order, as periodic samples.
+    int32_t pending[kPendingSlots] = {};
+    int pendingCount = 0;
+    // Display updates still to skip after MODE: they may carry the old mode.
+    uint8_t displayUpdatesToSkip = 0;
+};
+
+}  // namespace vx

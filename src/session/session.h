@@ -1,0 +1,110 @@
+#pragma once
+// One connected meter: owns the state parts, routes each decoded event to the
+// parts that react, and runs the tick, the start and the close.
+#include <string>
+
+#include "judge/trigger_judgment.h"
+#include "link/link_state.h"
+#include "link/receive_scan.h"
+#include "meter/meter_status.h"
+#include "meter/readings.h"
+#include "platform/clock.h"
+#include "platform/data_files.h"
+#include "platform/launcher.h"
+#include "platform/port_finder.h"
+#include "platform/serial_port.h"
+#include "platform/ui.h"
+#include "record/csv_text.h"
+#include "record/recording_state.h"
+#include "record/run_settings.h"
+#include "session/blink_phases.h"
+
+namespace vx {
+
+inline constexpr const char* kConnectErrorTitle = "Connect error";
+inline constexpr const char* kConnectErrorText = "Check USB cable connection!";
+
+struct SessionServices {
+    Ui& ui;
+    SerialPort& port;
+    Clock& clock;
+    DataFiles& files;
+    Launcher& launcher;
+    RunSettingsSource& settings;
+};
+
+enum class PortOpening { Open, NotFound, Failed };
+
+class Session : public UiEvents, private MeterEvents {
+public:
+    explicit Session(const SessionServices& services);
+
+    // Finds the meter's port and opens it; a popup says what went wrong.
+    PortOpening openMeterPort(PortFinder& finder);
+    // The displays as the window starts.
+    void prepareDisplays();
+    // Parses the batch in link.batch, as a read tick does.
+    void parseBatch();
+    // Every 0.1 s: reads the port on three ticks of five, blinks, samples.
+    void tick();
+    // The last step of every tick: a periodic run's sample when one is due.
+    void samplingStep();
+    // The capture gesture of the window: a right click or the trigger key.
+    void captureReading();
+    // Saves a running recording, lets the last frame leave, closes the port
+    // and ends the event loop.
+    void close();
+
+    int controlEvent(int control, int event, int eventData1, int eventData2) override;
+    int windowEvent(int event, int eventData1, int eventData2) override;
+
+    // How openMeterPort ended, and the device it found.
+    PortOpening portOpening() const { return portOpening_; }
+    const std::string& device() const { return device_; }
+
+    LinkState link;
+    MeterStatus meter;
+    Readings readings;
+    RecordingRun run;
+    TriggerJudgment trigger;
+    BlinkPhases phases;
+
+private:
+    bool statusReport(const StatusReport& report) override;
+    void readingReport(const ReadingReport& report) override;
+
+    void meterReportedOff();
+    void meterReportedOn(uint8_t flags);
+    void loadingEnded();
+
+    void readStep();
+    bool readBatch();
+    void linkFailure();
+    void blinkStep();
+
+    void pressRecord();
+    void startRun();
+    // Ends the run as a stop by the user does: with its file, "Trig Only"
+    // given back and, after a trigger-only run, the trigger as it was.
+    void endRunWithSaving();
+    void finishRun(bool save);
+    void pressTrigger();
+    void afterSampleStored();
+    FileSettings fileSettings();
+
+    Ui& ui_;
+    SerialPort& port_;
+    Clock& clock_;
+    DataFiles& files_;
+    Launcher& launcher_;
+    RunSettingsSource& settings_;
+    std::string device_;
+    PortOpening portOpening_ = PortOpening::NotFound;
+    bool readingInBatch_ = false;
+};
+
+// Start-up of the window program after the toolkit is ready, the event loop and
+// the end. The exit status: -1 when the meter's port cannot be found or opened.
+int run_window(Session& session, Ui& ui, PortFinder& finder);
+
+}  // namespace vx

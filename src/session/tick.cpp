@@ -1,0 +1,88 @@
+#include <algorithm>
+#include <string_view>
+
+#include "meter/display_texts.h"
+#include "record/periodic_sampling.h"
+#include "session/session.h"
+#include "window/colours.h"
+#include "window/control_ids.h"
+#include "window/images.h"
+
+namespace vx {
+namespace {
+
+constexpr uint8_t kTicksPerCycle = 5;      // the blink step closes each cycle: 0.5 s
+constexpr uint8_t kSilentReadTicks = 6;    // the fifth empty read tick after bytes
+constexpr uint8_t kWatchdogCap = 255;
+constexpr std::string_view kLoadingBlank = "     ";
+
+bool is_read_tick(uint8_t tickInCycle) { return tickInCycle % 2 == 0; }
+
+// Flips a blink phase and tells the new one.
+bool flip(bool& phase) {
+    phase = !phase;
+    return phase;
+}
+
+}  // namespace
+
+void Session::tick() {
+    if (is_read_tick(phases.tickInCycle)) readStep();
+    if (++phases.tickInCycle == kTicksPerCycle) {
+        phases.tickInCycle = 0;
+        blinkStep();
+    }
+    samplingStep();
+}
+
+void Session::samplingStep() {
+    if (periodic_sampling_step(run, readings, ui_)) afterSampleStored();
+}
+
+void Session::readStep() {
+    if (readBatch()) {
+        if (link.silentReadTicks < kWatchdogCap) ++link.silentReadTicks;
+        if (link.silentReadTicks >= kSilentReadTicks) linkFailure();
+    } else {
+        linkFailure();
+    }
+    if (link.sendGuardTicks > 0) --link.sendGuardTicks;
+}
+
+// Reads what waits, at most one batch, and parses it. False when the port fails.
+bool Session::readBatch() {
+    const int waiting = port_.bytesWaiting();
+    if (waiting < 0) return false;
+    const int wanted = std::min(waiting, kBatchMax);
+    if (wanted == 0) {
+        link.batchLength = 0;
+        return true;
+    }
+    const int got = port_.read(link.batch, wanted);
+    if (got < 0) return false;
+    link.batchLength = got;
+    parseBatch();
+    port_.flushInput();
+    link.silentReadTicks = 0;
+    return true;
+}
+
+void Session::linkFailure() {
+    ui_.setAttribute(TICK_TIMER, ATTR_ENABLED, 0);
+    // The samples of a running recording are written before the program ends.
+    if (run.running) finishRun(true);
+    ui_.showMessage(kConnectErrorTitle, kConnectErrorText);
+    ui_.quitEventLoop(0);
+}
+
+void Session::blinkStep() {
+    if (meter.poweredOn && meter.loading)
+        ui_.setValue(DISPLAY_READING, flip(phases.loadingBlank) ? kLoadingBlank : kNoValueText);
+    if (run.running) ui_.setAttribute(TITLE_RECORD, ATTR_TEXT_COLOR, flip(phases.recordLit) ? kRed : kWhite);
+    if (trigger.armed)
+        ui_.setAttribute(SW_TRIGGER, ATTR_IMAGE_FILE, flip(phases.triggerLit) ? img::kTriggerLit : img::kTrigger);
+    if (trigger.limitsCrossed)
+        ui_.showImage(PICTURE_LIMITS_ALARM, flip(phases.alarmLit) ? img::kLimitsCrossed : img::kLimitsInOrder);
+}
+
+}  // namespace vx
