@@ -1,28 +1,49 @@
 #pragma once
-// What the monitor needs of the serial-port library. Every operation reports
-// failure by a negative result, never by a dialog of its own.
+// The serial port as the tick uses it: open with the meter's settings, ask how
+// many bytes wait, read them, write a command frame, flush, drain, close.
+// Nothing blocks for long and nothing calls back: the tick polls. Every
+// operation reports failure by a negative result, never by a dialog of its
+// own; errorText() then holds the reason for the user.
 #include <cstdint>
 #include <string>
 
 namespace vx {
 
+// Parity as the serial library numbers it.
+enum class Parity : int { None = 0, Odd = 1, Even = 2 };
+
+// The line settings; the defaults are the meter's: 19200 baud, 8N1, no handshake.
+struct SerialSettings {
+    long baudRate = 19200;
+    int dataBits = 8;  // 5 to 8
+    Parity parity = Parity::None;
+    int stopBits = 1;  // 1 or 2
+};
+
 class SerialPort {
 public:
     virtual ~SerialPort() = default;
-    virtual int OpenComConfig(int port, const std::string& deviceName, long baudRate, int parity,
-                              int dataBits, int stopBits, int inputQueueSize, int outputQueueSize) = 0;
-    virtual int SetXMode(int port, int mode) = 0;
-    virtual int SetCTSMode(int port, int mode) = 0;
-    virtual int SetComTime(int port, double timeoutSeconds) = 0;
-    virtual int ComWrt(int port, const uint8_t* bytes, int count) = 0;
-    virtual int GetInQLen(int port) = 0;
-    virtual int ComRdByte(int port) = 0;
-    virtual int FlushInQ(int port) = 0;
-    virtual int FlushOutQ(int port) = 0;
-    virtual int CloseCom(int port) = 0;
-    // Waits until queued bytes have left, at most timeoutMs; negative on failure.
-    virtual int WaitOutQEmpty(int port, int timeoutMs) = 0;
-    // The system's reason for the last failure, for the user.
+    // Opens the device for this program alone, with the settings, and discards
+    // what arrived before. 0 when open; negative otherwise.
+    virtual int open(const std::string& devicePath, const SerialSettings& settings = {}) = 0;
+    // The number of received bytes waiting, 0 or more; negative on failure,
+    // including a device that went away.
+    virtual int bytesWaiting() = 0;
+    // Reads at most count waiting bytes into `into` without waiting for more:
+    // the number read, 0 or more; negative on failure.
+    virtual int read(uint8_t* into, int count) = 0;
+    // Queues count bytes for sending, in order: count, or negative on failure.
+    virtual int write(const uint8_t* bytes, int count) = 0;
+    // Discards the received bytes not yet read / the bytes not yet sent.
+    virtual int flushInput() = 0;
+    virtual int flushOutput() = 0;
+    // Waits until the bytes written have left, at most timeoutMs; negative on
+    // failure or when the time ran out.
+    virtual int drain(int timeoutMs) = 0;
+    // Closes the port and leaves it free for other programs. Closing a closed
+    // port does nothing.
+    virtual void close() = 0;
+    // The reason of the last failure, for the user.
     virtual std::string errorText() const = 0;
 };
 
