@@ -4,7 +4,7 @@
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 
-"$root/scripts/install_missing.sh" cmake make g++ qt6-base-dev qt6-serialport-dev libgtest-dev fonts-dejavu-core
+"$root/scripts/install_missing.sh" cmake make g++ qt6-base-dev libgtest-dev fonts-dejavu-core
 
 cmake -S "$root" -B "$root/build" >/dev/null
 cmake --build "$root/build" -j2
