@@ -47,15 +47,17 @@ meter_plugged_in() {
 if [ -z "${VX350_PORT:-}" ] && ! meter_plugged_in && [ -x "$simulator" ]; then
     work=$(mktemp -d)
     link="$work/meter"
-    "$simulator" --link "$link" --log "$work/commands.log" &
+    # Its lines go to a file: where it runs is said below, its errors if it fails.
+    "$simulator" --link "$link" --log "$work/commands.log" >"$work/simulator.log" 2>&1 &
     simulator_pid=$!
     trap 'kill "$simulator_pid" 2>/dev/null || true; wait "$simulator_pid" 2>/dev/null || true; rm -rf "$work"' EXIT
-    trap 'exit 130' INT TERM
+    trap 'exit 130' INT TERM HUP PIPE
     tries=0
     while [ ! -e "$link" ]; do
         tries=$((tries + 1))
         if [ "$tries" -gt 50 ] || ! kill -0 "$simulator_pid" 2>/dev/null; then
-            echo "run.sh: the simulated meter did not start" >&2
+            echo "run.sh: the simulated meter did not start:" >&2
+            cat "$work/simulator.log" >&2
             exit 1
         fi
         sleep 0.1
