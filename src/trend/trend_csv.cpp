@@ -86,7 +86,11 @@ std::string trend_csv_text(const TrendHistory& history, const TrendSlice& slice,
     return out;
 }
 
-std::string trend_file_name(const ZonedTime& time) {
+std::string trend_file_name(int64_t wallMs, const LocalTimeZone& zone) {
+    int64_t seconds = 0;
+    int milliseconds = 0;
+    split_ms(wallMs, seconds, milliseconds);
+    const ZonedTime time = zone.at(seconds);
     std::string name = "trend-";
     append_padded(name, time.year % 100, 2);
     append_padded(name, time.month, 2);

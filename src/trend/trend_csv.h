@@ -14,7 +14,7 @@ namespace vx {
 // seconds count from the slice's first point, a gap has an empty value.
 std::string trend_csv_text(const TrendHistory& history, const TrendSlice& slice, const LocalTimeZone& zone);
 
-// "trend-YYMMDD-HHMM-SS.csv", in the manner of the recordings' names.
-std::string trend_file_name(const ZonedTime& time);
+// "trend-YYMMDD-HHMM-SS.csv" for a moment's local time, in the manner of the recordings' names.
+std::string trend_file_name(int64_t wallMs, const LocalTimeZone& zone);
 
 }  // namespace vx

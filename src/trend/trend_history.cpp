@@ -68,8 +68,9 @@ std::vector<ModeChange> TrendHistory::modeChanges(const TrendSlice& slice) const
     std::vector<ModeChange> changes;
     // The point before the slice counts: a change right at its start is marked too.
     for (size_t i = slice.first == 0 ? 1 : slice.first; i < slice.end; ++i) {
-        const std::string_view name = mode_name((*this)[i].mode);
-        if (name != mode_name((*this)[i - 1].mode)) changes.push_back({i, (*this)[i].steadyMs, name});
+        const uint8_t mode = (*this)[i].mode;
+        if (shown_mode(mode) != shown_mode((*this)[i - 1].mode))
+            changes.push_back({i, (*this)[i].steadyMs, mode_name(mode)});
     }
     return changes;
 }

@@ -21,6 +21,8 @@ enum class TrendSpan { LastMinute, Last5Minutes, Last30Minutes, All };
 struct SteadyRange {
     int64_t fromMs = 0;
     int64_t toMs = std::numeric_limits<int64_t>::max();
+
+    bool operator==(const SteadyRange&) const = default;
 };
 
 // The points of a stretch of time: history indices [first, end), valid until

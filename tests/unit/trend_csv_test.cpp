@@ -70,7 +70,8 @@ TEST(TrendCsv, ClockTimeWithTheZonesOffset) {
         TrendPoint point = reading(0, 1.0);
         point.wallMs = c.wallMs;
         const TrendHistory history = history_of({point});
-        const std::string text = trend_csv_text(history, history.within(TrendSpan::All), FixedTimeZone(c.offsetSeconds));
+        const std::string text =
+            trend_csv_text(history, history.within(TrendSpan::All), FixedTimeZone(c.offsetSeconds));
         const size_t lineStart = text.find('\n') + 1;
         EXPECT_EQ(text.substr(lineStart, text.find(',', lineStart) - lineStart), c.time);
     }
@@ -83,8 +84,8 @@ TEST(TrendCsv, EmptySliceGivesTheHeaderOnly) {
 }
 
 TEST(TrendCsv, FileNameFromTheLocalTime) {
-    EXPECT_EQ(trend_file_name(ZonedTime{2026, 12, 15, 9, 5, 7, 3600}), "trend-261215-0905-07.csv");
-    EXPECT_EQ(trend_file_name(ZonedTime{2030, 1, 2, 23, 59, 0, 0}), "trend-300102-2359-00.csv");
+    EXPECT_EQ(trend_file_name(test::kTrendWallStartMs, FixedTimeZone(kCentralEurope)), "trend-261215-0905-07.csv");
+    EXPECT_EQ(trend_file_name(test::kTrendWallStartMs + 53'877, FixedTimeZone(-9 * 3600)), "trend-261214-2306-01.csv");
 }
 
 }  // namespace
