@@ -101,8 +101,8 @@ TEST(TrendLine, TwentyFourHoursFitTwoPointsAColumnAndKeepTheExtremes) {
         for (size_t i = 0; i < line.pieceCount(); ++i) EXPECT_FALSE(line.piece(i).empty());
         EXPECT_TRUE(std::is_sorted(line.points.begin(), line.points.end(),
                                    [](const LinePoint& a, const LinePoint& b) { return a.steadyMs < b.steadyMs; }));
-        const auto [low, high] = std::minmax_element(line.points.begin(), line.points.end(),
-                                                     [](const LinePoint& a, const LinePoint& b) { return a.value < b.value; });
+        const auto byValue = [](const LinePoint& a, const LinePoint& b) { return a.value < b.value; };
+        const auto [low, high] = std::minmax_element(line.points.begin(), line.points.end(), byValue);
         EXPECT_EQ(low->value, lowest);
         EXPECT_EQ(high->value, highest);
     }

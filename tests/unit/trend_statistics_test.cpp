@@ -85,7 +85,8 @@ TEST(TrendStatistics, TextForTheStatisticsArea) {
          "12 values  min -1.50  max 3.20  mean 0.842  sample SD 1.931 mT  captures 2: OK 1, NG 1"},
         {with(1, 12.3, 12.3, 12.3, 0, 0, 0, 0), "1 value  min 12.30  max 12.30  mean 12.300 mT  captures 0"},
         {with(0, 0, 0, 0, 0, 1, 0, 1), "no values  captures 1: OK 0, NG 1"},
-        {with(2, 1, 2, 1.5, 0.7071, 3, 0, 0), "2 values  min 1.00  max 2.00  mean 1.500  sample SD 0.707 mT  captures 3"},
+        {with(2, 1, 2, 1.5, 0.7071, 3, 0, 0),
+         "2 values  min 1.00  max 2.00  mean 1.500  sample SD 0.707 mT  captures 3"},
     };
     for (const Case& c : cases) EXPECT_EQ(statistics_text(c.statistics), c.text);
 }
