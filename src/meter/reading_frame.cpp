@@ -40,7 +40,8 @@ void take_reading(Readings& readings, MeterStatus& meter, const ReadingReport& r
         }
         readings.latest = stored;
     }
-    readings.pending[readings.pendingCount++] = stored;
+    ++readings.inBatch;
+    queue_reading(readings, stored);
 }
 
 void show_latest_reading(Readings& readings, const MeterStatus& meter, Ui& ui) {

@@ -12,8 +12,9 @@ namespace {
 
 constexpr const char* kFileErrorTitle = "File error";
 
+// A notice, so that a running recording goes on taking its samples.
 void report(Ui& ui, const std::string& path, const std::string& reason) {
-    ui.showMessage(kFileErrorTitle, "The data file " + path + " was not saved safely.\n" + reason);
+    ui.showNotice(kFileErrorTitle, "The data file " + path + " could not be written.\n" + reason);
 }
 
 // An older file of the same name is never replaced: the new one gets a number.

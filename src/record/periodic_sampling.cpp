@@ -5,19 +5,16 @@
 namespace vx {
 namespace {
 
-// Only three ticks in five read the port, so at a 0.1 s cycle two samples
-// often see the same batch: taking its first and second reading in turn
-// keeps them from storing one reading twice.
-int32_t pick_sample(RecordingRun& run, const Readings& readings) {
-    if (run.cycleTicks != 1) return readings.pending[0];
-    const int entry = run.pickSecondReading ? 1 : 0;
-    run.pickSecondReading = !run.pickSecondReading;
-    return readings.pending[entry];
+// At the meter's own pace every reading becomes a sample once, in order,
+// although only three ticks in five read the port; a longer cycle samples
+// the newest reading at its time.
+int32_t pick_sample(const RecordingRun& run, Readings& readings) {
+    return run.cycleTicks == 1 ? take_oldest_reading(readings) : take_newest_reading(readings);
 }
 
 }  // namespace
 
-bool periodic_sampling_step(RecordingRun& run, const Readings& readings, Ui& ui) {
+bool periodic_sampling_step(RecordingRun& run, Readings& readings, Ui& ui) {
     if (!run.running || run.triggerOnly) return false;
     ++run.ticksSinceSample;
     if (run.ticksSinceSample != run.cycleTicks) return false;

@@ -6,6 +6,6 @@
 namespace vx {
 
 // Counts a tick of a periodic run; true when it stored a sample.
-bool periodic_sampling_step(RecordingRun& run, const Readings& readings, Ui& ui);
+bool periodic_sampling_step(RecordingRun& run, Readings& readings, Ui& ui);
 
 }  // namespace vx

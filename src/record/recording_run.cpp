@@ -48,7 +48,6 @@ void begin_run(RecordingRun& run, const RunSettings& settings, Clock& clock, Ui&
     begin_file(run, kFirstFileLetter, clock, ui);
     run.cycleTicks = cycle_ticks(settings.cycleSeconds);
     reset_counts(run, ui);
-    run.awaitingFirstReading = true;
     run.running = true;
     run.restoreAutoOff = false;
     ui.setFocus(SW_RECORD);
@@ -56,7 +55,6 @@ void begin_run(RecordingRun& run, const RunSettings& settings, Clock& clock, Ui&
 
 bool finish_run(RecordingRun& run, bool save, const FileSettings& file, DataFiles& files, Ui& ui) {
     run.running = false;
-    run.awaitingFirstReading = false;
     if (save) {
         if (run.sampleCount != 0) save_data_file(run, file, files, ui);
         else ui.setValue(DISPLAY_FILE_NAME, std::string_view("   "));

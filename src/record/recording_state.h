@@ -10,8 +10,6 @@ inline constexpr int kFileSamples = 12000;  // samples per data file
 
 struct RecordingRun {
     bool running = false;
-    // Started, and no batch with a reading parsed since: the record button waits.
-    bool awaitingFirstReading = false;
     // "Trig Only" chosen: captures only, no periodic samples.
     bool triggerOnly = false;
     int32_t cycleTicks = 0;        // 0.1 s ticks per periodic sample
@@ -26,8 +24,6 @@ struct RecordingRun {
     bool restoreAutoOff = false;
     LocalTime fileStart;           // when the current file was begun
     char fileName[260] = {};       // of the current file, without its directory
-    // At a 0.1 s cycle: the next sample takes the second reading of the batch.
-    bool pickSecondReading = false;
 };
 
 }  // namespace vx

@@ -65,6 +65,8 @@ class FaultDiskTest : public QObject {
     // name the file and the system's reason, and the window is to be back to
     // its idle look with the tick running, so that the program goes on.
     static QString reportFault(LiveMonitor& monitor, const QString& fileName, const QString& reason) {
+        // A notice: it shows while the program goes on.
+        monitor.waitFor([&] { return !monitor.popups.isEmpty(); }, 2000);
         const QStringList& popups = monitor.popups;
         if (popups.size() != 1 || !popups[0].startsWith("File error|") || !popups[0].contains(fileName) ||
             !popups[0].contains(reason))
@@ -122,7 +124,6 @@ private slots:
         for (int i = 0; i < 250; ++i) monitor.key(Qt::Key_F9);
         QCOMPARE(monitor.text(DISPLAY_DATA_COUNT), "250");
         const QString fileName = monitor.text(DISPLAY_FILE_NAME);
-        QVERIFY(start_lock_open(monitor));
         monitor.click(SW_RECORD);
 
         const QString fault = reportFault(monitor, fileName, "No space left on device");
@@ -132,7 +133,6 @@ private slots:
         disk.empty();
         monitor.click(SW_RECORD);
         monitor.key(Qt::Key_F9);
-        QVERIFY(start_lock_open(monitor));
         monitor.click(SW_RECORD);
         const QList<DataFile> files = data_files(data);
         QCOMPARE(files.size(), 1);

@@ -215,6 +215,19 @@ void QtUi::showMessage(std::string_view title, std::string_view message) {
     box.exec();
 }
 
+void QtUi::showNotice(std::string_view title, std::string_view message) {
+    if (notice_ && notice_->isVisible()) {
+        notice_->setText(notice_->text() + "\n\n" + to_qt(message));
+        return;
+    }
+    QWidget* parent = window_ && window_->isVisible() ? window_.get() : nullptr;
+    notice_ = new QMessageBox(QMessageBox::Warning, to_qt(title), to_qt(message), QMessageBox::Ok, parent);
+    notice_->setTextFormat(Qt::PlainText);
+    notice_->setWindowModality(Qt::NonModal);
+    notice_->setAttribute(Qt::WA_DeleteOnClose);
+    notice_->show();
+}
+
 int QtUi::chooseFile(const FileSelectSettings& settings, std::string& path) {
     return file_select_popup(window_.get(), settings, path);
 }
