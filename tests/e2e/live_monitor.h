@@ -245,6 +245,8 @@ public:
 
     // Popups the user has seen and dismissed, "title|text" each.
     QStringList popups;
+    // How long the user leaves a popup open before answering it.
+    int popupHoldMs = 0;
 
     const QString dataDir;
     PosixSerialPort port;
@@ -262,10 +264,14 @@ private:
     void answerPopup() {
         QMessageBox* box = test::shown_message_box();
         if (!box) return;
+        if (box != heldBox_) heldBox_ = box, held_.start();
+        if (held_.elapsed() < popupHoldMs) return;
         popups << box->windowTitle() + "|" + box->text();
         box->buttons().first()->click();
     }
     QTimer popupWatch_;
+    QMessageBox* heldBox_ = nullptr;
+    QElapsedTimer held_;
     bool closed_ = false;
 };
 
