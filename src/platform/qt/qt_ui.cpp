@@ -104,7 +104,7 @@ void QtUi::setImage(int control, std::string_view name) {
     QtControl* c = find(control);
     if (!c) return;
     const QString file = find_image(to_qt(name), imageFolders_);
-    if (file.isEmpty()) return;
+    if (file.isEmpty() || file == c->imageFile) return;
     const QImage image = QImageReader(file).read();
     if (image.isNull()) return;
     if (auto* button = dynamic_cast<PictureButton*>(c->widget)) button->setImage(QPixmap::fromImage(image));
