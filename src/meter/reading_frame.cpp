@@ -40,6 +40,8 @@ void take_reading(Readings& readings, MeterStatus& meter, const ReadingReport& r
         }
         readings.latest = stored;
     }
+    readings.latestMode = meter.mode;
+    readings.pendingModes[readings.pendingCount] = meter.mode;
     readings.pending[readings.pendingCount++] = stored;
 }
 

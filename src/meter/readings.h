@@ -17,8 +17,12 @@ struct Readings {
     bool overRange = false;
     // The latest reading was an AC reading of the x1 range, shown with one decimal.
     bool acX1Range = false;
-    // The readings of the latest batch in arrival order, as periodic samples.
+    // The measuring mode the latest reading was taken in: the scale of its counts.
+    uint8_t latestMode = 0;
+    // The readings of the latest batch in arrival order, as periodic samples,
+    // each with the mode it was taken in.
     int32_t pending[kPendingSlots] = {};
+    uint8_t pendingModes[kPendingSlots] = {};
     int pendingCount = 0;
     // Display updates still to skip after MODE: they may carry the old mode.
     uint8_t displayUpdatesToSkip = 0;

@@ -1,11 +1,13 @@
 #pragma once
+#include <cstdint>
+
 #include "meter/readings.h"
-#include "platform/ui.h"
 #include "record/recording_state.h"
 
 namespace vx {
 
-// Counts a tick of a periodic run; true when it stored a sample.
-bool periodic_sampling_step(RecordingRun& run, const Readings& readings, Ui& ui);
+// Counts a tick of a periodic run; true when a sample is due, and then the
+// reading it takes and that reading's measuring mode.
+bool periodic_sample_due(RecordingRun& run, const Readings& readings, int32_t& sample, uint8_t& mode);
 
 }  // namespace vx

@@ -36,7 +36,13 @@ void Session::tick() {
 }
 
 void Session::samplingStep() {
-    if (periodic_sampling_step(run, readings, ui_)) afterSampleStored();
+    int32_t sample = 0;
+    uint8_t mode = 0;
+    if (periodic_sample_due(run, readings, sample, mode)) {
+        storeSample(sample, mode);
+        afterSampleStored();
+    }
+    journal_sync_step(journal, ui_);
 }
 
 void Session::readStep() {
@@ -70,7 +76,7 @@ bool Session::readBatch() {
 void Session::linkFailure() {
     ui_.setAttribute(TICK_TIMER, ATTR_ENABLED, 0);
     // The samples of a running recording are written before the program ends.
-    if (run.running) finishRun(true);
+    if (run.running) finishRun();
     ui_.showMessage(kConnectErrorTitle, kConnectErrorText);
     ui_.quitEventLoop(0);
 }

@@ -88,7 +88,7 @@ TEST_F(DataFilesTest, WritesTheWholeFileWithNothingBesideIt) {
     const std::string bytes = "line one,\n line two ,\n";
     const std::string path = files.join(dataDir.string(), "R240303-0905-07.csv");
 
-    ASSERT_TRUE(files.writeWhole(path, bytes, error)) << error;
+    ASSERT_EQ(files.writeWhole(path, bytes, error), WriteResult::Written) << error;
 
     EXPECT_EQ(read_file(path), bytes);
     EXPECT_EQ(names_in(dataDir), std::set<std::string>{"R240303-0905-07.csv"});
@@ -106,7 +106,7 @@ TEST_F(DataFilesTest, PlainFileWhereTheDirectoryShouldBe) {
     PosixDataFiles files(dataDir.string());
     std::string error;
     EXPECT_FALSE(files.makeDirectory(dataDir.string(), error));
-    EXPECT_FALSE(files.writeWhole(files.join(dataDir.string(), "R.csv"), "x\n", error));
+    EXPECT_EQ(files.writeWhole(files.join(dataDir.string(), "R.csv"), "x\n", error), WriteResult::Failed);
     EXPECT_NE(error.find("Not a directory"), std::string::npos) << error;
     EXPECT_EQ(names_in(root), std::set<std::string>{"VX-350lab"});
 }
@@ -122,7 +122,7 @@ TEST_F(DataFilesTest, FileSizeLimitLeavesNoFile) {
         signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{4096, 4096};
         setrlimit(RLIMIT_FSIZE, &limit);
-        const bool written = files.writeWhole(path, std::string(64 * 1024, 'x'), error);
+        const bool written = files.writeWhole(path, std::string(64 * 1024, 'x'), error) == WriteResult::Written;
         std::fprintf(stderr, "%s\n", error.c_str());
         _exit(!written && names_in(dataDir).empty() ? 0 : 1);
     };

@@ -27,9 +27,11 @@ void armTrigger(TestRig& rig) {
     ASSERT_TRUE(rig.session.trigger.armed);
 }
 
+// The latest reading, taken in `mode`.
 void setReading(Session& st, uint8_t mode, int32_t value, bool overRange = false, bool acX1 = false) {
     st.meter.mode = mode;
     st.readings.latest = value;
+    st.readings.latestMode = mode;
     st.readings.overRange = overRange;
     st.readings.acX1Range = acX1;
 }
@@ -157,21 +159,24 @@ TEST(TriggerCapture, RightClickAndTheTriggerKeyCaptureOnlyWhenArmed) {
     EXPECT_EQ(rig.session.run.sampleCount, 2);
 }
 
-TEST(TriggerButton, ArmingResetsTheCountAndDisarmingShowsThePlainImage) {
+// The trigger samples already in the file stay counted: they take no part in its measured time.
+TEST(TriggerButton, ArmingKeepsTheCountOfTheFileAndDisarmingShowsThePlainImage) {
     TestRig rig;
     startPeriodicRun(rig.session);
     rig.session.run.triggerSamples = 5;
     rig.ui.ctrl(SW_TRIGGER).image = img::kTriggerLit;
     armTrigger(rig);
-    EXPECT_EQ(rig.session.run.triggerSamples, 0);
+    EXPECT_EQ(rig.session.run.triggerSamples, 5);
     rig.session.captureReading();
     rig.session.captureReading();
-    EXPECT_EQ(rig.session.run.triggerSamples, 2);
+    EXPECT_EQ(rig.session.run.triggerSamples, 7);
 
     rig.ui.commit(SW_TRIGGER);
     EXPECT_FALSE(rig.session.trigger.armed);
     EXPECT_EQ(rig.ui.ctrl(SW_TRIGGER).image, img::kTrigger);
-    EXPECT_EQ(rig.session.run.triggerSamples, 2);
+    EXPECT_EQ(rig.session.run.triggerSamples, 7);
+    armTrigger(rig);
+    EXPECT_EQ(rig.session.run.triggerSamples, 7);
 }
 
 TEST(TriggerButton, DoesNothingDuringAMeterErrorOrOnOtherEvents) {
