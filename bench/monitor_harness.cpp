@@ -17,7 +17,7 @@
 #include "platform/posix_data_files.h"
 #include "program/monitor_program.h"
 #include "platform/qt/numeric_field.h"
-#include "platform/qt/qt_serial_port.h"
+#include "platform/posix/posix_serial_port.h"
 #include "window/control_ids.h"
 #include "window/window_table.h"
 #include "window_shown.h"
@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
         else run = std::make_unique<PeriodicRun>(window, std::atoi(argv[2]));
     });
 
-    vx::QtSerialPort com;
+    vx::PosixSerialPort com;
     vx::PosixDataFiles files(argv[argc - 1]);
     const int status = vx::run_monitor_program(com, files);
     if (record && !(run && run->done())) return 1;

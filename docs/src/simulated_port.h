@@ -20,7 +20,7 @@ public:
         input_.insert(input_.end(), out.begin(), out.end());
     }
 
-    int open(const std::string&, const PortSettings&) override { return 0; }
+    int open(const std::string&, const SerialSettings&) override { return 0; }
     int write(const uint8_t* bytes, int count) override {
         meter_.receive(bytes, static_cast<size_t>(count), now_);
         return count;
@@ -40,7 +40,7 @@ public:
     }
     int flushOutput() override { return 0; }
     int drain(int) override { return 0; }
-    int close() override { return 0; }
+    void close() override {}
     std::string errorText() const override { return {}; }
 
 private:

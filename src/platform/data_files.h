@@ -22,6 +22,8 @@ public:
     // Writes the whole file or nothing: never leaves a partial file behind and
     // never replaces a file of that name (NameTaken, error empty).
     virtual WriteResult writeWhole(const std::string& path, std::string_view bytes, std::string& error) = 0;
+    // The same for a file that the user chose to replace.
+    virtual bool replaceWhole(const std::string& path, std::string_view bytes, std::string& error) = 0;
     virtual bool readWhole(const std::string& path, std::string& bytes, std::string& error) = 0;
     // The names of the files in `dir` that end in `suffix`, in name order.
     virtual std::vector<std::string> namesEndingIn(const std::string& dir, std::string_view suffix) = 0;

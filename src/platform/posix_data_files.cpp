@@ -50,14 +50,56 @@ int open_temporary(const std::string& dir, const std::string& name, std::string&
     return -1;
 }
 
-// Into place without replacing: a name taken since it was checked keeps its file.
-int place_without_replacing(const std::string& from, const std::string& to) {
+enum class Placing { Replacing, WithoutReplacing };
+
+// Into place; without replacing, a name taken since it was checked keeps its file.
+int place(const std::string& from, const std::string& to, Placing placing) {
+    if (placing == Placing::Replacing) return ::rename(from.c_str(), to.c_str());
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return -1;
     // A file system without that rename: a hard link refuses a taken name too.
     if (::link(from.c_str(), to.c_str()) != 0) return -1;
     ::unlink(from.c_str());
     return 0;
+}
+
+// Written to a temporary file beside it and renamed into place, so that it
+// is either complete or absent.
+WriteResult write_through_temporary(const std::string& path, std::string_view bytes, Placing placing,
+                                    std::string& error) {
+    const std::string dir = directory_of(path);
+    const std::string name = path.substr(path.rfind(kSeparator) + 1);
+
+    std::string tempPath;
+    const int fd = open_temporary(dir, name, tempPath);
+    if (fd < 0) {
+        error = system_reason("Cannot create a temporary file", errno);
+        return WriteResult::Failed;
+    }
+    const char* failedStep = nullptr;
+    if (!hold_alone(fd)) failedStep = "Cannot lock the temporary file";
+    else if (!write_all(fd, bytes)) failedStep = "Cannot write the file";
+    else if (::fsync(fd) != 0) failedStep = "Cannot flush the file to disk";
+    int reason = errno;
+    if (::close(fd) != 0 && !failedStep) {
+        failedStep = "Cannot close the file";
+        reason = errno;
+    }
+    if (!failedStep && place(tempPath, path, placing) != 0) {
+        failedStep = "Cannot rename the file into place";
+        reason = errno;
+    }
+    if (failedStep) {
+        ::unlink(tempPath.c_str());
+        if (reason == EEXIST) return WriteResult::NameTaken;
+        error = system_reason(failedStep, reason);
+        return WriteResult::Failed;
+    }
+    if (!sync_directory(dir)) {
+        error = system_reason("The file is in place, but the directory could not be synced", errno);
+        return WriteResult::Failed;
+    }
+    return WriteResult::Written;
 }
 
 }  // namespace
@@ -94,39 +136,11 @@ bool PosixDataFiles::makeDirectory(const std::string& dir, std::string& error) {
 }
 
 WriteResult PosixDataFiles::writeWhole(const std::string& path, std::string_view bytes, std::string& error) {
-    const std::string dir = directory_of(path);
-    const std::string name = path.substr(path.rfind(kSeparator) + 1);
+    return write_through_temporary(path, bytes, Placing::WithoutReplacing, error);
+}
 
-    std::string tempPath;
-    const int fd = open_temporary(dir, name, tempPath);
-    if (fd < 0) {
-        error = system_reason("Cannot create a temporary file", errno);
-        return WriteResult::Failed;
-    }
-    const char* failedStep = nullptr;
-    if (!hold_alone(fd)) failedStep = "Cannot lock the temporary file";
-    else if (!write_all(fd, bytes)) failedStep = "Cannot write the file";
-    else if (::fsync(fd) != 0) failedStep = "Cannot flush the file to disk";
-    int reason = errno;
-    if (::close(fd) != 0 && !failedStep) {
-        failedStep = "Cannot close the file";
-        reason = errno;
-    }
-    if (!failedStep && place_without_replacing(tempPath, path) != 0) {
-        failedStep = "Cannot rename the file into place";
-        reason = errno;
-    }
-    if (failedStep) {
-        ::unlink(tempPath.c_str());
-        if (reason == EEXIST) return WriteResult::NameTaken;
-        error = system_reason(failedStep, reason);
-        return WriteResult::Failed;
-    }
-    if (!sync_directory(dir)) {
-        error = system_reason("The file is in place, but the directory could not be synced", errno);
-        return WriteResult::Failed;
-    }
-    return WriteResult::Written;
+bool PosixDataFiles::replaceWhole(const std::string& path, std::string_view bytes, std::string& error) {
+    return write_through_temporary(path, bytes, Placing::Replacing, error) == WriteResult::Written;
 }
 
 bool PosixDataFiles::readWhole(const std::string& path, std::string& bytes, std::string& error) {

@@ -1,41 +1,49 @@
 #pragma once
-// What the monitor needs of a serial port: the calls of a tick that polls.
-// Every operation reports failure by a negative result and keeps the system's
-// reason for errorText(), never by a dialog of its own.
+// The serial port as the tick uses it: open with the meter's settings, ask how
+// many bytes wait, read them, write a command frame, flush, drain, close.
+// Nothing blocks for long and nothing calls back: the tick polls. Every
+// operation reports failure by a negative result, never by a dialog of its
+// own; errorText() then holds the reason for the user.
 #include <cstdint>
 #include <string>
 
 namespace vx {
 
-enum class Parity { None, Odd, Even };
+// Parity as the serial library numbers it.
+enum class Parity : int { None = 0, Odd = 1, Even = 2 };
 
-struct PortSettings {
+// The line settings; the defaults are the meter's: 19200 baud, 8N1, no handshake.
+struct SerialSettings {
     long baudRate = 19200;
-    int dataBits = 8;
+    int dataBits = 8;  // 5 to 8
     Parity parity = Parity::None;
-    int stopBits = 1;
-    int inputQueueBytes = 2048;   // what may wait between two reads
-    int outputQueueBytes = 512;
+    int stopBits = 1;  // 1 or 2
 };
 
 class SerialPort {
 public:
     virtual ~SerialPort() = default;
-    // Opens the device for this program alone, raw, without flow control; 0 when open.
-    virtual int open(const std::string& device, const PortSettings& settings) = 0;
-    // Bytes handed to the system, or negative.
-    virtual int write(const uint8_t* bytes, int count) = 0;
-    // Bytes waiting to be read, or negative when the port failed.
+    // Opens the device for this program alone, with the settings, and discards
+    // what arrived before. 0 when open; negative otherwise.
+    virtual int open(const std::string& devicePath, const SerialSettings& settings = {}) = 0;
+    // The number of received bytes waiting, 0 or more; negative on failure,
+    // including a device that went away.
     virtual int bytesWaiting() = 0;
-    // Reads up to `count` waiting bytes without waiting for more; the number read, or negative.
+    // Reads at most count waiting bytes into `into` without waiting for more:
+    // the number read, 0 or more; negative on failure.
     virtual int read(uint8_t* into, int count) = 0;
-    // Discards what waits to be read / what waits to be sent.
+    // Queues count bytes for sending, in order: count, or negative on failure.
+    virtual int write(const uint8_t* bytes, int count) = 0;
+    // Discards the received bytes not yet read / the bytes not yet sent.
     virtual int flushInput() = 0;
     virtual int flushOutput() = 0;
-    // Waits until every byte written has left the port, at most timeoutMs; negative on failure.
+    // Waits until the bytes written have left, at most timeoutMs; negative on
+    // failure or when the time ran out.
     virtual int drain(int timeoutMs) = 0;
-    virtual int close() = 0;
-    // The system's reason for the last failure, for the user.
+    // Closes the port and leaves it free for other programs. Closing a closed
+    // port does nothing.
+    virtual void close() = 0;
+    // The reason of the last failure, for the user.
     virtual std::string errorText() const = 0;
 };
 

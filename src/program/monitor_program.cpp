@@ -10,7 +10,7 @@
 #include "platform/meter_port_finder.h"
 #include "platform/qt/desktop_launcher.h"
 #include "platform/qt/image_files.h"
-#include "platform/qt/qt_port_list.h"
+#include "platform/sysfs_port_list.h"
 #include "platform/qt/qt_ui.h"
 #include "session/session.h"
 #include "session/window_settings.h"
@@ -36,7 +36,7 @@ int run_monitor_program(SerialPort& port, DataFiles& files) {
     WindowRunSettings settings(ui);
     // Large: a file's samples live in it.
     auto session = std::make_unique<Session>(SessionServices{ui, port, clock, files, launcher, settings});
-    MeterPortFinder finder(qt_listed_ports);
+    MeterPortFinder finder([] { return sysfs_listed_ports(); });
 
     const int status = run_window(*session, ui, finder);
     if (session->portOpening() == PortOpening::Failed) report_open_failure(finder.found(), port.errorText());

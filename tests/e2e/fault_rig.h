@@ -21,7 +21,7 @@
 #include "platform/meter_port_finder.h"
 #include "platform/posix_data_files.h"
 #include "program/monitor_program.h"
-#include "platform/qt/qt_serial_port.h"
+#include "platform/posix/posix_serial_port.h"
 #include "pty_link.h"
 #include "tests/e2e/live_monitor.h"
 #include "window/window_table.h"
@@ -128,7 +128,7 @@ inline ProgramRun run_program(const QString& port, const QString& dataDir,
     });
     watch.start(20);
     setenv(kPortVariable, port.toLocal8Bit().constData(), 1);
-    QtSerialPort com;
+    PosixSerialPort com;
     PosixDataFiles files(dataDir.toStdString());
     run.status = run_monitor_program(com, files);
     unsetenv(kPortVariable);

@@ -25,8 +25,8 @@
 #include "platform/meter_port_finder.h"
 #include "platform/posix_data_files.h"
 #include "platform/qt/numeric_field.h"
-#include "platform/qt/qt_port_list.h"
-#include "platform/qt/qt_serial_port.h"
+#include "platform/sysfs_port_list.h"
+#include "platform/posix/posix_serial_port.h"
 #include "platform/qt/qt_ui.h"
 #include "tests/support/fakes.h"
 
@@ -97,7 +97,7 @@ inline std::vector<int> readings_in(const std::vector<uint8_t>& batch, bool& met
 class PortTap : public SerialPort {
 public:
     explicit PortTap(SerialPort& port) : port_(port) {}
-    int open(const std::string& device, const PortSettings& settings) override { return port_.open(device, settings); }
+    int open(const std::string& device, const SerialSettings& settings) override { return port_.open(device, settings); }
     int write(const uint8_t* bytes, int count) override { return port_.write(bytes, count); }
     int bytesWaiting() override { return port_.bytesWaiting(); }
     int read(uint8_t* into, int count) override {
@@ -108,7 +108,7 @@ public:
     int flushInput() override { return port_.flushInput(); }
     int flushOutput() override { return port_.flushOutput(); }
     int drain(int timeoutMs) override { return port_.drain(timeoutMs); }
-    int close() override { return port_.close(); }
+    void close() override { port_.close(); }
     std::string errorText() const override { return port_.errorText(); }
 
     // The bytes read since the last call.
@@ -171,7 +171,7 @@ public:
     bool start(const QString& port) {
         setenv("VX350_PORT", port.toLocal8Bit().constData(), 1);
         session->recoverLeftRuns();
-        MeterPortFinder finder(qt_listed_ports);
+        MeterPortFinder finder([] { return sysfs_listed_ports(); });
         if (session->openMeterPort(finder) != PortOpening::Open) return false;
         ui.loadWindow();
         session->prepareDisplays();
@@ -239,7 +239,7 @@ public:
     QStringList popups;
 
     const QString dataDir;
-    QtSerialPort port;
+    PosixSerialPort port;
     PortTap com{port};
     PosixDataFiles files;
     LocalClock clock;

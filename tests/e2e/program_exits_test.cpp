@@ -16,8 +16,8 @@
 #include "platform/meter_port_finder.h"
 #include "platform/posix_data_files.h"
 #include "program/monitor_program.h"
-#include "platform/qt/qt_port_list.h"
-#include "platform/qt/qt_serial_port.h"
+#include "platform/sysfs_port_list.h"
+#include "platform/posix/posix_serial_port.h"
 
 namespace vx {
 namespace {
@@ -58,7 +58,7 @@ Outcome run_program(const QString& dataDir) {
     const int savedStderr = dup(STDERR_FILENO);
     dup2(errors.handle(), STDERR_FILENO);
     {
-        QtSerialPort com;
+        PosixSerialPort com;
         PosixDataFiles files(dataDir.toStdString());
         out.status = run_monitor_program(com, files);
     }
@@ -112,8 +112,8 @@ private slots:
     void connectErrorWhenThePortIsInUse() {
         Pty pty;
         QVERIFY(!pty.device().isEmpty());
-        QtSerialPort other;
-        QCOMPARE(other.open(pty.device().toStdString(), PortSettings{}), 0);
+        PosixSerialPort other;
+        QCOMPARE(other.open(pty.device().toStdString(), SerialSettings{}), 0);
         setenv(kPortVariable, pty.device().toLocal8Bit().constData(), 1);
 
         const Outcome out = run_program(dir.path());
@@ -139,7 +139,7 @@ private slots:
     void driverMessageWhenNoMeterIsFoundAndNoneIsNamed() {
         unsetenv(kPortVariable);
         std::string meter;
-        if (MeterPortFinder(qt_listed_ports).findMeterPort(meter))
+        if (MeterPortFinder([] { return sysfs_listed_ports(); }).findMeterPort(meter))
             QSKIP("a meter is plugged into this machine");
 
         const Outcome out = run_program(dir.path());

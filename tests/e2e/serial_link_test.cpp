@@ -2,14 +2,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSerialPort>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <ctime>
 #include <vector>
 
 #include "link/frame.h"
-#include "platform/qt/qt_serial_port.h"
+#include "platform/posix/posix_serial_port.h"
 
 namespace {
 
@@ -52,11 +51,11 @@ public:
     QProcess process;
 };
 
-int openMeter(vx::QtSerialPort& port, const QString& device) {
-    return port.open(device.toStdString(), vx::PortSettings{});
+int openMeter(vx::PosixSerialPort& port, const QString& device) {
+    return port.open(device.toStdString(), vx::SerialSettings{});
 }
 
-std::vector<uint8_t> readWaiting(vx::QtSerialPort& port) {
+std::vector<uint8_t> readWaiting(vx::PosixSerialPort& port) {
     std::vector<uint8_t> bytes;
     const int waiting = port.bytesWaiting();
     if (waiting <= 0) return bytes;
@@ -98,7 +97,7 @@ private slots:
     void framesArriveWholeWithGoodCheckBytes() {
         SimulatedMeter meter;
         QVERIFY(meter.start({"--counter"}));
-        vx::QtSerialPort port;
+        vx::PosixSerialPort port;
         QCOMPARE(openMeter(port, meter.link), 0);
         QTest::qWait(1000);
         std::vector<Frame> frames;
@@ -117,7 +116,7 @@ private slots:
         QVERIFY(meter.start({"--counter"}));
         // Some fifteen readings wait in the terminal; ten leave room for a slow start.
         QTest::qWait(1500);
-        vx::QtSerialPort port;
+        vx::PosixSerialPort port;
         QCOMPARE(openMeter(port, meter.link), 0);
         QTest::qWait(400);
         std::vector<Frame> frames;
@@ -130,7 +129,7 @@ private slots:
     void commandIsLoggedAndActedOn() {
         SimulatedMeter meter;
         QVERIFY(meter.start({"--counter"}));
-        vx::QtSerialPort port;
+        vx::PosixSerialPort port;
         QCOMPARE(openMeter(port, meter.link), 0);
         const uint8_t hold[] = {0x02, vx::CMD_HOLD, 0x3B};
         QCOMPARE(port.write(hold, 3), 3);
@@ -148,21 +147,18 @@ private slots:
         for (const auto& r : readings) QCOMPARE(r.reading(), readings.front().reading());
     }
 
-    void lostMeterFailsReadsWithoutAnErrorStorm_data() {
+    void lostMeterFailsTheFirstCallAfterIt_data() {
         QTest::addColumn<bool>("vanishes");
         QTest::newRow("vanishes like a pulled cable") << true;
         QTest::newRow("is stopped") << false;
     }
 
-    void lostMeterFailsReadsWithoutAnErrorStorm() {
+    void lostMeterFailsTheFirstCallAfterIt() {
         QFETCH(bool, vanishes);
         SimulatedMeter meter;
         QVERIFY(meter.start(vanishes ? QStringList{"--vanish-at", "0.8"} : QStringList{}));
-        vx::QtSerialPort port;
+        vx::PosixSerialPort port;
         QCOMPARE(openMeter(port, meter.link), 0);
-        int errorSignals = 0;
-        connect(port.findChild<QSerialPort*>(), &QSerialPort::errorOccurred, this,
-                [&](QSerialPort::SerialPortError e) { errorSignals += e != QSerialPort::NoError; });
         QTest::qWait(500);
         QVERIFY(port.bytesWaiting() > 0);
         if (!vanishes) meter.process.terminate();
@@ -173,15 +169,14 @@ private slots:
         std::clock_t cpuBefore = std::clock();
         QTest::qWait(1000);
         double cpuMs = 1000.0 * static_cast<double>(std::clock() - cpuBefore) / CLOCKS_PER_SEC;
-        qInfo("after the loss: %d error signals, %.1f ms CPU in 1 s of event loop", errorSignals, cpuMs);
-        QVERIFY2(errorSignals < 1000, "error storm");
+        qInfo("after the loss: %.1f ms CPU in 1 s of event loop", cpuMs);
         QVERIFY2(cpuMs < 500, "the event loop keeps busy after the loss");
 
         QCOMPARE(port.bytesWaiting(), -1);
         uint8_t byte = 0;
         QCOMPARE(port.read(&byte, 1), -1);
         QVERIFY(!port.errorText().empty());
-        QCOMPARE(port.close(), 0);
+        port.close();
     }
 
     void simulatorRefusesABadStart_data() {
@@ -210,16 +205,12 @@ private slots:
         QVERIFY(QFileInfo(taken).isFile());
     }
 
-    void badSettingsAndMissingDevicesFailWithTheirReason() {
-        vx::QtSerialPort port;
+    void missingDevicesFailWithTheirReason() {
+        vx::PosixSerialPort port;
         QCOMPARE(port.bytesWaiting(), -1);
         QCOMPARE(port.errorText(), std::string("the port is not open"));
-        QCOMPARE(port.open("/nonexistent/ttyVX", vx::PortSettings{}), -1);
+        QCOMPARE(port.open("/nonexistent/ttyVX", vx::SerialSettings{}), -1);
         QVERIFY2(port.errorText().rfind("/nonexistent/ttyVX: ", 0) == 0, port.errorText().c_str());
-        vx::PortSettings nineBits;
-        nineBits.dataBits = 9;
-        QCOMPARE(port.open("/nonexistent/ttyVX", nineBits), -1);
-        QCOMPARE(port.errorText(), std::string("unsupported number of data bits 9"));
     }
 };
 

@@ -7,7 +7,7 @@ bool FakeSerial::fails(const char* operation) {
     return failing_.count(operation) > 0;
 }
 
-int FakeSerial::open(const std::string& device, const PortSettings& portSettings) {
+int FakeSerial::open(const std::string& device, const SerialSettings& portSettings) {
     if (fails("open")) return -1;
     openedDevice = device, settings = portSettings;
     isOpen = true;
@@ -47,10 +47,9 @@ int FakeSerial::flushInput() {
 
 int FakeSerial::flushOutput() { return fails("flushOutput") ? -1 : 0; }
 
-int FakeSerial::close() {
-    if (fails("close")) return -1;
+void FakeSerial::close() {
+    fails("close");
     isOpen = false;
-    return 0;
 }
 
 int FakeSerial::drain(int) { return fails("drain") ? -1 : 0; }

@@ -16,14 +16,14 @@ class FakeSerial : public SerialPort {
 public:
     explicit FakeSerial(OpLog* log = nullptr) : log_(log) {}
 
-    int open(const std::string& device, const PortSettings& settings) override;
+    int open(const std::string& device, const SerialSettings& settings) override;
     int write(const uint8_t* bytes, int count) override;
     int bytesWaiting() override;
     int read(uint8_t* into, int count) override;
     int flushInput() override;
     int flushOutput() override;
     int drain(int timeoutMs) override;
-    int close() override;
+    void close() override;
     std::string errorText() const override { return errorText_; }
 
     // Scripting
@@ -38,7 +38,7 @@ public:
     std::deque<uint8_t> input;
     std::vector<std::vector<uint8_t>> writes;
     std::string openedDevice;
-    PortSettings settings;
+    SerialSettings settings;
     bool isOpen = false;
     int flushedIn = 0;   // bytes discarded by flushInput, all together
     int bytesRead = 0;

@@ -58,6 +58,11 @@ WriteResult MemoryFiles::writeWhole(const std::string& path, std::string_view by
     return WriteResult::Written;
 }
 
+bool MemoryFiles::replaceWhole(const std::string& path, std::string_view bytes, std::string& error) {
+    files.erase(path);
+    return writeWhole(path, bytes, error) == WriteResult::Written;
+}
+
 bool MemoryFiles::readWhole(const std::string& path, std::string& bytes, std::string& error) {
     for (const auto* place : {&files, &journals}) {
         if (auto it = place->find(path); it != place->end()) {

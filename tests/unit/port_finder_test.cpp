@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "platform/meter_port_finder.h"
+#include "platform/sysfs_port_list.h"
 
 namespace vx {
 namespace {
@@ -94,6 +96,25 @@ TEST_P(PortFinderTest, FindsTheMeterPortInItsOrder) {
     if (c.expected) {
         EXPECT_EQ(finder.found(), *c.expected);
     }
+}
+
+// Without a serial library: the kernel's list of ttys that sit on a device.
+TEST_F(PortFinderTest, FindsTheMeterAmongTheTtysTheKernelLists) {
+    unsetenv(kPortVariable);
+    addTty({"ttyUSB0", 0x0403, 0x6001, 0});
+    addTty({"ttyUSB3", kBridgeVendor, kBridgeProduct, 0});
+    fs::create_directories(root_ / "class/tty/tty0");  // a virtual terminal: no device
+    const std::string sysClassTty = (root_ / "class/tty").string();
+
+    std::vector<std::string> listed;
+    for (const auto& p : sysfs_listed_ports(sysClassTty)) listed.push_back(p.device + " " + p.name);
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string>{"/dev/ttyUSB0 ttyUSB0", "/dev/ttyUSB3 ttyUSB3"}));
+
+    MeterPortFinder finder([&] { return sysfs_listed_ports(sysClassTty); }, sysClassTty);
+    std::string device;
+    ASSERT_TRUE(finder.findMeterPort(device));
+    EXPECT_EQ(device, "/dev/ttyUSB3");
 }
 
 INSTANTIATE_TEST_SUITE_P(

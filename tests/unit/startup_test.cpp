@@ -62,11 +62,10 @@ TEST_F(StartupTest, OpensThePortWithTheMeterSettingsAndShowsTheWindow) {
     EXPECT_TRUE(rig.ui.popups().empty());
     EXPECT_EQ(rig.com.openedDevice, "COM12");
     EXPECT_EQ(rig.session.portOpening(), PortOpening::Open);
-    // baud, parity, data bits, stop bits, queues in and out; the port has no flow control of its own
+    // baud, parity, data bits, stop bits; the port has no flow control of its own
     const auto& s = rig.com.settings;
-    const std::vector<long> settings = {s.baudRate, static_cast<long>(s.parity), s.dataBits, s.stopBits,
-                                        s.inputQueueBytes, s.outputQueueBytes};
-    EXPECT_EQ(settings, (std::vector<long>{19200, 0, 8, 1, 2048, 512}));
+    const std::vector<long> settings = {s.baudRate, static_cast<long>(s.parity), s.dataBits, s.stopBits};
+    EXPECT_EQ(settings, (std::vector<long>{19200, 0, 8, 1}));
     EXPECT_TRUE(rig.ui.displayed());
     EXPECT_TRUE(timerOnWhileRunning);
     EXPECT_EQ(rig.ui.text(DISPLAY_READING), " ");
