@@ -48,7 +48,7 @@ private slots:
         bool recording = false;
 
         const ProgramRun run = run_program(meter.link(), data, [&](QWidget& window) {
-            QPushButton* record = button_of(window, SW_RECORD);
+            QPushButton* record = widget_of<QPushButton>(window, SW_RECORD);
             if (!recording && record && record->isEnabled()) {
                 QTest::mouseClick(record, Qt::LeftButton);
                 recording = true;
