@@ -42,6 +42,7 @@ void take_reading(Readings& readings, MeterStatus& meter, const ReadingReport& r
     }
     readings.latestMode = meter.mode;
     readings.pendingModes[readings.pendingCount] = meter.mode;
+    readings.pendingNumbers[readings.pendingCount] = ++readings.readingsTaken;
     readings.pending[readings.pendingCount++] = stored;
 }
 

@@ -7,7 +7,7 @@
 namespace vx {
 
 // Counts a tick of a periodic run; true when a sample is due, and then the
-// reading it takes and that reading's measuring mode.
-bool periodic_sample_due(RecordingRun& run, const Readings& readings, int32_t& sample, uint8_t& mode);
+// reading it takes.
+bool periodic_sample_due(RecordingRun& run, const Readings& readings, TakenReading& reading);
 
 }  // namespace vx

@@ -30,6 +30,7 @@ struct RecordingRun {
     LocalTime fileStart;           // when the current file was begun
     char fileName[260] = {};       // of the current file, without its directory
     FileSettings file;             // of the current file, from its first sample on
+    uint32_t fileFirstReading = 0; // the number of the reading that began the current file
     // At a 0.1 s cycle: the next sample takes the second reading of the batch.
     bool pickSecondReading = false;
 };

@@ -168,16 +168,19 @@ void Session::captureReading() {
     if (!trigger.armed) return;
     const int32_t sample = capture_reading(trigger, readings, meter.mode, settings_.current(), ui_);
     if (!run.running) return;
-    storeSample(sample, readings.latestMode);
+    storeSample(TakenReading{sample, readings.latestMode, readings.readingsTaken});
     // Trigger-only files have no measured time to correct.
     run.triggerSamples = run.triggerOnly ? 0 : run.triggerSamples + 1;
     afterSampleStored();
 }
 
-void Session::storeSample(int32_t sample, uint8_t mode) {
-    if (run.sampleCount > 0 && !same_file_mode(run.file.mode, mode)) continueInNextFile();
-    if (run.sampleCount == 0) run.file = FileSettings{settings_.current(), mode, trigger.byPolarity};
-    append_sample(run, sample, journal, files_, ui_);
+void Session::storeSample(const TakenReading& reading) {
+    if (run.sampleCount > 0 && !same_file_mode(run.file.mode, reading.mode)) continueInNextFile();
+    if (run.sampleCount == 0) {
+        run.file = FileSettings{settings_.current(), reading.mode, trigger.byPolarity};
+        run.fileFirstReading = reading.number;
+    }
+    append_sample(run, reading.value, journal, files_, ui_);
 }
 
 void Session::continueInNextFile() {

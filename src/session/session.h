@@ -93,9 +93,9 @@ private:
     // given back and, after a trigger-only run, the trigger as it was.
     void endRunWithSaving();
     void finishRun();
-    // Stores a reading taken in `mode`. A reading of another mode than the
-    // file's samples ends the file: no sample is shown in another mode's scale.
-    void storeSample(int32_t sample, uint8_t mode);
+    // Stores a reading. One of another mode than the file's samples ends the
+    // file: no sample is shown in another mode's scale.
+    void storeSample(const TakenReading& reading);
     void continueInNextFile();
     void afterSampleStored();
 

@@ -36,10 +36,9 @@ void Session::tick() {
 }
 
 void Session::samplingStep() {
-    int32_t sample = 0;
-    uint8_t mode = 0;
-    if (periodic_sample_due(run, readings, sample, mode)) {
-        storeSample(sample, mode);
+    TakenReading reading;
+    if (periodic_sample_due(run, readings, reading)) {
+        storeSample(reading);
         afterSampleStored();
     }
     journal_sync_step(journal, ui_);
