@@ -2,25 +2,25 @@
 
 namespace vx {
 
-void queue_reading(Readings& readings, int32_t sample) {
-    readings.newest = sample;
+void queue_reading(Readings& readings, int32_t sample, uint8_t mode) {
+    readings.newest = TakenReading{sample, mode, ++readings.readingsTaken};
     if (readings.queuedCount == kQueuedReadings) {
         readings.queuedFirst = (readings.queuedFirst + 1) % kQueuedReadings;
         --readings.queuedCount;
     }
-    readings.queued[(readings.queuedFirst + readings.queuedCount) % kQueuedReadings] = sample;
+    readings.queued[(readings.queuedFirst + readings.queuedCount) % kQueuedReadings] = readings.newest;
     ++readings.queuedCount;
 }
 
-int32_t take_oldest_reading(Readings& readings) {
+TakenReading take_oldest_reading(Readings& readings) {
     if (readings.queuedCount == 0) return readings.newest;
-    const int32_t oldest = readings.queued[readings.queuedFirst];
+    const TakenReading oldest = readings.queued[readings.queuedFirst];
     readings.queuedFirst = (readings.queuedFirst + 1) % kQueuedReadings;
     --readings.queuedCount;
     return oldest;
 }
 
-int32_t take_newest_reading(Readings& readings) {
+TakenReading take_newest_reading(Readings& readings) {
     forget_queued_readings(readings);
     return readings.newest;
 }

@@ -4,12 +4,14 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <QWidget>
 #include <memory>
 
 #include "platform/local_clock.h"
 #include "platform/meter_port_finder.h"
 #include "platform/qt/desktop_launcher.h"
 #include "platform/qt/image_files.h"
+#include "platform/qt/orderly_end.h"
 #include "platform/sysfs_port_list.h"
 #include "platform/qt/qt_ui.h"
 #include "session/session.h"
@@ -37,6 +39,11 @@ int run_monitor_program(SerialPort& port, DataFiles& files) {
     // Large: a file's samples live in it.
     auto session = std::make_unique<Session>(SessionServices{ui, port, clock, files, launcher, settings});
     MeterPortFinder finder([] { return sysfs_listed_ports(); });
+    OrderlyEnd orderlyEnd([&ui] {
+        QWidget* window = ui.window();
+        if (window) window->close();
+        return window != nullptr;
+    });
 
     const int status = run_window(*session, ui, finder);
     if (!session->linkLoss().empty())

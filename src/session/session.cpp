@@ -9,6 +9,7 @@
 #include "meter/meter_keys.h"
 #include "meter/reading_frame.h"
 #include "meter/status_report.h"
+#include "record/csv_text.h"
 #include "record/recording_run.h"
 #include "record/spreadsheet_opener.h"
 #include "window/control_ids.h"
@@ -37,7 +38,9 @@ int Session::controlEvent(int control, int event, int, int) {
     case SW_HOLD: press_hold(link, port_); break;
     case SW_MODE: press_mode(link, port_, meter, readings, ui_); break;
     case SW_ZERO: press_zero(link, port_, ui_); break;
-    case SW_TRIGGER: pressTrigger(); break;
+    case SW_TRIGGER:
+        if (!meter.errorReported) toggle_trigger(trigger, ui_);
+        break;
     case SW_RECORD: pressRecord(); break;
     case SW_OPEN_DATA: open_in_spreadsheet(ui_, files_, launcher_); break;
     case NUM_RECORD_CYCLE: round_record_cycle_entry(ui_); break;
@@ -154,40 +157,44 @@ void Session::startRun() {
 }
 
 void Session::endRunWithSaving() {
-    finishRun(true);
+    finishRun();
     ui_.setAttribute(CHECK_TRIG_ONLY, ATTR_DIMMED, 0);
     if (!run.triggerOnly) return;
     trigger.armed = trigger.armedBeforeRun;
     if (!trigger.armed) ui_.setAttribute(SW_TRIGGER, ATTR_IMAGE_FILE, std::string_view(img::kTrigger));
 }
 
-void Session::finishRun(bool save) {
-    if (finish_run(run, save, fileSettings(), files_, ui_)) send_command(link, port_, CMD_AUTO_OFF);
-}
-
-void Session::pressTrigger() {
-    if (meter.errorReported) return;
-    if (toggle_trigger(trigger, ui_)) run.triggerSamples = 0;
+void Session::finishRun() {
+    if (finish_run(run, journal, files_, ui_)) send_command(link, port_, CMD_AUTO_OFF);
 }
 
 void Session::captureReading() {
     if (!trigger.armed) return;
     const int32_t sample = capture_reading(trigger, readings, meter.mode, settings_.current(), ui_);
     if (!run.running) return;
-    append_sample(run, sample, ui_);
+    storeSample(TakenReading{sample, readings.latestMode, readings.readingsTaken});
     // Trigger-only files have no measured time to correct.
     run.triggerSamples = run.triggerOnly ? 0 : run.triggerSamples + 1;
     afterSampleStored();
 }
 
-void Session::afterSampleStored() {
-    if (run.sampleCount >= kFileSamples) {
-        continue_in_next_file(run, fileSettings(), files_, clock_, ui_);
+void Session::storeSample(const TakenReading& reading) {
+    if (run.sampleCount > 0 && !same_file_mode(run.file.mode, reading.mode)) continueInNextFile();
+    if (run.sampleCount == 0) {
+        run.file = FileSettings{settings_.current(), reading.mode, trigger.byPolarity};
+        run.fileFirstReading = reading.number;
     }
+    append_sample(run, reading.value, journal, files_, ui_);
+}
+
+void Session::continueInNextFile() {
+    continue_in_next_file(run, journal, files_, clock_, ui_);
+}
+
+void Session::afterSampleStored() {
+    if (run.sampleCount >= kFileSamples) continueInNextFile();
     // During a meter error the run ends right after its sample, with its file.
     if (meter.errorReported) endRunWithSaving();
 }
-
-FileSettings Session::fileSettings() { return FileSettings{settings_.current(), meter.mode, trigger.byPolarity}; }
 
 }  // namespace vx

@@ -14,8 +14,8 @@
 #include "platform/port_finder.h"
 #include "platform/serial_port.h"
 #include "platform/ui.h"
-#include "record/csv_text.h"
 #include "record/recording_state.h"
+#include "record/run_journal.h"
 #include "record/run_settings.h"
 #include "session/blink_phases.h"
 
@@ -39,6 +39,9 @@ class Session : public UiEvents, private MeterEvents {
 public:
     explicit Session(const SessionServices& services);
 
+    // Every front end's first step: runs that did not end are saved from
+    // their journals, before the port is opened or any run begins.
+    void recoverLeftRuns();
     // Finds the meter's port and opens it; a popup says what went wrong.
     PortOpening openMeterPort(PortFinder& finder);
     // The displays as the window starts.
@@ -53,7 +56,8 @@ public:
     // The capture gesture of the window: a right click or the trigger key.
     void captureReading();
     // Saves a running recording, lets the last frame leave, closes the port
-    // and ends the event loop.
+    // and ends the event loop. Once: a second close while the first is still
+    // going on (a signal during its popup) does nothing.
     void close();
 
     int controlEvent(int control, int event, int eventData1, int eventData2) override;
@@ -69,6 +73,7 @@ public:
     MeterStatus meter;
     Readings readings;
     RecordingRun run;
+    RunJournal journal;
     TriggerJudgment trigger;
     BlinkPhases phases;
 
@@ -90,10 +95,12 @@ private:
     // Ends the run as a stop by the user does: with its file, "Trig Only"
     // given back and, after a trigger-only run, the trigger as it was.
     void endRunWithSaving();
-    void finishRun(bool save);
-    void pressTrigger();
+    void finishRun();
+    // Stores a reading. One of another mode than the file's samples ends the
+    // file: no sample is shown in another mode's scale.
+    void storeSample(const TakenReading& reading);
+    void continueInNextFile();
     void afterSampleStored();
-    FileSettings fileSettings();
 
     Ui& ui_;
     SerialPort& port_;
@@ -105,6 +112,7 @@ private:
     PortOpening portOpening_ = PortOpening::NotFound;
     bool readingInBatch_ = false;
     std::string linkLoss_;
+    bool closing_ = false;
 };
 
 // Start-up of the window program after the toolkit is ready, the event loop and

@@ -1,3 +1,4 @@
+#include "record/journal_recovery.h"
 #include "session/session.h"
 #include "window/control_ids.h"
 
@@ -31,22 +32,25 @@ void Session::prepareDisplays() {
     run.triggerOnly = false;
 }
 
+void Session::recoverLeftRuns() { recover_left_runs(files_, ui_); }
+
 void Session::close() {
-    // A recording still running is saved first; its closing frame must leave
-    // the port before the output queue is discarded.
-    if (run.running) {
-        ui_.setAttribute(TICK_TIMER, ATTR_ENABLED, 0);
-        finishRun(true);
-        port_.drain(kLastFrameWaitMs);
-    }
+    if (closing_) return;
+    closing_ = true;
     ui_.setAttribute(TICK_TIMER, ATTR_ENABLED, 0);
-    port_.flushOutput();
+    // A recording still running is saved first.
+    if (run.running) finishRun();
+    // Every frame sent, the closing one above all, leaves the port before it
+    // closes; only what cannot leave in time is discarded, so that closing
+    // does not wait on it.
+    if (port_.drain(kLastFrameWaitMs) < 0) port_.flushOutput();
     port_.flushInput();
     port_.close();
     ui_.quitEventLoop(0);
 }
 
 int run_window(Session& session, Ui& ui, PortFinder& finder) {
+    session.recoverLeftRuns();
     if (session.openMeterPort(finder) != PortOpening::Open) return -1;
     if (ui.loadWindow() < 0) {
         ui.discardWindow();
@@ -59,6 +63,9 @@ int run_window(Session& session, Ui& ui, PortFinder& finder) {
         return 0;
     }
     ui.runEventLoop();
+    // The toolkit may end the loop by itself, as at the end of the desktop
+    // session: a run still going is closed as the window's close does.
+    if (session.run.running) session.close();
     ui.discardWindow();
     return 0;
 }

@@ -36,7 +36,12 @@ void Session::tick() {
 }
 
 void Session::samplingStep() {
-    if (periodic_sampling_step(run, readings, ui_)) afterSampleStored();
+    TakenReading reading;
+    if (periodic_sample_due(run, readings, reading)) {
+        storeSample(reading);
+        afterSampleStored();
+    }
+    journal_sync_step(journal, ui_);
 }
 
 void Session::readStep() {
@@ -78,7 +83,7 @@ void Session::linkFailure(const std::string& reason) {
     linkLoss_ = reason;
     ui_.setAttribute(TICK_TIMER, ATTR_ENABLED, 0);
     // The samples of a running recording are written before the program ends.
-    if (run.running) finishRun(true);
+    if (run.running) finishRun();
     ui_.showMessage(kConnectErrorTitle, kConnectErrorText);
     ui_.quitEventLoop(0);
 }

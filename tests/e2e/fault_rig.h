@@ -81,12 +81,13 @@ inline QList<DataFile> data_files(const QString& dir) {
     return files;
 }
 
-// The widget of a button in a window the test holds no handle to, by its
+// The widget of a control in a window the test holds no handle to, by its
 // place in the window table.
-inline QPushButton* button_of(QWidget& window, int control) {
+template <typename Widget>
+Widget* widget_of(QWidget& window, int control) {
     const ControlDef* d = find_control(control);
     const QRect place(d->left, d->top, d->width, d->height);
-    for (auto* b : window.findChildren<QPushButton*>())
+    for (auto* b : window.findChildren<Widget*>())
         if (b->geometry() == place) return b;
     return nullptr;
 }
@@ -98,12 +99,25 @@ struct ProgramRun {
     QList<QList<DataFile>> filesAtPopup;  // the data files as each popup showed
 };
 
+// Starts a periodic run at `cycleSeconds` once the record button can be
+// used; false while it cannot.
+inline bool start_periodic_run(QWidget& window, double cycleSeconds) {
+    auto* record = widget_of<QPushButton>(window, SW_RECORD);
+    auto* cycle = widget_of<NumericField>(window, NUM_RECORD_CYCLE);
+    if (!record || !cycle || !record->isEnabled()) return false;
+    cycle->setValue(cycleSeconds);
+    cycle->onCommit();
+    QTest::mouseClick(record, Qt::LeftButton);
+    return true;
+}
+
 // The whole program as main runs it, on the real backends and its own event
 // loop. `user` acts on the shown window every 20 ms; popups are answered. A
 // window still open after `limitMs` is closed, so that a program that fails
-// to end fails its test rather than hanging it.
+// to end fails its test rather than hanging it. The data files are those of
+// `dataDir`, or `files` when given.
 inline ProgramRun run_program(const QString& port, const QString& dataDir,
-                              const std::function<void(QWidget&)>& user, int limitMs) {
+                              const std::function<void(QWidget&)>& user, int limitMs, DataFiles* files = nullptr) {
     ProgramRun run;
     QElapsedTimer elapsed;
     elapsed.start();
@@ -125,8 +139,8 @@ inline ProgramRun run_program(const QString& port, const QString& dataDir,
     watch.start(20);
     setenv(kPortVariable, port.toLocal8Bit().constData(), 1);
     PosixSerialPort com;
-    PosixDataFiles files(dataDir.toStdString());
-    run.status = run_monitor_program(com, files);
+    PosixDataFiles ownFiles(dataDir.toStdString());
+    run.status = run_monitor_program(com, files ? *files : ownFiles);
     unsetenv(kPortVariable);
     return run;
 }

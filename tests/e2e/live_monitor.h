@@ -179,6 +179,7 @@ public:
     // Start-up up to the shown window: false when the port could not be opened.
     bool start(const QString& port) {
         setenv("VX350_PORT", port.toLocal8Bit().constData(), 1);
+        session->recoverLeftRuns();
         MeterPortFinder finder([] { return sysfs_listed_ports(); });
         if (session->openMeterPort(finder) != PortOpening::Open) return false;
         ui.loadWindow();

@@ -74,8 +74,8 @@ class LiveRecordingTest : public QObject {
         // The run begins with the readings of the latest batch waiting.
         std::deque<int> waiting;
         Readings atStart = m.session->readings;
-        while (atStart.queuedCount > 0) waiting.push_back(take_oldest_reading(atStart));
-        const int newest = m.session->readings.newest;
+        while (atStart.queuedCount > 0) waiting.push_back(take_oldest_reading(atStart).value);
+        const int newest = m.session->readings.newest.value;
         QCOMPARE(m.text(CAPTION_RECORD_ACTION), QString("STOP"));
         QVERIFY(!m.enabled(SW_HOLD) && !m.enabled(CHECK_TRIG_ONLY));
         QVERIFY(m.waitFor([&] { return m.watch.ticks() >= startTick + runTicks; }, runTicks * 200));

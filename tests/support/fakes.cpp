@@ -15,7 +15,10 @@ TestRig::TestRig() {
     log.entries.clear();
 }
 
-void TestRig::saveDataFile(DataFiles& to) { save_data_file(session.run, fileSettings(), to, ui); }
+void TestRig::saveDataFile(DataFiles& to) {
+    session.run.file = fileSettings();
+    save_data_file(session.run, to, ui);
+}
 
 void TestRig::receive(const std::vector<uint8_t>& bytes) {
     com.feed(bytes);

@@ -13,6 +13,7 @@
 #include "session/window_settings.h"
 #include "tests/support/fake_serial.h"
 #include "tests/support/fake_ui.h"
+#include "tests/support/memory_files.h"
 #include "window/control_ids.h"
 
 namespace vx::test {
@@ -21,31 +22,6 @@ class FixedClock : public Clock {
 public:
     LocalTime time{2024, 3, 3, 9, 5, 7};
     LocalTime now() override { return time; }
-};
-
-// Data files in memory.
-class MemoryFiles : public DataFiles {
-public:
-    std::string directory = "/data/VX-350lab";
-    std::map<std::string, std::string> files;
-    std::set<std::string> directories;
-    bool failMakeDirectory = false;
-    bool failWrite = false;
-    OpLog* log = nullptr;  // when set, each write is logged as "write <path>"
-    std::string dataDirectory() override { return directory; }
-    std::string join(const std::string& dir, const std::string& name) override { return dir + "/" + name; }
-    bool exists(const std::string& path) override { return files.count(path) || directories.count(path); }
-    bool makeDirectory(const std::string& dir, std::string& error) override {
-        if (failMakeDirectory) { error = "Not a directory"; return false; }
-        directories.insert(dir);
-        return true;
-    }
-    bool writeWhole(const std::string& path, std::string_view bytes, std::string& error) override {
-        if (log) log->add("write " + path);
-        if (failWrite) { error = "No space left on device"; return false; }
-        files[path] = std::string(bytes);
-        return true;
-    }
 };
 
 class FakeLauncher : public Launcher {
@@ -82,6 +58,7 @@ struct TestRig {
     TestRig();
     // What a data file written now would show besides its samples.
     FileSettings fileSettings() { return {settings.current(), session.meter.mode, session.trigger.byPolarity}; }
+    // Writes the run's samples with the file settings as they stand now.
     void saveDataFile(DataFiles& to);
     void saveDataFile() { saveDataFile(files); }
     // Puts bytes on the input queue and runs ticks until a read tick has parsed them.

@@ -285,7 +285,7 @@ struct TimerProbeFiles : test::MemoryFiles {
     explicit TimerProbeFiles(test::FakeUi& ui) : ui(ui) {}
     test::FakeUi& ui;
     std::vector<bool> timerAtWrite;
-    bool writeWhole(const std::string& path, std::string_view bytes, std::string& error) override {
+    WriteResult writeWhole(const std::string& path, std::string_view bytes, std::string& error) override {
         timerAtWrite.push_back(ui.timerEnabled());
         return MemoryFiles::writeWhole(path, bytes, error);
     }

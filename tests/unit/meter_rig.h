@@ -22,7 +22,7 @@ inline uint8_t onFlags(uint8_t mode = MODE_DC_X1, uint8_t extra = 0) {
 // The readings no sample has taken yet, oldest first.
 inline std::vector<int32_t> queued(Readings readings) {
     std::vector<int32_t> out;
-    while (readings.queuedCount > 0) out.push_back(take_oldest_reading(readings));
+    while (readings.queuedCount > 0) out.push_back(take_oldest_reading(readings).value);
     return out;
 }
 

@@ -29,7 +29,9 @@ struct RecordingRunTest : ::testing::Test {
     ReadyRig rig;
 
     bool press() { return rig.ui.commit(SW_RECORD); }
+    // Samples as a run stores them, without their journal.
     void store(std::initializer_list<int32_t> samples) {
+        if (rig.session.run.sampleCount == 0) rig.session.run.file = rig.fileSettings();
         for (int32_t v : samples) rig.session.run.samples[rig.session.run.sampleCount++] = v;
     }
     bool hasFile(const std::string& name) { return rig.files.files.count(kDir + name) == 1; }
@@ -244,7 +246,7 @@ TEST_F(RecordingRunTest, FullBufferChangesToANewFile) {
     rig.ui.setValue(DISPLAY_DATA_COUNT, std::string_view("12000"));
     rig.clock.time = {2024, 3, 3, 9, 25, 41};
 
-    continue_in_next_file(rig.session.run, rig.fileSettings(), rig.files, rig.clock, rig.ui);
+    continue_in_next_file(rig.session.run, rig.session.journal, rig.files, rig.clock, rig.ui);
 
     EXPECT_FALSE(hasFile("R240303-0905-07.csv"));
     ASSERT_TRUE(hasFile("C240303-0905-07.csv"));
@@ -280,31 +282,40 @@ TEST_F(RecordingRunTest, SecondRunInTheSameSecondKeepsTheFirstFile) {
     EXPECT_EQ(rig.ui.text(DISPLAY_FILE_NAME), "R240303-0905-07_2.csv");
 }
 
-// Logs each file write beside the port's operations.
-TEST_F(RecordingRunTest, ClosingDuringARunSavesItBeforeThePortCloses) {
-    rig.files.log = &rig.log;
-    rig.session.meter.autoOffEnabled = 1;
-    press();
-    store({100, 200});
-    rig.log.entries.clear();
+// Logs each file write beside the port's operations. The closing frame is
+// never discarded: the output queue is flushed only when the drain fails, so
+// that the close does not wait on bytes that cannot leave.
+TEST(ClosingDuringARun, SavesItAndLetsTheClosingFrameLeaveBeforeThePortCloses) {
+    for (bool drainFails : {false, true}) {
+        SCOPED_TRACE(drainFails ? "the drain fails" : "the drain succeeds");
+        ReadyRig rig;
+        rig.files.log = &rig.log;
+        if (drainFails) rig.com.failOn("drain");
+        rig.session.meter.autoOffEnabled = 1;
+        rig.ui.commit(SW_RECORD);
+        rig.session.run.file = rig.fileSettings();
+        rig.session.run.samples[0] = 100;
+        rig.session.run.sampleCount = 1;
+        rig.log.entries.clear();
 
-    rig.session.windowEvent(EVENT_CLOSE, 0, 0);
+        rig.session.windowEvent(EVENT_CLOSE, 0, 0);
 
-    const auto& log = rig.log;
-    const int write = log.indexOf("write " + kDir + "R240303-0905-07.csv");
-    const int frame = log.indexOf("write");
-    const int flushOut = log.indexOf("flushOutput");
-    ASSERT_GE(write, 0);
-    EXPECT_LT(write, frame);
-    EXPECT_LT(frame, log.indexOf("drain"));
-    EXPECT_LT(log.indexOf("drain"), flushOut);
-    EXPECT_LT(flushOut, log.indexOf("flushInput"));
-    EXPECT_LT(log.indexOf("flushInput"), log.indexOf("close"));
-    EXPECT_LT(log.indexOf("close"), log.indexOf("quit"));
-    EXPECT_EQ(log.indexOf("timer on"), -1);
-    EXPECT_FALSE(rig.ui.timerEnabled());
-    EXPECT_EQ(rig.com.writes.back(), kAutoOffFrame);
-    EXPECT_EQ(rig.session.run.running, 0);
+        const auto& log = rig.log;
+        const int write = log.indexOf("write " + kDir + "R240303-0905-07.csv");
+        const int frame = log.indexOf("write");
+        const int drain = log.indexOf("drain");
+        ASSERT_GE(write, 0);
+        EXPECT_LT(write, frame);
+        EXPECT_EQ(rig.com.writes.back(), kAutoOffFrame);
+        EXPECT_LT(frame, drain);
+        EXPECT_EQ(log.indexOf("flushOutput"), drainFails ? drain + 1 : -1);
+        EXPECT_LT(drain, log.indexOf("flushInput"));
+        EXPECT_LT(log.indexOf("flushInput"), log.indexOf("close"));
+        EXPECT_LT(log.indexOf("close"), log.indexOf("quit"));
+        EXPECT_EQ(log.indexOf("timer on"), -1);
+        EXPECT_FALSE(rig.ui.timerEnabled());
+        EXPECT_EQ(rig.session.run.running, 0);
+    }
 }
 
 }  // namespace

@@ -74,10 +74,10 @@ TEST_F(StartupTest, OpensThePortWithTheMeterSettingsAndShowsTheWindow) {
     EXPECT_EQ(rig.session.run.triggerOnly, 0);
 }
 
-TEST_F(StartupTest, ClosingTheWindowStopsTheTickEmptiesAndClosesThePortThenEndsTheLoop) {
+TEST_F(StartupTest, ClosingTheWindowStopsTheTickLetsTheOutputLeaveAndClosesThePortThenEndsTheLoop) {
     rig.ui.onRun([&] { rig.ui.close(); });
     EXPECT_EQ(run("/dev/ttyUSB0"), 0);
-    const std::vector<std::string> expected = {"open", "timer on", "timer off", "flushOutput", "flushInput",
+    const std::vector<std::string> expected = {"open", "timer on", "timer off", "drain", "flushInput",
                                                "close", "quit", "discard"};
     EXPECT_EQ(rig.log.entries, expected);
     EXPECT_FALSE(rig.com.isOpen);

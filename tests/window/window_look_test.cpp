@@ -269,7 +269,7 @@ private slots:
         rig->ui.runEventLoop();
         QCOMPARE(rig->recorder.count({0, EVENT_CLOSE, 0}), 1);
         QVERIFY(!rig->ui.timerActive());
-        const std::vector<std::string> portSteps = {"flushOutput", "flushInput", "close"};
+        const std::vector<std::string> portSteps = {"drain", "flushInput", "close"};
         QCOMPARE(rig->log.entries, portSteps);
         // Qt did not close the window by itself: it goes with discardWindow.
         QVERIFY(rig->window().isVisible());

@@ -126,7 +126,7 @@ void TrendWindow::exportShown() {
     // Readings went on arriving while the dialog was open: the file holds the span as it is now.
     const std::string text = trend_csv_text(history_, shownSlice(), zone_);
     std::string error;
-    if (files_.writeWhole(QFile::encodeName(path).toStdString(), text, error)) return;
+    if (files_.replaceWhole(QFile::encodeName(path).toStdString(), text, error)) return;
     QMessageBox box(QMessageBox::Warning, "File error",
                     QString("The trend was not saved to %1.\n%2").arg(path, QString::fromStdString(error)),
                     QMessageBox::Ok, this);
