@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "meter/display_texts.h"
 #include "record/file_name.h"
 #include "window/control_ids.h"
 
@@ -17,22 +18,14 @@ void report(Ui& ui, const std::string& path, const std::string& reason) {
 }
 
 // An older file of the same name is never replaced: the new one gets a number.
-std::string free_path(RecordingRun& run, DataFiles& files, Ui& ui, const std::string& dir) {
-    const std::string given = run.fileName;
+std::string free_name(const std::string& given, DataFiles& files, const std::string& dir) {
     std::string name = given;
-    std::string path = files.join(dir, name);
-    for (int number = 2; files.exists(path); ++number) {
-        name = numbered_name(given, number);
-        path = files.join(dir, name);
-    }
-    if (name != given) {
-        std::snprintf(run.fileName, sizeof run.fileName, "%s", name.c_str());
-        ui.setValue(DISPLAY_FILE_NAME, std::string_view(name));
-    }
-    return path;
+    for (int number = 2; files.exists(files.join(dir, name)); ++number) name = numbered_name(given, number);
+    return name;
 }
 
-void write_data_file(RecordingRun& run, const FileSettings& file, DataFiles& files, Ui& ui) {
+// True when the file is in place; run.fileName then names it.
+bool write_data_file(RecordingRun& run, const FileSettings& file, DataFiles& files, Ui& ui) {
     int32_t largest = 0;
     for (int i = 0; i < run.sampleCount; ++i) largest = larger_sample(largest, run.samples[i]);
 
@@ -40,11 +33,16 @@ void write_data_file(RecordingRun& run, const FileSettings& file, DataFiles& fil
     std::string error;
     if (!files.makeDirectory(dir, error)) {
         report(ui, files.join(dir, run.fileName), "Cannot make the data directory " + dir + ": " + error);
-        return;
+        return false;
     }
-    const std::string path = free_path(run, files, ui, dir);
-    const std::string text = data_file_text(run, file, largest);
-    if (!files.writeWhole(path, text, error)) report(ui, path, error);
+    const std::string name = free_name(run.fileName, files, dir);
+    const std::string path = files.join(dir, name);
+    if (!files.writeWhole(path, data_file_text(run, file, largest), error)) {
+        report(ui, path, error);
+        return false;
+    }
+    std::snprintf(run.fileName, sizeof run.fileName, "%s", name.c_str());
+    return true;
 }
 
 }  // namespace
@@ -66,7 +64,9 @@ void save_data_file(RecordingRun& run, const FileSettings& file, DataFiles& file
     int timerWasOn = 0;
     ui.getAttribute(TICK_TIMER, ATTR_ENABLED, timerWasOn);
     ui.setAttribute(TICK_TIMER, ATTR_ENABLED, 0);
-    write_data_file(run, file, files, ui);
+    // The box names a file only once it is written.
+    const bool written = write_data_file(run, file, files, ui);
+    ui.setValue(DISPLAY_FILE_NAME, written ? std::string_view(run.fileName) : kClearedText);
     if (timerWasOn) ui.setAttribute(TICK_TIMER, ATTR_ENABLED, 1);
 }
 

@@ -62,13 +62,15 @@ class FaultDiskTest : public QObject {
     QTemporaryDir dir;
 
     // What is wrong after the failed write, if anything: the one popup is to
-    // name the file and the system's reason, and the window is to be back to
-    // its idle look with the tick running, so that the program goes on.
+    // name the file and the system's reason, the File Name box is to name no
+    // file, and the window is to be back to its idle look with the tick
+    // running, so that the program goes on.
     static QString reportFault(LiveMonitor& monitor, const QString& fileName, const QString& reason) {
         const QStringList& popups = monitor.popups;
         if (popups.size() != 1 || !popups[0].startsWith("File error|") || !popups[0].contains(fileName) ||
             !popups[0].contains(reason))
             return "popups: " + popups.join(" / ");
+        if (!monitor.text(DISPLAY_FILE_NAME).trimmed().isEmpty()) return "file name box " + monitor.text(DISPLAY_FILE_NAME);
         if (monitor.text(CAPTION_RECORD_ACTION) != "START") return "record caption " + monitor.text(CAPTION_RECORD_ACTION);
         if (!monitor.ui.timerActive() || !monitor.enabled(SW_RECORD)) return "the window does not go on";
         return {};

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "link/frame.h"
+#include "meter/measure_mode.h"
 #include "platform/clock.h"
 #include "platform/data_files.h"
 #include "platform/launcher.h"
@@ -66,6 +68,9 @@ public:
     }
 };
 
+// Runs the parse of one batch directly, as a read tick does.
+void parse_batch(Session& session, const std::vector<uint8_t>& bytes);
+
 // A fresh monitor with fakes behind it and the window loaded.
 struct TestRig {
     OpLog log;
@@ -86,9 +91,13 @@ struct TestRig {
     void saveDataFile() { saveDataFile(files); }
     // Puts bytes on the input queue and runs ticks until a read tick has parsed them.
     void receive(const std::vector<uint8_t>& bytes);
-    // Runs the parse of one batch directly, as a read tick does.
-    void parse(const std::vector<uint8_t>& bytes);
+    void parse(const std::vector<uint8_t>& bytes) { parse_batch(session, bytes); }
 };
+
+// Status flags of a meter that is on, in the given mode.
+inline uint8_t onFlags(uint8_t mode = MODE_DC_X1, uint8_t extra = 0) {
+    return static_cast<uint8_t>(STATUS_POWER | mode << STATUS_MODE_SHIFT | extra);
+}
 
 // A whole meter frame with its check byte.
 std::vector<uint8_t> meterFrame(uint8_t type, uint8_t data1, uint8_t data2);

@@ -9,7 +9,7 @@
 
 #include "platform/qt/numeric_field.h"
 #include "platform/qt/qt_ui.h"
-#include "tests/support/fakes.h"
+#include "tests/support/window_rig.h"
 #include "window/control_groups.h"
 
 namespace vx {
@@ -42,26 +42,10 @@ private:
     UiEvents& panel_;
 };
 
-struct Rig {
-    test::OpLog log;
-    test::FakeSerial com{&log};
-    test::FixedClock clock;
-    test::MemoryFiles files;
-    test::FakeLauncher launcher;
-    QtUi ui{QStringList{VX_SOURCE_DIR "/icon"}};
-    WindowRunSettings settings{ui};
-    std::unique_ptr<Session> session =
-        std::make_unique<Session>(SessionServices{ui, com, clock, files, launcher, settings});
+struct Rig : test::WindowRig {
     RecordingEvents recorder{*session};
 
-    Rig() {
-        ui.setEventHandler(&recorder);
-        ui.loadWindow();
-        session->prepareDisplays();
-        ui.showWindow();
-    }
-    QWidget& window() { return *ui.window(); }
-    QWidget& widget(int id) { return *ui.widget(id); }
+    Rig() { ui.setEventHandler(&recorder); }
     QPoint centre(int id) { return widget(id).geometry().center(); }
     // A click where the user would make it: the window finds the widget under it.
     void click(Qt::MouseButton button, QPoint at) { QTest::mouseClick(window().windowHandle(), button, {}, at); }
