@@ -55,16 +55,18 @@ public:
     bool installed = true;
     std::string program = "/usr/bin/localc";
     std::vector<std::string> leading;
-    int launchResult = 0;
+    bool launchFails = false;
+    std::string launchError = "execv: No such file or directory";
     std::vector<std::pair<std::string, std::vector<std::string>>> launches;
     bool findSpreadsheet(std::string& prog, std::vector<std::string>& args) override {
         if (!installed) return false;
         prog = program, args = leading;
         return true;
     }
-    int launch(const std::string& prog, const std::vector<std::string>& args) override {
+    bool launch(const std::string& prog, const std::vector<std::string>& args, std::string& error) override {
         launches.emplace_back(prog, args);
-        return launchResult;
+        if (launchFails) error = launchError;
+        return !launchFails;
     }
 };
 
