@@ -46,7 +46,7 @@ constexpr ControlDef caption(int id, const char* name, const char* t, int top, i
     return text(id, name, Kind::Caption, t, top, left, kCaptionPt, kCaptionColor);
 }
 
-// A display whose text grows to the left from a fixed right edge.
+// A display whose text stands at a fixed right edge and never leaves its box.
 constexpr ControlDef rightDisplay(int id, const char* name, int top, int right, int w, int h, int pt) {
     auto d = text(id, name, Kind::Display, "", top, right - w, pt, kNoColor, w, h);
     d.rightAligned = true;

@@ -128,14 +128,6 @@ private slots:
         QCOMPARE(rig->window().childAt(rig->centre(CAPTION_POWER)), &rig->widget(SW_POWER));
     }
 
-    void readingGrowsToTheLeftOfItsRightEdge() {
-        QWidget& reading = rig->widget(DISPLAY_READING);
-        QCOMPARE(reading.geometry().right() + 1, 192);
-        rig->ui.setValue(DISPLAY_READING, std::string_view("-2999.99 wide"));
-        QCOMPARE(reading.geometry().right() + 1, 192);
-        QVERIFY(reading.width() >= reading.sizeHint().width());
-    }
-
     void rightClickAndTriggerKeyReachThePanel() {
         rig->click(Qt::RightButton, QPoint(300, 370));
         rig->click(Qt::RightButton, rig->centre(DISPLAY_READING));

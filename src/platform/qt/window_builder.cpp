@@ -1,6 +1,7 @@
 #include "platform/qt/window_builder.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QRadioButton>
@@ -132,6 +133,17 @@ void stack(std::map<int, QtControl>& controls) {
     for (QWidget* frame : decorations) frame->lower();
 }
 
+// A right-aligned text stays in its box, clear of what stands beside it: a
+// text too wide for the box at the table's size is drawn smaller.
+void fit_into_home(const QtControl& control, QLabel& label) {
+    label.setGeometry(control.home);
+    const int room = label.contentsRect().width();
+    QFont font = font_of(control.def->pointSize);
+    while (font.pixelSize() > 1 && QFontMetrics(font).horizontalAdvance(label.text()) > room)
+        font.setPixelSize(font.pixelSize() - 1);
+    label.setFont(font);
+}
+
 }  // namespace
 
 std::map<int, QtControl> build_controls(QWidget& window, const CommitFn& commit) {
@@ -157,12 +169,8 @@ void set_text(QtControl& control, const QString& text) {
     auto* label = qobject_cast<QLabel*>(control.widget);
     if (!label) return;
     label->setText(text);
-    if (label->alignment() & Qt::AlignRight) {
-        const int width = std::max(control.home.width(), label->sizeHint().width());
-        label->setGeometry(control.home.right() + 1 - width, control.home.top(), width, control.home.height());
-    } else if (control.def->width == 0) {
-        label->adjustSize();
-    }
+    if (label->alignment() & Qt::AlignRight) fit_into_home(control, *label);
+    else if (control.def->width == 0) label->adjustSize();
 }
 
 void set_text_color(QtControl& control, int rgb) {

@@ -1,0 +1,86 @@
+// The widest texts the meter's readings make, in every mode, stay inside
+// their displays, clear of the N and S letters beside them.
+#include <QLabel>
+#include <QTest>
+#include <memory>
+
+#include "tests/support/window_rig.h"
+
+namespace vx {
+namespace {
+
+using Frames = std::vector<uint8_t>;
+using test::operator+;
+
+struct Display {
+    int text, north, south;
+};
+constexpr Display kReading{DISPLAY_READING, INDICATOR_READING_N, INDICATOR_READING_S};
+constexpr Display kCapture{DISPLAY_CAPTURE, INDICATOR_CAPTURE_N, INDICATOR_CAPTURE_S};
+
+// What is wrong with the display, if anything: its text is to be `expected`,
+// drawn whole inside it, with its right edge where the table puts it.
+QString misfit(test::WindowRig& rig, const Display& display, const QString& expected) {
+    auto& label = static_cast<QLabel&>(rig.widget(display.text));
+    if (label.text() != expected) return "shows " + label.text();
+    const ControlDef& d = *find_control(display.text);
+    if (label.geometry().right() + 1 != d.left + d.width) return QString("right edge %1").arg(label.geometry().right());
+    const int width = QFontMetrics(label.font()).horizontalAdvance(label.text());
+    if (width > label.contentsRect().width()) return QString("%1 pixels of text in %2").arg(width).arg(label.width());
+    for (int letter : {display.north, display.south})
+        if (label.geometry().intersects(rig.widget(letter).geometry())) return find_control(letter)->constant;
+    return {};
+}
+
+}  // namespace
+
+class ReadingFitTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<test::WindowRig> rig;
+
+private slots:
+    void init() {
+        rig = std::make_unique<test::WindowRig>();
+        QVERIFY(QTest::qWaitForWindowExposed(&rig->window()));
+    }
+    void cleanup() { rig.reset(); }
+
+    void widestTextsFit_data() {
+        using test::onFlags, test::readingFrame, test::statusFrame;
+        QTest::addColumn<Frames>("frames");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("captured");  // a capture shows the same text
+        QTest::newRow("DC x1 north") << statusFrame(onFlags(MODE_DC_X1)) + readingFrame(32700) << "3270.0" << true;
+        QTest::newRow("DC x1 south") << statusFrame(onFlags(MODE_DC_X1)) + readingFrame(-32700) << "3270.0" << true;
+        QTest::newRow("DC x10") << statusFrame(onFlags(MODE_DC_X10)) + readingFrame(-32700) << "327.00" << true;
+        QTest::newRow("AC x1 range") << statusFrame(onFlags(MODE_AC_X1)) + readingFrame(15000, true) << "1500.0" << true;
+        QTest::newRow("AC x10 range") << statusFrame(onFlags(MODE_AC_X10)) + readingFrame(15000) << "150.00" << true;
+        QTest::newRow("over range") << statusFrame(onFlags(MODE_DC_X1)) + readingFrame(32701) << "-----" << true;
+        QTest::newRow("meter error") << statusFrame(onFlags(MODE_DC_X1), 255) << "Err255" << false;
+    }
+    void widestTextsFit() {
+        QFETCH(Frames, frames);
+        QFETCH(QString, shown);
+        QFETCH(bool, captured);
+        rig->receive(frames);
+        const QString readingFault = misfit(*rig, kReading, shown);
+        QVERIFY2(readingFault.isEmpty(), qPrintable(readingFault));
+        if (!captured) return;
+
+        QTest::mouseClick(&rig->widget(SW_TRIGGER), Qt::LeftButton);
+        QTest::keyClick(&rig->window(), Qt::Key_F9);
+        const QString captureFault = misfit(*rig, kCapture, shown);
+        QVERIFY2(captureFault.isEmpty(), qPrintable(captureFault));
+    }
+
+    void shortTextsKeepTheTablesSize() {
+        rig->receive(test::statusFrame(test::onFlags(MODE_DC_X1)) + test::readingFrame(1234));
+        QCOMPARE(static_cast<QLabel&>(rig->widget(DISPLAY_READING)).text(), QString("123.4"));
+        QCOMPARE(rig->widget(DISPLAY_READING).font().pixelSize(), find_control(DISPLAY_READING)->pointSize);
+    }
+};
+
+}  // namespace vx
+
+QTEST_MAIN(vx::ReadingFitTest)
+#include "reading_fit_test.moc"
