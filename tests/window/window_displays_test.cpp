@@ -1,9 +1,13 @@
-// The widest texts the meter's readings make, in every mode, stay inside
-// their displays, clear of the N and S letters beside them.
+// The displays of the real window: the widest texts the meter's readings
+// make, in every mode, stay inside their displays, clear of the N and S
+// letters beside them; the File Name box names the data file that was
+// written, and only that, also after the meter's power-off ended the run.
 #include <QLabel>
+#include <QMessageBox>
 #include <QTest>
 #include <memory>
 
+#include "tests/support/modal_dialogs.h"
 #include "tests/support/window_rig.h"
 
 namespace vx {
@@ -32,9 +36,25 @@ QString misfit(test::WindowRig& rig, const Display& display, const QString& expe
     return {};
 }
 
+constexpr const char* kDataDir = "/data/VX-350lab/";
+constexpr const char* kRunFile = "R240303-0905-07.csv";
+
+QString shown_file(test::WindowRig& rig) { return static_cast<QLabel&>(rig.widget(DISPLAY_FILE_NAME)).text(); }
+
+// A trigger-only run with one capture, by the window's own gestures.
+void record_one_capture(test::WindowRig& rig) {
+    rig.receive(test::statusFrame(test::onFlags()));
+    QTest::mouseClick(&rig.widget(CHECK_TRIG_ONLY), Qt::LeftButton);
+    QTest::mouseClick(&rig.widget(SW_RECORD), Qt::LeftButton);
+    rig.receive(test::readingFrame(1234));
+    QTest::keyClick(&rig.window(), Qt::Key_F9);
+    QCOMPARE(rig.session->run.sampleCount, 1);
+    QCOMPARE(shown_file(rig), QString(kRunFile));
+}
+
 }  // namespace
 
-class ReadingFitTest : public QObject {
+class WindowDisplaysTest : public QObject {
     Q_OBJECT
     std::unique_ptr<test::WindowRig> rig;
 
@@ -78,9 +98,47 @@ private slots:
         QCOMPARE(static_cast<QLabel&>(rig->widget(DISPLAY_READING)).text(), QString("123.4"));
         QCOMPARE(rig->widget(DISPLAY_READING).font().pixelSize(), find_control(DISPLAY_READING)->pointSize);
     }
+
+    void namesTheFileTheStopWrote_data() {
+        QTest::addColumn<bool>("nameTaken");
+        QTest::addColumn<bool>("writeFails");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("written") << false << false << kRunFile;
+        QTest::newRow("written under a number") << true << false << "R240303-0905-07_2.csv";
+        QTest::newRow("not written") << false << true << "";
+        QTest::newRow("not written under a number") << true << true << "";
+    }
+    void namesTheFileTheStopWrote() {
+        QFETCH(bool, nameTaken);
+        QFETCH(bool, writeFails);
+        QFETCH(QString, shown);
+        if (nameTaken) rig->files.files[std::string(kDataDir) + kRunFile] = "older run";
+        rig->files.failWrite = writeFails;
+        record_one_capture(*rig);
+
+        QString popup;
+        test::when_modal([&](QWidget* w) {
+            popup = w->windowTitle();
+            static_cast<QMessageBox*>(w)->accept();
+        });
+        QTest::mouseClick(&rig->widget(SW_RECORD), Qt::LeftButton);
+
+        QCOMPARE(popup, QString(writeFails ? "File error" : ""));
+        QCOMPARE(shown_file(*rig).trimmed(), shown);
+        if (!shown.isEmpty()) QVERIFY(rig->files.files.count(kDataDir + shown.toStdString()));
+    }
+
+    void keepsTheFileThePowerOffSaved() {
+        record_one_capture(*rig);
+        rig->receive(test::statusFrame(0x00));
+
+        QVERIFY(!rig->widget(SW_RECORD).isEnabled());
+        QVERIFY(rig->files.files.count(std::string(kDataDir) + kRunFile));
+        QCOMPARE(shown_file(*rig), QString(kRunFile));
+    }
 };
 
 }  // namespace vx
 
-QTEST_MAIN(vx::ReadingFitTest)
-#include "reading_fit_test.moc"
+QTEST_MAIN(vx::WindowDisplaysTest)
+#include "window_displays_test.moc"
