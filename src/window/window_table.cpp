@@ -162,9 +162,19 @@ constexpr std::array kWindow = {
 
 static_assert(kWindow.size() == 69);
 
+// Row by row: the first six keys of the key column, each a row of its own;
+// the record row, with Open Data at its right; the judgment row.
+constexpr std::array<int, 14> kTabOrder = {
+    SW_POWER, SW_HOLD, SW_MODE, SW_ZERO, SW_TRIGGER, SW_RECORD,
+    NUM_RECORD_CYCLE, CHECK_TRIG_ONLY, SW_OPEN_DATA,
+    CHECK_JUDGMENT, NUM_MIN, NUM_MAX, OPTION_POLARITY, OPTION_MAGNITUDE,
+};
+
 }  // namespace
 
 std::span<const ControlDef> window_table() { return kWindow; }
+
+std::span<const int> tab_order() { return kTabOrder; }
 
 const ControlDef* find_control(int id) {
     for (const auto& d : kWindow)

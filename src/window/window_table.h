@@ -56,5 +56,8 @@ inline constexpr int kWindowBackground = 0xECE9D8;
 
 std::span<const ControlDef> window_table();
 const ControlDef* find_control(int id);
+// The operable controls in the order Tab visits them: row by row from the
+// top, each row from the left.
+std::span<const int> tab_order();
 
 }  // namespace vx

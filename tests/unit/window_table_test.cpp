@@ -42,5 +42,12 @@ TEST(WindowTable, GroupsListTheirControlsInOrder) {
     for (int id : kFunctionControls) EXPECT_NE(!find_control(id)->deliversEvents && id != CHECK_JUDGMENT, true) << id;
 }
 
+TEST(WindowTable, TabVisitsEveryOperableControlOnce) {
+    std::multiset<int> visited(tab_order().begin(), tab_order().end());
+    std::multiset<int> operable(kFunctionControls.begin(), kFunctionControls.end());
+    operable.insert(SW_POWER);
+    EXPECT_EQ(visited, operable);
+}
+
 }  // namespace
 }  // namespace vx

@@ -1,6 +1,7 @@
 // The real window under the offscreen platform: its look at start-up and
 // the events its widgets deliver.
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -49,6 +50,22 @@ struct Rig : test::WindowRig {
     QPoint centre(int id) { return widget(id).geometry().center(); }
     // A click where the user would make it: the window finds the widget under it.
     void click(Qt::MouseButton button, QPoint at) { QTest::mouseClick(window().windowHandle(), button, {}, at); }
+    // A key as the user presses it: it goes to the widget with the focus.
+    void press(Qt::Key key) { QTest::keyClick(window().windowHandle(), key); }
+    QAbstractButton& box(int id) { return static_cast<QAbstractButton&>(widget(id)); }
+    // The control whose widget, or whose field's editor, has the focus; 0 for none.
+    int focusedControl() {
+        QWidget* focus = QApplication::focusWidget();
+        for (int id : tab_order())
+            if (focus && (&widget(id) == focus || widget(id).focusProxy() == focus)) return id;
+        return 0;
+    }
+    // The controls Tab reaches, one press each.
+    QList<int> tabWalk(int presses) {
+        QList<int> reached;
+        for (int i = 0; i < presses; ++i, reached << focusedControl()) press(Qt::Key_Tab);
+        return reached;
+    }
 };
 
 QColor text_color(QWidget& w) { return w.palette().color(QPalette::WindowText); }
@@ -72,6 +89,12 @@ private slots:
         QCOMPARE(rig->window().windowTitle(), QString("VX-350lab"));
         QCOMPARE(rig->window().size(), QSize(512, 384));
         QCOMPARE(rig->window().palette().color(QPalette::Window), QColor(0xECE9D8));
+    }
+
+    void windowHasTheProgramsIconInItsSizes() {
+        const QList<QSize> sizes = rig->window().windowIcon().availableSizes();
+        for (int side : {16, 32, 48, 256})
+            QVERIFY2(sizes.contains(QSize(side, side)), qPrintable(QString::number(side)));
     }
 
     void functionButtonsAreDimmedWhileFieldsAndBoxesCanBeOperated() {
@@ -227,6 +250,69 @@ private slots:
         QTest::mouseClick(&judge, Qt::LeftButton);
         QVERIFY(!judge.isChecked());
         QCOMPARE(rig->recorder.count({CHECK_JUDGMENT, EVENT_COMMIT, 0}), 2);
+    }
+
+    void tabVisitsTheControlsRowByRowTheLowerLimitBeforeTheUpper() {
+        rig->receive(test::statusFrame(test::onFlags(MODE_DC_X1)));  // every control operable
+        QVERIFY(QTest::qWaitForWindowActive(&rig->window()));
+        rig->widget(SW_POWER).setFocus();
+        const QList<int> rows = {SW_HOLD, SW_MODE, SW_ZERO, SW_TRIGGER, SW_RECORD,
+                                 NUM_RECORD_CYCLE, CHECK_TRIG_ONLY, SW_OPEN_DATA,
+                                 CHECK_JUDGMENT, NUM_MIN, NUM_MAX, OPTION_POLARITY, OPTION_MAGNITUDE,
+                                 SW_POWER};
+        QCOMPARE(rig->tabWalk(rows.size()), rows);
+        rig->press(Qt::Key_Backtab);
+        QCOMPARE(rig->focusedControl(), int{OPTION_MAGNITUDE});
+
+        // In AC the polarity boxes only show their state: Tab passes them by.
+        rig->receive(test::statusFrame(test::onFlags(MODE_AC_X10)));
+        rig->widget(NUM_MAX).setFocus();
+        QCOMPARE(rig->tabWalk(1), QList<int>{SW_POWER});
+    }
+
+    void spaceLeavesABoxThatBecameAnIndicatorAsItIs_data() {
+        QTest::addColumn<int>("focused");
+        QTest::newRow("+(N),-(S)") << int{OPTION_POLARITY};
+        QTest::newRow("None") << int{OPTION_MAGNITUDE};
+    }
+    void spaceLeavesABoxThatBecameAnIndicatorAsItIs() {
+        QFETCH(int, focused);
+        rig->receive(test::statusFrame(test::onFlags(MODE_DC_X1)));
+        QVERIFY(QTest::qWaitForWindowActive(&rig->window()));
+        rig->box(focused).setFocus();
+        QVERIFY(rig->box(focused).hasFocus());
+
+        rig->receive(test::statusFrame(test::onFlags(MODE_AC_X10)));  // the meter switched to AC
+        rig->press(Qt::Key_Space);
+
+        QVERIFY(!rig->box(OPTION_POLARITY).isChecked());
+        QVERIFY(rig->box(OPTION_MAGNITUDE).isChecked());
+        QVERIFY(!rig->box(focused).hasFocus());
+        for (int id : {OPTION_POLARITY, OPTION_MAGNITUDE}) QCOMPARE(rig->recorder.count({id, EVENT_COMMIT, 0}), 0);
+    }
+
+    void aClickOnABoxsLabelIsAClickOnTheBox_data() {
+        QTest::addColumn<int>("control");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<bool>("clicked");
+        for (int id : {CHECK_TRIG_ONLY, CHECK_JUDGMENT, OPTION_POLARITY, OPTION_MAGNITUDE})
+            QTest::addRow("%s", find_control(id)->constant) << id << "operable" << true;
+        QTest::newRow("indicator") << int{OPTION_POLARITY} << "indicator" << false;
+        QTest::newRow("dimmed") << int{CHECK_JUDGMENT} << "dimmed" << false;
+    }
+    void aClickOnABoxsLabelIsAClickOnTheBox() {
+        QFETCH(int, control);
+        QFETCH(QString, state);
+        QFETCH(bool, clicked);
+        if (state == "indicator") rig->ui.setAttribute(control, ATTR_CONTROL_MODE, CONTROL_INDICATOR);
+        if (state == "dimmed") rig->ui.setAttribute(control, ATTR_DIMMED, 1);
+        QAbstractButton& box = rig->box(control);
+        rig->ui.setValue(control, 0);
+
+        rig->click(Qt::LeftButton, rig->ui.label(control)->geometry().center());
+
+        QCOMPARE(box.isChecked(), clicked);
+        QCOMPARE(rig->recorder.count({control, EVENT_COMMIT, 0}), clicked ? 1 : 0);
     }
 
     void timerTicksOnlyWhileEnabled() {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/qt/box_label.h"
 #include "platform/qt/numeric_field.h"
 #include "platform/qt/picture_button.h"
 
@@ -33,13 +34,16 @@ void paint_foreground(QWidget& widget, int rgb) {
     widget.setPalette(palette);
 }
 
-QLabel* make_label(QWidget& parent, const QString& text, int top, int left, int pointSize, int color) {
-    auto* label = new QLabel(text, &parent);
+QLabel* place_label(QLabel* label, int top, int left, int pointSize, int color) {
     label->setFont(font_of(pointSize));
     if (color != kNoColor) paint_foreground(*label, color);
     label->adjustSize();
     label->move(left, top);
     return label;
+}
+
+QLabel* make_label(QWidget& parent, const QString& text, int top, int left, int pointSize, int color) {
+    return place_label(new QLabel(text, &parent), top, left, pointSize, color);
 }
 
 QWidget* make_text(QWidget& window, const ControlDef& d) {
@@ -116,8 +120,15 @@ QWidget* make_widget(QWidget& window, const ControlDef& d, const CommitFn& commi
     }
 }
 
-bool has_own_label(const ControlDef& d) {
-    return (d.kind == Kind::NumericField || d.kind == Kind::CheckBox || d.kind == Kind::OptionBox) && *d.text;
+bool is_box(const ControlDef& d) { return d.kind == Kind::CheckBox || d.kind == Kind::OptionBox; }
+
+bool has_own_label(const ControlDef& d) { return (d.kind == Kind::NumericField || is_box(d)) && *d.text; }
+
+// The separate label of a box or field; a box's label clicks its box.
+QLabel* make_own_label(QWidget& window, const ControlDef& d, QWidget& widget) {
+    QLabel* label = is_box(d) ? new BoxLabel(d.text, &window, static_cast<QAbstractButton&>(widget))
+                              : new QLabel(d.text, &window);
+    return place_label(label, d.labelTop, d.labelLeft, 0, d.textColor);
 }
 
 void stack(std::map<int, QtControl>& controls) {
@@ -132,6 +143,7 @@ void stack(std::map<int, QtControl>& controls) {
     });
     for (QWidget* frame : decorations) frame->lower();
 }
+
 
 // A right-aligned text stays in its box, clear of what stands beside it: a
 // text too wide for the box at the table's size is drawn smaller.
@@ -153,7 +165,7 @@ std::map<int, QtControl> build_controls(QWidget& window, const CommitFn& commit)
         c.def = &d;
         c.textColor = d.textColor;
         c.widget = make_widget(window, d, commit);
-        if (has_own_label(d)) c.label = make_label(window, d.text, d.labelTop, d.labelLeft, 0, d.textColor);
+        if (has_own_label(d)) c.label = make_own_label(window, d, *c.widget);
         if (c.widget) {
             c.home = c.widget->geometry();
             c.widget->setEnabled(!d.dimmedAtLoad);
