@@ -73,6 +73,8 @@ private:
     bool statusReport(const StatusReport& report) override;
     void readingReport(const ReadingReport& report) override;
 
+    // A control's commit, by the user.
+    void pressControl(int control);
     void meterReportedOff();
     void meterReportedOn(uint8_t flags);
     void loadingEnded();
@@ -89,6 +91,7 @@ private:
     void endRunWithSaving();
     void finishRun(bool save);
     void pressTrigger();
+    void showTriggerHint();
     void afterSampleStored();
     FileSettings fileSettings();
 
@@ -101,6 +104,7 @@ private:
     std::string device_;
     PortOpening portOpening_ = PortOpening::NotFound;
     bool readingInBatch_ = false;
+    bool triggerHintShown_ = false;
 };
 
 // Start-up of the window program after the toolkit is ready, the event loop and

@@ -47,9 +47,12 @@ struct ControlDef {
     NumericSetup numeric;  // numeric fields
     int boxValue;          // boxes: 1 checked
     int labelTop, labelLeft;  // boxes and fields with a label of their own
+    const char* toolTip;   // what the control does or shows, also on its label; "" when none
 };
 
 inline constexpr const char* kWindowTitle = "VX-350lab";
+// The title while the trigger is armed: how to capture.
+inline constexpr const char* kArmedWindowTitle = "VX-350lab — trigger armed: F9 or right click captures";
 inline constexpr int kClientWidth = 512;
 inline constexpr int kClientHeight = 384;
 inline constexpr int kWindowBackground = 0xECE9D8;

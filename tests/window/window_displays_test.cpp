@@ -1,7 +1,8 @@
 // The displays of the real window: the widest texts the meter's readings
 // make, in every mode, stay inside their displays, clear of the N and S
 // letters beside them; the File Name box names the data file that was
-// written, and only that, also after the meter's power-off ended the run.
+// written, and only that, also after the meter's power-off ended the run;
+// while the trigger is armed the title says how to capture.
 #include <QLabel>
 #include <QMessageBox>
 #include <QTest>
@@ -73,7 +74,8 @@ private slots:
         QTest::newRow("DC x1 north") << statusFrame(onFlags(MODE_DC_X1)) + readingFrame(32700) << "3270.0" << true;
         QTest::newRow("DC x1 south") << statusFrame(onFlags(MODE_DC_X1)) + readingFrame(-32700) << "3270.0" << true;
         QTest::newRow("DC x10") << statusFrame(onFlags(MODE_DC_X10)) + readingFrame(-32700) << "327.00" << true;
-        QTest::newRow("AC x1 range") << statusFrame(onFlags(MODE_AC_X1)) + readingFrame(15000, true) << "1500.0" << true;
+        QTest::newRow("AC x1 range") << statusFrame(onFlags(MODE_AC_X1)) + readingFrame(15000, true) << "1500.0"
+                                     << true;
         QTest::newRow("AC x10 range") << statusFrame(onFlags(MODE_AC_X10)) + readingFrame(15000) << "150.00" << true;
         QTest::newRow("over range") << statusFrame(onFlags(MODE_DC_X1)) + readingFrame(32701) << "-----" << true;
         QTest::newRow("meter error") << statusFrame(onFlags(MODE_DC_X1), 255) << "Err255" << false;
@@ -135,6 +137,14 @@ private slots:
         QVERIFY(!rig->widget(SW_RECORD).isEnabled());
         QVERIFY(rig->files.files.count(std::string(kDataDir) + kRunFile));
         QCOMPARE(shown_file(*rig), QString(kRunFile));
+    }
+
+    void theTitleSaysHowToCaptureWhileTheTriggerIsArmed() {
+        rig->receive(test::statusFrame(test::onFlags()));
+        QTest::mouseClick(&rig->widget(SW_TRIGGER), Qt::LeftButton);
+        QCOMPARE(rig->window().windowTitle(), QString("VX-350lab — trigger armed: F9 or right click captures"));
+        QTest::mouseClick(&rig->widget(SW_TRIGGER), Qt::LeftButton);
+        QCOMPARE(rig->window().windowTitle(), QString("VX-350lab"));
     }
 };
 

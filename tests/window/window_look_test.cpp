@@ -3,9 +3,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 #include <memory>
 
 #include "platform/qt/numeric_field.h"
@@ -60,6 +62,14 @@ struct Rig : test::WindowRig {
             if (focus && (&widget(id) == focus || widget(id).focusProxy() == focus)) return id;
         return 0;
     }
+    // The tooltip that shows when the mouse rests at `at`.
+    QString toolTipAt(QPoint at) {
+        QWidget* under = window().childAt(at);
+        if (!under) return {};
+        QHelpEvent rest(QEvent::ToolTip, under->mapFrom(&window(), at), window().mapToGlobal(at));
+        QApplication::sendEvent(under, &rest);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    }
     // The controls Tab reaches, one press each.
     QList<int> tabWalk(int presses) {
         QList<int> reached;
@@ -95,6 +105,30 @@ private slots:
         const QList<QSize> sizes = rig->window().windowIcon().availableSizes();
         for (int side : {16, 32, 48, 256})
             QVERIFY2(sizes.contains(QSize(side, side)), qPrintable(QString::number(side)));
+    }
+
+    void controlsAndTheirLabelsCarryTheTablesTooltips() {
+        for (const auto& d : window_table()) {
+            for (QWidget* part : {rig->ui.widget(d.id), rig->ui.label(d.id)})
+                if (part) QCOMPARE(part->toolTip(), QString::fromUtf8(d.toolTip));
+        }
+    }
+
+    void restingTheMouseShowsWhatIsUnderIt_data() {
+        QTest::addColumn<int>("control");
+        QTest::addColumn<QPoint>("at");
+        // A few pixels into the text or field where the table puts it.
+        const auto into = [](int id) { return QPoint(find_control(id)->left + 5, find_control(id)->top + 5); };
+        const ControlDef& judg = *find_control(CHECK_JUDGMENT);
+        QTest::newRow("TRIGGER's caption") << int{SW_TRIGGER} << into(CAPTION_TRIGGER);
+        QTest::newRow("the Judg. label") << int{CHECK_JUDGMENT} << QPoint(judg.labelLeft + 5, judg.labelTop + 5);
+        QTest::newRow("the lower limit's digits") << int{NUM_MIN} << into(NUM_MIN) + QPoint(30, 5);
+        QTest::newRow("the dCount label") << int{LABEL_DATA_COUNT} << into(LABEL_DATA_COUNT);
+    }
+    void restingTheMouseShowsWhatIsUnderIt() {
+        QFETCH(int, control);
+        QFETCH(QPoint, at);
+        QCOMPARE(rig->toolTipAt(at), QString::fromUtf8(find_control(control)->toolTip));
     }
 
     void functionButtonsAreDimmedWhileFieldsAndBoxesCanBeOperated() {

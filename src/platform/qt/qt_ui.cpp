@@ -213,6 +213,10 @@ void QtUi::getAttribute(int control, Attribute attr, int& value) {
     }
 }
 
+void QtUi::setWindowTitle(std::string_view title) {
+    if (window_) window_->setWindowTitle(to_qt(title));
+}
+
 void QtUi::setFocus(int control) {
     if (const QtControl* c = find(control); c && c->widget) c->widget->setFocus();
 }

@@ -166,6 +166,8 @@ std::map<int, QtControl> build_controls(QWidget& window, const CommitFn& commit)
         c.textColor = d.textColor;
         c.widget = make_widget(window, d, commit);
         if (has_own_label(d)) c.label = make_own_label(window, d, *c.widget);
+        for (QWidget* part : {c.widget, static_cast<QWidget*>(c.label)})
+            if (part) part->setToolTip(QString::fromUtf8(d.toolTip));
         if (c.widget) {
             c.home = c.widget->geometry();
             c.widget->setEnabled(!d.dimmedAtLoad);
