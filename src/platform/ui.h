@@ -75,6 +75,7 @@ public:
     virtual void setAttribute(int control, Attribute attr, std::string_view value) = 0;
     virtual void getAttribute(int control, Attribute attr, int& value) = 0;  // int attributes
 
+    virtual void setWindowTitle(std::string_view title) = 0;
     virtual void setFocus(int control) = 0;
     virtual void showImage(int control, std::string_view path) = 0;
     virtual void showMessage(std::string_view title, std::string_view message) = 0;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "record/csv_text.h"
+#include "meter/display_texts.h"
 #include "record/file_name.h"
 #include "window/control_ids.h"
 
@@ -24,10 +25,8 @@ bool holds_bytes(DataFiles& files, const std::string& path, const std::string& t
     return files.readWhole(path, bytes, error) && bytes == text;
 }
 
-void take_name(RecordingRun& run, const std::string& name, Ui& ui) {
-    if (name == run.fileName) return;
+void take_name(RecordingRun& run, const std::string& name) {
     std::snprintf(run.fileName, sizeof run.fileName, "%s", name.c_str());
-    ui.setValue(DISPLAY_FILE_NAME, std::string_view(name));
 }
 
 SaveResult write_data_file(RecordingRun& run, DataFiles& files, Ui& ui, const SaveOptions& options) {
@@ -60,8 +59,8 @@ SaveResult write_data_file(RecordingRun& run, DataFiles& files, Ui& ui, const Sa
         result = written == WriteResult::Written ? SaveResult::Written : SaveResult::Failed;
         break;
     }
-    take_name(run, name, ui);
     if (result == SaveResult::Failed) report(ui, path, error, options.keptNote);
+    else take_name(run, name);
     return result;
 }
 
@@ -91,7 +90,10 @@ int32_t larger_sample(int32_t largest, int32_t sample) {
 }
 
 SaveResult save_data_file(RecordingRun& run, DataFiles& files, Ui& ui, const SaveOptions& options) {
-    return with_tick_off(ui, [&] { return write_data_file(run, files, ui, options); });
+    const SaveResult result = with_tick_off(ui, [&] { return write_data_file(run, files, ui, options); });
+    // The box names a file only once it is written.
+    ui.setValue(DISPLAY_FILE_NAME, result == SaveResult::Failed ? kClearedText : std::string_view(run.fileName));
+    return result;
 }
 
 void show_file_error(Ui& ui, std::string_view message) { ui.showNotice(kFileErrorTitle, message); }

@@ -14,6 +14,7 @@
 #include "record/spreadsheet_opener.h"
 #include "window/control_ids.h"
 #include "window/images.h"
+#include "window/window_table.h"
 
 namespace vx {
 
@@ -28,11 +29,13 @@ Session::Session(const SessionServices& services)
 }
 
 int Session::controlEvent(int control, int event, int, int) {
-    if (control == TICK_TIMER) {
-        if (event == EVENT_TIMER_TICK) tick();
-        return 0;
-    }
-    if (event != EVENT_COMMIT) return 0;
+    if (control == TICK_TIMER && event == EVENT_TIMER_TICK) tick();
+    else if (control != TICK_TIMER && event == EVENT_COMMIT) pressControl(control);
+    showTriggerHint();
+    return 0;
+}
+
+void Session::pressControl(int control) {
     switch (control) {
     case SW_POWER: press_power(link, port_); break;
     case SW_HOLD: press_hold(link, port_); break;
@@ -51,7 +54,6 @@ int Session::controlEvent(int control, int event, int, int) {
     case OPTION_MAGNITUDE: judge_by_magnitude(trigger, meter.mode, ui_); break;
     default: break;
     }
-    return 0;
 }
 
 int Session::windowEvent(int event, int eventData1, int) {
@@ -63,6 +65,7 @@ int Session::windowEvent(int event, int eventData1, int) {
     case EVENT_CLOSE: close(); break;
     default: break;
     }
+    showTriggerHint();
     return 0;
 }
 
@@ -166,6 +169,14 @@ void Session::endRunWithSaving() {
 
 void Session::finishRun() {
     if (finish_run(run, journal, files_, ui_)) send_command(link, port_, CMD_AUTO_OFF);
+}
+
+// Any event may arm or disarm the trigger; while it is armed the title says
+// how to capture.
+void Session::showTriggerHint() {
+    if (trigger.armed == triggerHintShown_) return;
+    triggerHintShown_ = trigger.armed;
+    ui_.setWindowTitle(trigger.armed ? kArmedWindowTitle : kWindowTitle);
 }
 
 void Session::captureReading() {

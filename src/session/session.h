@@ -81,6 +81,8 @@ private:
     bool statusReport(const StatusReport& report) override;
     void readingReport(const ReadingReport& report) override;
 
+    // A control's commit, by the user.
+    void pressControl(int control);
     void meterReportedOff();
     void meterReportedOn(uint8_t flags);
     void loadingEnded();
@@ -100,6 +102,8 @@ private:
     // file: no sample is shown in another mode's scale.
     void storeSample(const TakenReading& reading);
     void continueInNextFile();
+    void pressTrigger();
+    void showTriggerHint();
     void afterSampleStored();
 
     Ui& ui_;
@@ -113,6 +117,7 @@ private:
     bool readingInBatch_ = false;
     std::string linkLoss_;
     bool closing_ = false;
+    bool triggerHintShown_ = false;
 };
 
 // Start-up of the window program after the toolkit is ready, the event loop and

@@ -5,8 +5,10 @@
 namespace vx {
 namespace {
 
-constexpr const char* kDriverTitle = "Driver not installed";
-constexpr const char* kDriverText = "After installing the driver, please try again.\n";
+constexpr const char* kNoMeterTitle = "No meter found";
+constexpr const char* kNoMeterText =
+    "No meter was found: the system lists no serial port of USB device 10C4:EA60, and VX350_PORT names none.\n"
+    "Plug the meter in and try again, or set VX350_PORT to the meter's port, such as /dev/ttyUSB0.";
 // Long enough for a 3-byte frame at 19200 baud, short enough not to be noticed.
 constexpr int kLastFrameWaitMs = 200;
 
@@ -14,7 +16,7 @@ constexpr int kLastFrameWaitMs = 200;
 
 PortOpening Session::openMeterPort(PortFinder& finder) {
     if (!finder.findMeterPort(device_)) {
-        ui_.showMessage(kDriverTitle, kDriverText);
+        ui_.showMessage(kNoMeterTitle, kNoMeterText);
         portOpening_ = PortOpening::NotFound;
     } else if (port_.open(device_, SerialSettings{}) != 0) {
         ui_.showMessage(kConnectErrorTitle, kConnectErrorText);

@@ -65,8 +65,8 @@ class FaultDiskTest : public QObject {
     // journal could not be written and the run went on, then one for the
     // data file (added to the first while that still shows), each naming its
     // file and the system's reason, the second also what the journal kept;
-    // and the window is to be back to its idle look with the tick running, so
-    // that the program goes on.
+    // the File Name box is to name no file, and the window is to be back to
+    // its idle look with the tick running, so that the program goes on.
     static QString reportFault(LiveMonitor& monitor, const QString& fileName, const QString& reason,
                                const QString& kept) {
         // Notices: they show while the program goes on.
@@ -81,6 +81,7 @@ class FaultDiskTest : public QObject {
             !popups[1].startsWith("File error|The data file ") || !popups[1].contains(fileName) ||
             !popups[1].contains(reason) || (kept.isEmpty() ? popups[1].contains("kept") : !popups[1].contains(kept)))
             return "popups: " + popups.join(" / ");
+        if (!monitor.text(DISPLAY_FILE_NAME).trimmed().isEmpty()) return "file name box " + monitor.text(DISPLAY_FILE_NAME);
         if (monitor.text(CAPTION_RECORD_ACTION) != "START") return "record caption " + monitor.text(CAPTION_RECORD_ACTION);
         if (!monitor.ui.timerActive() || !monitor.enabled(SW_RECORD)) return "the window does not go on";
         return {};

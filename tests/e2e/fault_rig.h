@@ -130,7 +130,7 @@ inline ProgramRun run_program(const QString& port, const QString& dataDir,
             return;
         }
         for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (!w->isVisible() || w->windowTitle() != kWindowTitle) continue;
+            if (!w->isVisible() || !w->windowTitle().startsWith(kWindowTitle)) continue;
             run.windowShown = true;
             if (elapsed.elapsed() > limitMs) w->close();
             else user(*w);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/ui.h"
+#include "window/window_table.h"
 #include "tests/support/op_log.h"
 
 namespace vx::test {
@@ -57,6 +58,7 @@ public:
     void setAttribute(int control, Attribute attr, double value) override;
     void setAttribute(int control, Attribute attr, std::string_view value) override;
     void getAttribute(int control, Attribute attr, int& value) override;
+    void setWindowTitle(std::string_view title) override { title_ = title; }
     void setFocus(int control) override;
     void showImage(int control, std::string_view path) override;
     void showMessage(std::string_view title, std::string_view message) override;
@@ -72,6 +74,7 @@ public:
     // What a numeric field shows with its digits after the point.
     std::string shown(int id);
     int focus() const { return focus_; }
+    const std::string& windowTitle() const { return title_; }
     bool timerEnabled() const { return timerEnabled_; }
     bool quitRequested() const { return quit_; }
     bool loaded() const { return loaded_; }
@@ -101,6 +104,7 @@ private:
     UiEvents* handler_ = nullptr;
     std::map<int, FakeControl> controls_;
     int focus_ = 0;
+    std::string title_ = kWindowTitle;
     bool timerEnabled_ = false;
     bool quit_ = false;
     bool loaded_ = false, displayed_ = false;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "link/frame.h"
+#include "meter/measure_mode.h"
 #include "platform/clock.h"
 #include "platform/data_files.h"
 #include "platform/launcher.h"
@@ -29,18 +31,23 @@ public:
     bool installed = true;
     std::string program = "/usr/bin/localc";
     std::vector<std::string> leading;
-    int launchResult = 0;
+    bool launchFails = false;
+    std::string launchError = "execv: No such file or directory";
     std::vector<std::pair<std::string, std::vector<std::string>>> launches;
     bool findSpreadsheet(std::string& prog, std::vector<std::string>& args) override {
         if (!installed) return false;
         prog = program, args = leading;
         return true;
     }
-    int launch(const std::string& prog, const std::vector<std::string>& args) override {
+    bool launch(const std::string& prog, const std::vector<std::string>& args, std::string& error) override {
         launches.emplace_back(prog, args);
-        return launchResult;
+        if (launchFails) error = launchError;
+        return !launchFails;
     }
 };
+
+// Runs the parse of one batch directly, as a read tick does.
+void parse_batch(Session& session, const std::vector<uint8_t>& bytes);
 
 // A fresh monitor with fakes behind it and the window loaded.
 struct TestRig {
@@ -63,9 +70,13 @@ struct TestRig {
     void saveDataFile() { saveDataFile(files); }
     // Puts bytes on the input queue and runs ticks until a read tick has parsed them.
     void receive(const std::vector<uint8_t>& bytes);
-    // Runs the parse of one batch directly, as a read tick does.
-    void parse(const std::vector<uint8_t>& bytes);
+    void parse(const std::vector<uint8_t>& bytes) { parse_batch(session, bytes); }
 };
+
+// Status flags of a meter that is on, in the given mode.
+inline uint8_t onFlags(uint8_t mode = MODE_DC_X1, uint8_t extra = 0) {
+    return static_cast<uint8_t>(STATUS_POWER | mode << STATUS_MODE_SHIFT | extra);
+}
 
 // A whole meter frame with its check byte.
 std::vector<uint8_t> meterFrame(uint8_t type, uint8_t data1, uint8_t data2);

@@ -102,8 +102,8 @@ TEST(StatusFrame, MeterSwitchedOffGivesTheOffLook) {
 
     expectAllDimmed(rig, true);
     for (int control : kIndicatorTexts) EXPECT_EQ(rig.ui.color(control), kGrey) << control;
-    for (int control : {DISPLAY_READING, DISPLAY_CAPTURE, DISPLAY_DATA_COUNT, DISPLAY_FILE_NAME})
-        EXPECT_EQ(rig.ui.text(control), " ") << control;
+    for (int control : {DISPLAY_READING, DISPLAY_CAPTURE, DISPLAY_DATA_COUNT}) EXPECT_EQ(rig.ui.text(control), " ") << control;
+    EXPECT_EQ(rig.ui.text(DISPLAY_FILE_NAME), "shown");  // the file written last stays named
     EXPECT_EQ(rig.ui.ctrl(SW_POWER).image, img::kPowerOff);
     EXPECT_EQ(rig.ui.ctrl(SW_TRIGGER).image, img::kTrigger);
     EXPECT_EQ(rig.ui.color(TITLE_RECORD), kWhite);
@@ -242,7 +242,7 @@ TEST(StatusFrame, MeterSwitchedOffDuringARecordingWritesItsFile) {
     EXPECT_EQ(rig.ui.ctrl(SW_RECORD).image, img::kRecordIdle);
     // then the off look, as without a recording
     expectAllDimmed(rig, true);
-    EXPECT_EQ(rig.ui.text(DISPLAY_FILE_NAME), " ");
+    EXPECT_EQ(rig.ui.text(DISPLAY_FILE_NAME), "R240303-0905-07.csv");
     EXPECT_EQ(rig.ui.color(TITLE_RECORD), kWhite);
     EXPECT_EQ(rig.ui.ctrl(SW_POWER).image, img::kPowerOff);
 }

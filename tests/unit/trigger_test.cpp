@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "judge/trigger.h"
@@ -294,6 +295,38 @@ TEST(TriggerCapture, AMeterErrorEndsAPeriodicRunWithTheTriggerStillArmed) {
     EXPECT_TRUE(rig.session.trigger.armed);
     EXPECT_NE(rig.files.files[rig.files.join(rig.files.directory, "R240303-0905-07.csv")].find("Data Counts:,1,"),
               std::string::npos);
+}
+
+TEST(TriggerHint, WhileTheTriggerIsArmedTheTitleSaysHowToCapture) {
+    using Step = std::function<void(TestRig&)>;
+    const Step pressTrigger = [](TestRig& rig) { rig.ui.commit(SW_TRIGGER); };
+    const Step pressRecord = [](TestRig& rig) { rig.ui.commit(SW_RECORD); };
+    const struct {
+        const char* name;
+        Step arm, disarm;
+    } cases[] = {
+        {"TRIGGER pressed twice", pressTrigger, pressTrigger},
+        {"a trigger-only run",
+         [](TestRig& rig) {
+             rig.ui.toggleBox(CHECK_TRIG_ONLY);
+             rig.ui.commit(SW_RECORD);
+             rig.receive(test::readingFrame(100));
+         },
+         pressRecord},
+        {"the meter switched off", pressTrigger, [](TestRig& rig) { rig.receive(test::statusFrame(0x00)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestRig rig;
+        rig.receive(test::statusFrame(test::onFlags()));
+        EXPECT_EQ(rig.ui.windowTitle(), "VX-350lab");
+        c.arm(rig);
+        ASSERT_TRUE(rig.session.trigger.armed);
+        EXPECT_EQ(rig.ui.windowTitle(), "VX-350lab — trigger armed: F9 or right click captures");
+        c.disarm(rig);
+        ASSERT_FALSE(rig.session.trigger.armed);
+        EXPECT_EQ(rig.ui.windowTitle(), "VX-350lab");
+    }
 }
 
 }  // namespace

@@ -40,6 +40,7 @@ public:
     void setAttribute(int control, Attribute attr, std::string_view value) override;
     void getAttribute(int control, Attribute attr, int& value) override;
 
+    void setWindowTitle(std::string_view title) override;
     void setFocus(int control) override;
     void showImage(int control, std::string_view path) override;
     void showMessage(std::string_view title, std::string_view message) override;
