@@ -13,6 +13,14 @@
 #include "window/images.h"
 
 namespace vx {
+namespace {
+
+SessionObserver& nobody_watches() {
+    static SessionObserver nobody;
+    return nobody;
+}
+
+}  // namespace
 
 Session::Session(const SessionServices& services)
     : ui_(services.ui),
@@ -20,7 +28,8 @@ Session::Session(const SessionServices& services)
       clock_(services.clock),
       files_(services.files),
       launcher_(services.launcher),
-      settings_(services.settings) {
+      settings_(services.settings),
+      observer_(services.observer ? *services.observer : nobody_watches()) {
     ui_.setEventHandler(this);
 }
 
@@ -64,8 +73,13 @@ int Session::windowEvent(int event, int eventData1, int) {
 void Session::parseBatch() {
     readings.pendingCount = 0;
     readingInBatch_ = false;
+    batchReadingCount_ = 0;
     if (scan_batch(link.batch, link.batchLength, *this) == ScanEnd::Stopped) return;
-    if (readingInBatch_) show_latest_reading(readings, meter, ui_);
+    if (readingInBatch_) {
+        const bool modeSettled = readings.displayUpdatesToSkip == 0;
+        show_latest_reading(readings, meter, ui_);
+        tellReadings(modeSettled);
+    }
     if (run.awaitingFirstReading && run.running && readings.pendingCount) run.awaitingFirstReading = false;
 }
 
@@ -79,7 +93,9 @@ bool Session::statusReport(const StatusReport& report) {
         }
         meterReportedOn(report.flags);
     }
+    const bool errorBefore = meter.errorReported;
     apply_error_code(meter, report.errorCode, ui_);
+    if (meter.errorReported && !errorBefore) observer_.meterError(report.errorCode);
     return true;
 }
 
@@ -87,6 +103,7 @@ void Session::readingReport(const ReadingReport& report) {
     if (!meter.poweredOn) return;
     take_reading(readings, meter, report);
     readingInBatch_ = true;
+    if (!meter.loading && !meter.errorReported) batchReadings_[batchReadingCount_++] = shownReading();
 }
 
 void Session::meterReportedOff() {
@@ -96,6 +113,7 @@ void Session::meterReportedOff() {
         show_switched_off(meter, ui_);
         trigger.armed = false;
         set_judgment_ranges(trigger, MODE_DC_X1, ui_);
+        observer_.meterOff();
     }
     note_reported_off(meter, ui_);
 }
@@ -103,6 +121,7 @@ void Session::meterReportedOff() {
 void Session::meterReportedOn(uint8_t flags) {
     show_switched_on(meter, ui_);
     if (flags & STATUS_LOADING) {
+        if (!meter.loading) observer_.meterLoading();
         show_loading(meter, ui_);
     } else {
         if (meter.loading) loadingEnded();
@@ -137,6 +156,7 @@ void Session::pressRecord() {
 
 void Session::startRun() {
     begin_run(run, settings_.current(), clock_, ui_);
+    observer_.recordingStarted();
     readings.pendingCount = 0;
     if (run.triggerOnly) {
         trigger.armedBeforeRun = trigger.armed;
@@ -159,6 +179,7 @@ void Session::endRunWithSaving() {
 
 void Session::finishRun(bool save) {
     if (finish_run(run, save, fileSettings(), files_, ui_)) send_command(link, port_, CMD_AUTO_OFF);
+    observer_.recordingEnded();
 }
 
 void Session::pressTrigger() {
@@ -168,9 +189,10 @@ void Session::pressTrigger() {
 
 void Session::captureReading() {
     if (!trigger.armed) return;
-    const int32_t sample = capture_reading(trigger, readings, meter.mode, settings_.current(), ui_);
+    const Capture capture = capture_reading(trigger, readings, meter.mode, settings_.current(), ui_);
+    observer_.captureTaken(shownReading(), capture.verdict);
     if (!run.running) return;
-    append_sample(run, sample, ui_);
+    append_sample(run, capture.sample, ui_);
     // Trigger-only files have no measured time to correct.
     run.triggerSamples = run.triggerOnly ? 0 : run.triggerSamples + 1;
     afterSampleStored();

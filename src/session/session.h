@@ -18,6 +18,7 @@
 #include "record/recording_state.h"
 #include "record/run_settings.h"
 #include "session/blink_phases.h"
+#include "session/session_observer.h"
 
 namespace vx {
 
@@ -31,6 +32,7 @@ struct SessionServices {
     DataFiles& files;
     Launcher& launcher;
     RunSettingsSource& settings;
+    SessionObserver* observer = nullptr;  // none: nobody watches
 };
 
 enum class PortOpening { Open, NotFound, Failed };
@@ -72,6 +74,10 @@ public:
 private:
     bool statusReport(const StatusReport& report) override;
     void readingReport(const ReadingReport& report) override;
+    ShownReading shownReading() const;
+    // After a batch: its readings, when the display took them with their mode settled.
+    void tellReadings(bool modeSettled);
+    void tellJudgment();
 
     void meterReportedOff();
     void meterReportedOn(uint8_t flags);
@@ -101,6 +107,11 @@ private:
     std::string device_;
     PortOpening portOpening_ = PortOpening::NotFound;
     bool readingInBatch_ = false;
+    SessionObserver& observer_;
+    // The readings of the batch being parsed, for the observer.
+    ShownReading batchReadings_[kPendingSlots];
+    int batchReadingCount_ = 0;
+    JudgmentLimits judgmentTold_;
 };
 
 // Start-up of the window program after the toolkit is ready, the event loop and
