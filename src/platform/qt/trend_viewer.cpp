@@ -1,0 +1,49 @@
+#include "platform/qt/trend_viewer.h"
+
+#include <QMouseEvent>
+#include <QShortcut>
+
+#include "platform/qt/trend_window.h"
+
+namespace vx {
+
+TrendViewer::TrendViewer(const TrendFeed& feed, DataFiles& files, const LocalTimeZone& zone)
+    : feed_(feed), files_(files), zone_(zone) {}
+
+TrendViewer::~TrendViewer() = default;
+
+void TrendViewer::attach(QWidget& meterWindow, QWidget& readingDisplay) {
+    auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_T), &meterWindow);
+    connect(shortcut, &QShortcut::activated, this, [this] { open(); });
+    readingDisplay.setToolTip(kTrendHint);
+    readingDisplay.installEventFilter(this);
+}
+
+// Watches the reading display only.
+bool TrendViewer::eventFilter(QObject*, QEvent* event) {
+    if (event->type() != QEvent::MouseButtonDblClick || static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
+        return false;
+    open();
+    return true;
+}
+
+void TrendViewer::open() {
+    if (!window_) window_ = std::make_unique<TrendWindow>(feed_.history(), files_, zone_);
+    window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+    showLatest();
+}
+
+void TrendViewer::close() { window_.reset(); }
+
+void TrendViewer::showLatest() {
+    // A closed or minimised trend costs nothing but the points it keeps.
+    if (!window_ || !window_->isVisible() || window_->isMinimized()) return;
+    window_->setLimits(feed_.limits());
+    window_->setRecordingSpan(feed_.recordingSpan());
+    window_->refresh();
+}
+
+}  // namespace vx
