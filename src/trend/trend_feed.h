@@ -43,16 +43,20 @@ public:
     void tickEnded() override;
 
 private:
+    // Steady ms since the trend began; notes a change of the wall clock.
+    int64_t nowMs();
     // A point at `steadyMs` of the trend, or later: points never go back.
-    TrendPoint pointAt(int64_t steadyMs, const TrendTime& now) const;
-    TrendPoint readingPoint(const ShownReading& reading, int64_t steadyMs, const TrendTime& now);
-    int64_t trendMs(const TrendTime& time) const { return time.steadyMs - startMs_; }
+    TrendPoint pointAt(int64_t steadyMs) const;
+    TrendPoint readingPoint(const ShownReading& reading, int64_t steadyMs);
     void append(const TrendPoint& point);
     void appendGap();
 
     TrendHistory& history_;
     TrendClock& clock_;
     int64_t startMs_;
+    // Kept while the clocks only wobble, so that the chart's time axis stands
+    // still between its steps and the export's times step as its seconds do.
+    int64_t wallMinusSteadyMs_;
     TrendView* view_ = nullptr;
     JudgmentLimits judgment_;
     std::optional<SteadyRange> recordingSpan_;

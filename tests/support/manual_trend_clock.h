@@ -8,11 +8,14 @@ namespace vx::test {
 
 class ManualTrendClock : public TrendClock {
 public:
-    TrendTime now() override { return {steadyMs_, kTrendWallStartMs + steadyMs_}; }
+    TrendTime now() override { return {steadyMs_, kTrendWallStartMs + steadyMs_ + wallSetMs_}; }
     void advance(int64_t ms) { steadyMs_ += ms; }
+    // The wall clock set forward, or back when negative.
+    void setWall(int64_t byMs) { wallSetMs_ += byMs; }
 
 private:
     int64_t steadyMs_ = 0;
+    int64_t wallSetMs_ = 0;
 };
 
 }  // namespace vx::test

@@ -90,6 +90,21 @@ TEST(TrendFeed, StartsItsTimeWhenMade) {
     EXPECT_EQ(history.latest().wallMs, kTrendWallStartMs + 5300);
 }
 
+TEST(TrendFeed, WallTimesFollowASetClockButNotTheWobbleOfReadingIt) {
+    FeedRig rig;
+    const auto wall_after = [&](int64_t setMs) {
+        rig.clock.advance(100);
+        rig.clock.setWall(setMs);
+        rig.take({shown(1, MODE_DC_X1)});
+        return rig.history.latest().wallMs - kTrendWallStartMs - rig.history.latest().steadyMs;
+    };
+    EXPECT_EQ(wall_after(0), 0);
+    EXPECT_EQ(wall_after(1), 0);
+    EXPECT_EQ(wall_after(-2), 0);
+    EXPECT_EQ(wall_after(3'600'000), 3'599'999) << "an hour on";
+    EXPECT_EQ(wall_after(1), 3'599'999);
+}
+
 TEST(TrendFeed, AMeterWithoutReadingsBreaksTheLineOnce) {
     struct Case {
         const char* name;

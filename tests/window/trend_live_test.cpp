@@ -338,6 +338,19 @@ private slots:
         QCOMPARE(popups, linkFails ? QStringList{"Connect error"} : QStringList{});
     }
 
+    void anOpenTrendIsDrawnOnceASecond() {
+        start(counting_meter());
+        monitor->openTrend();
+        monitor->run(1000);
+        QSignalSpy drawn(monitor->series<QLineSeries>("reading"), &QXYSeries::pointsReplaced);
+        monitor->run(2500);
+        QCOMPARE(drawn.count(), 2);
+        QVERIFY(monitor->linePoints() != history_points(monitor->history()));
+        monitor->run(500);
+        QCOMPARE(drawn.count(), 3);
+        QCOMPARE(monitor->linePoints(), history_points(monitor->history()));
+    }
+
     void aClosedTrendIsNotDrawnButKeepsItsPoints() {
         start(counting_meter());
         monitor->openTrend();

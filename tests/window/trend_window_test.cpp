@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QValueAxis>
+#include <algorithm>
 #include <memory>
 
 #include "platform/posix_data_files.h"
@@ -223,9 +224,15 @@ private slots:
         window->setLimits(std::pair(0.0, 2.0));
         const QImage image = chart()->grab().toImage();
         const QRectF area = chart()->chart()->plotArea();
-        const int x = qRound(chart()->chart()->mapToPosition(QPointF(marks[0].x, 0), shownPieces()[0]).x());
+        const qreal x = chart()->chart()->mapToPosition(QPointF(marks[0].x, 0), shownPieces()[0]).x();
+        // A line between two pixel columns is drawn in one of them.
         int marked = 0;
-        for (int y = qCeil(area.top()); y < area.bottom(); ++y) marked += image.pixelColor(x, y) == QColor(kLightBlue);
+        for (int column = qFloor(x - 0.5); column <= qCeil(x - 0.5); ++column) {
+            int inColumn = 0;
+            for (int y = qCeil(area.top()); y < area.bottom(); ++y)
+                inColumn += image.pixelColor(column, y) == QColor(kLightBlue);
+            marked = std::max(marked, inColumn);
+        }
         QVERIFY2(marked > area.height() / 3, qPrintable(QString("%1 of the column marked").arg(marked)));
     }
 

@@ -214,7 +214,9 @@ void TrendChart::setValueRange(double lowest, double highest) {
     const AxisSteps steps = axis_steps(lowest, highest);
     valueAxis_->setRange(steps.lowest, steps.highest);
     valueAxis_->setTickCount(steps.ticks);
-    valueAxis_->setLabelFormat(QString("%.%1f").arg(steps.decimals));
+    // Setting even the same format lays the whole chart out again.
+    const QString format = QString("%.%1f").arg(steps.decimals);
+    if (valueAxis_->labelFormat() != format) valueAxis_->setLabelFormat(format);
 }
 
 void TrendChart::drawLimit(QLineSeries* line, std::optional<double> value, qreal fromX, qreal toX) {

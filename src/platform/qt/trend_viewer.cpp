@@ -6,6 +6,13 @@
 #include "platform/qt/trend_window.h"
 
 namespace vx {
+namespace {
+
+// Readings come ten times a second; drawing them once a second keeps an open
+// trend cheap, the line moving no more than a few pixels at a time.
+constexpr int kTicksPerDrawing = 10;
+
+}  // namespace
 
 TrendViewer::TrendViewer(const TrendFeed& feed, DataFiles& files, const LocalTimeZone& zone)
     : feed_(feed), files_(files), zone_(zone) {}
@@ -33,7 +40,7 @@ void TrendViewer::open() {
     window_->show();
     window_->raise();
     window_->activateWindow();
-    showLatest();
+    draw();
 }
 
 void TrendViewer::close() { window_.reset(); }
@@ -41,9 +48,20 @@ void TrendViewer::close() { window_.reset(); }
 void TrendViewer::showLatest() {
     // A closed or minimised trend costs nothing but the points it keeps.
     if (!window_ || !window_->isVisible() || window_->isMinimized()) return;
+    if (++ticksSinceDrawn_ >= kTicksPerDrawing) return draw();
+    showSettings();
+}
+
+// Limits and the recording redraw at once when they change: the user changed them.
+void TrendViewer::showSettings() {
     window_->setLimits(feed_.limits());
     window_->setRecordingSpan(feed_.recordingSpan());
+}
+
+void TrendViewer::draw() {
+    showSettings();
     window_->refresh();
+    ticksSinceDrawn_ = 0;
 }
 
 }  // namespace vx

@@ -1,7 +1,7 @@
 #pragma once
 // The trend window beside the meter's window: opened with Ctrl+T or a double
-// click on the reading display, made at its first opening, and drawn after a
-// tick only while it is open.
+// click on the reading display, made at its first opening, and drawn once a
+// second, after a tick, only while it is open.
 #include <QObject>
 #include <memory>
 
@@ -37,10 +37,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void showSettings();
+    void draw();
+
     const TrendFeed& feed_;
     DataFiles& files_;
     const LocalTimeZone& zone_;
     std::unique_ptr<TrendWindow> window_;
+    int ticksSinceDrawn_ = 0;
 };
 
 }  // namespace vx
