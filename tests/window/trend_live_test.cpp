@@ -98,11 +98,16 @@ public:
             if (s->objectName() == name) return qobject_cast<Series*>(s);
         return nullptr;
     }
-    // The points of the reading line, every piece in turn.
+    // The points of the reading line in turn; a series that goes on where the
+    // one before it ended begins with that one's last point.
     QList<QPointF> linePoints() {
         QList<QPointF> points;
-        for (QAbstractSeries* s : chart()->chart()->series())
-            if (s->objectName() == "reading" && s->isVisible()) points += qobject_cast<QLineSeries*>(s)->points();
+        for (QAbstractSeries* s : chart()->chart()->series()) {
+            if (s->objectName() != "reading" || !s->isVisible()) continue;
+            QList<QPointF> more = qobject_cast<QLineSeries*>(s)->points();
+            if (!points.isEmpty() && points.last() == more.first()) more.removeFirst();
+            points += more;
+        }
         return points;
     }
     QString statistics(const char* row) { return trend()->findChild<QLabel*>(row)->text(); }
@@ -341,13 +346,14 @@ private slots:
     void anOpenTrendIsDrawnOnceASecond() {
         start(counting_meter());
         monitor->openTrend();
-        monitor->run(1000);
-        QSignalSpy drawn(monitor->series<QLineSeries>("reading"), &QXYSeries::pointsReplaced);
-        monitor->run(2500);
-        QCOMPARE(drawn.count(), 2);
-        QVERIFY(monitor->linePoints() != history_points(monitor->history()));
-        monitor->run(500);
-        QCOMPARE(drawn.count(), 3);
+        int drawings = 0;
+        QString shown = monitor->statistics("shownStatistics");
+        for (int tick = 0; tick < 30; ++tick) {
+            monitor->run(kTickMs);
+            drawings += monitor->statistics("shownStatistics") != shown;
+            shown = monitor->statistics("shownStatistics");
+        }
+        QCOMPARE(drawings, 3);
         QCOMPARE(monitor->linePoints(), history_points(monitor->history()));
     }
 

@@ -157,6 +157,24 @@ private slots:
         QCOMPARE(shownPieces()[1]->points().size(), 2);
     }
 
+    void aGrowingLineChangesOnlyItsLastSeries() {
+        open();
+        for (int i = 0; i < 200; ++i) history->append(reading(i * 100, i % 7));
+        window->refresh();
+        const QList<QLineSeries*> pieces = shownPieces();
+        QCOMPARE(pieces.size(), 4);  // 64 points each, each beginning where the one before ended
+        QCOMPARE(pieces[1]->at(0), pieces[0]->at(63));
+        QList<std::shared_ptr<QSignalSpy>> replaced;
+        for (QLineSeries* piece : pieces)
+            replaced.append(std::make_shared<QSignalSpy>(piece, &QXYSeries::pointsReplaced));
+
+        append({reading(20'000, 3.0)});
+        QCOMPARE(shownPieces().size(), 4);
+        for (int i = 0; i < 3; ++i) QCOMPARE(replaced[i]->count(), 0);
+        QCOMPARE(replaced[3]->count(), 1);
+        QCOMPARE(shownPieces()[3]->points().last(), QPointF(wall_x(20'000), 3.0));
+    }
+
     void spanChoosesTheReadingsShown() {
         open();
         append({reading(0, 1.0), reading(300'000, 2.0), reading(1'800'000, 3.0), reading(1'950'000, 4.0),
