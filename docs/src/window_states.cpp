@@ -12,7 +12,7 @@
 
 #include "platform/qt/numeric_field.h"
 #include "platform/qt/qt_ui.h"
-#include "simulated_port.h"
+#include "tests/support/simulated_port.h"
 #include "tests/support/fakes.h"
 #include "window/colours.h"
 #include "window/control_ids.h"
@@ -67,7 +67,7 @@ public:
     }
 
 private:
-    vx::docs::SimulatedPort port_;
+    vx::test::SimulatedPort port_;
     vx::QtUi ui_;
     vx::test::FixedClock clock_;
     vx::test::MemoryFiles files_;

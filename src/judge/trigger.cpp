@@ -41,19 +41,25 @@ bool within_limits(const TriggerJudgment& trigger, const Readings& readings, uin
     return settings.minimum <= x && x <= settings.maximum;
 }
 
-void show_capture(const TriggerJudgment& trigger, const Readings& readings, uint8_t mode,
-                  const RunSettings& settings, Ui& ui) {
+Verdict capture_verdict(const TriggerJudgment& trigger, const Readings& readings, uint8_t mode,
+                        const RunSettings& settings) {
+    if (!settings.judge) return Verdict::None;
+    if (readings.overRange) return Verdict::Ng;
+    return within_limits(trigger, readings, mode, settings) ? Verdict::Ok : Verdict::Ng;
+}
+
+void show_capture(const Readings& readings, uint8_t mode, Verdict verdict, Ui& ui) {
     if (readings.overRange) {
         ui.setValue(DISPLAY_CAPTURE, std::string_view("-----"));
         grey_verdict(ui);
-        if (settings.judge) ui.setAttribute(INDICATOR_NG, ATTR_TEXT_COLOR, kRed);
+        if (verdict == Verdict::Ng) ui.setAttribute(INDICATOR_NG, ATTR_TEXT_COLOR, kRed);
         return;
     }
     const std::string text = reading_text(std::abs(readings.latest), mode, readings.acX1Range);
     ui.setValue(DISPLAY_CAPTURE, std::string_view(text));
-    if (!settings.judge) return;
+    if (verdict == Verdict::None) return;
     grey_verdict(ui);
-    if (within_limits(trigger, readings, mode, settings)) ui.setAttribute(INDICATOR_OK, ATTR_TEXT_COLOR, kBlue);
+    if (verdict == Verdict::Ok) ui.setAttribute(INDICATOR_OK, ATTR_TEXT_COLOR, kBlue);
     else ui.setAttribute(INDICATOR_NG, ATTR_TEXT_COLOR, kRed);
 }
 
@@ -65,12 +71,13 @@ bool toggle_trigger(TriggerJudgment& trigger, Ui& ui) {
     return trigger.armed;
 }
 
-int32_t capture_reading(TriggerJudgment& trigger, const Readings& readings, uint8_t mode,
+Capture capture_reading(TriggerJudgment& trigger, const Readings& readings, uint8_t mode,
                         const RunSettings& settings, Ui& ui) {
     show_polarity(readings, mode, ui);
     trigger.capturedValue = readings.latest;
-    show_capture(trigger, readings, mode, settings, ui);
-    return trigger_sample(trigger.capturedValue, readings.overRange);
+    const Verdict verdict = capture_verdict(trigger, readings, mode, settings);
+    show_capture(readings, mode, verdict, ui);
+    return {trigger_sample(trigger.capturedValue, readings.overRange), verdict};
 }
 
 }  // namespace vx

@@ -12,8 +12,10 @@
 #include "platform/qt/desktop_launcher.h"
 #include "platform/qt/image_files.h"
 #include "platform/qt/orderly_end.h"
+#include "platform/qt/monitor_ui.h"
 #include "platform/sysfs_port_list.h"
-#include "platform/qt/qt_ui.h"
+#include "platform/system_time_zone.h"
+#include "platform/system_trend_clock.h"
 #include "session/session.h"
 #include "session/window_settings.h"
 
@@ -32,12 +34,15 @@ void report_open_failure(const std::string& device, const std::string& reason) {
 }  // namespace
 
 int run_monitor_program(SerialPort& port, DataFiles& files) {
-    QtUi ui(standard_image_folders());
+    SystemTrendClock trendClock;
+    SystemTimeZone zone;
+    MonitorUi ui(standard_image_folders(), files, trendClock, zone);
     LocalClock clock;
     DesktopLauncher launcher;
     WindowRunSettings settings(ui);
     // Large: a file's samples live in it.
-    auto session = std::make_unique<Session>(SessionServices{ui, port, clock, files, launcher, settings});
+    auto session =
+        std::make_unique<Session>(SessionServices{ui, port, clock, files, launcher, settings, &ui.observer()});
     MeterPortFinder finder([] { return sysfs_listed_ports(); });
     OrderlyEnd orderlyEnd([&ui] {
         QWidget* window = ui.window();

@@ -17,6 +17,14 @@
 #include "window/window_table.h"
 
 namespace vx {
+namespace {
+
+SessionObserver& nobody_watches() {
+    static SessionObserver nobody;
+    return nobody;
+}
+
+}  // namespace
 
 Session::Session(const SessionServices& services)
     : ui_(services.ui),
@@ -24,7 +32,8 @@ Session::Session(const SessionServices& services)
       clock_(services.clock),
       files_(services.files),
       launcher_(services.launcher),
-      settings_(services.settings) {
+      settings_(services.settings),
+      observer_(services.observer ? *services.observer : nobody_watches()) {
     ui_.setEventHandler(this);
 }
 
@@ -72,10 +81,15 @@ int Session::windowEvent(int event, int eventData1, int) {
 ScanResult Session::parseBatch() {
     readings.inBatch = 0;
     readingInBatch_ = false;
+    batchReadingCount_ = 0;
     const ScanResult scan = scan_batch(link.batch, link.batchLength, *this);
     link.carried = link.batchLength - scan.consumed;
     if (link.carried > 0) std::memmove(link.batch, link.batch + scan.consumed, link.carried);
-    if (scan.end == ScanEnd::WholeBatch && readingInBatch_) show_latest_reading(readings, meter, ui_);
+    if (scan.end == ScanEnd::WholeBatch && readingInBatch_) {
+        const bool modeSettled = readings.displayUpdatesToSkip == 0;
+        show_latest_reading(readings, meter, ui_);
+        tellReadings(modeSettled);
+    }
     return scan;
 }
 
@@ -89,7 +103,9 @@ bool Session::statusReport(const StatusReport& report) {
         }
         meterReportedOn(report.flags);
     }
+    const bool errorBefore = meter.errorReported;
     apply_error_code(meter, report.errorCode, ui_);
+    if (meter.errorReported && !errorBefore) observer_.meterError(report.errorCode);
     return true;
 }
 
@@ -97,6 +113,7 @@ void Session::readingReport(const ReadingReport& report) {
     if (!meter.poweredOn) return;
     take_reading(readings, meter, report);
     readingInBatch_ = true;
+    if (!meter.loading && !meter.errorReported) batchReadings_[batchReadingCount_++] = shownReading();
 }
 
 void Session::meterReportedOff() {
@@ -106,6 +123,7 @@ void Session::meterReportedOff() {
         show_switched_off(meter, ui_);
         trigger.armed = false;
         set_judgment_ranges(trigger, MODE_DC_X1, ui_);
+        observer_.meterOff();
     }
     note_reported_off(meter, ui_);
 }
@@ -113,6 +131,7 @@ void Session::meterReportedOff() {
 void Session::meterReportedOn(uint8_t flags) {
     show_switched_on(meter, ui_);
     if (flags & STATUS_LOADING) {
+        if (!meter.loading) observer_.meterLoading();
         show_loading(meter, ui_);
     } else {
         if (meter.loading) loadingEnded();
@@ -148,6 +167,7 @@ void Session::pressRecord() {
 void Session::startRun() {
     begin_run(run, settings_.current(), clock_, ui_);
     keep_latest_batch(readings);
+    observer_.recordingStarted();
     if (run.triggerOnly) {
         trigger.armedBeforeRun = trigger.armed;
         trigger.armed = true;
@@ -169,6 +189,7 @@ void Session::endRunWithSaving() {
 
 void Session::finishRun() {
     if (finish_run(run, journal, files_, ui_)) send_command(link, port_, CMD_AUTO_OFF);
+    observer_.recordingEnded();
 }
 
 // Any event may arm or disarm the trigger; while it is armed the title says
@@ -181,9 +202,10 @@ void Session::showTriggerHint() {
 
 void Session::captureReading() {
     if (!trigger.armed) return;
-    const int32_t sample = capture_reading(trigger, readings, meter.mode, settings_.current(), ui_);
+    const Capture capture = capture_reading(trigger, readings, meter.mode, settings_.current(), ui_);
+    observer_.captureTaken(shownReading(), capture.verdict);
     if (!run.running) return;
-    storeSample(TakenReading{sample, readings.latestMode, readings.readingsTaken});
+    storeSample(TakenReading{capture.sample, readings.latestMode, readings.readingsTaken});
     // Trigger-only files have no measured time to correct.
     run.triggerSamples = run.triggerOnly ? 0 : run.triggerSamples + 1;
     afterSampleStored();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "judge/trigger_judgment.h"
+#include "link/frame.h"
 #include "link/link_state.h"
 #include "link/receive_scan.h"
 #include "meter/meter_status.h"
@@ -18,6 +19,7 @@
 #include "record/run_journal.h"
 #include "record/run_settings.h"
 #include "session/blink_phases.h"
+#include "session/session_observer.h"
 
 namespace vx {
 
@@ -31,9 +33,13 @@ struct SessionServices {
     DataFiles& files;
     Launcher& launcher;
     RunSettingsSource& settings;
+    SessionObserver* observer = nullptr;  // none: nobody watches
 };
 
 enum class PortOpening { Open, NotFound, Failed };
+
+// A batch holds one frame in five bytes at most.
+inline constexpr int kReadingsPerBatch = (kBatchMax + kMeterFrameLength - 1) / kMeterFrameLength;
 
 class Session : public UiEvents, private MeterEvents {
 public:
@@ -80,6 +86,10 @@ public:
 private:
     bool statusReport(const StatusReport& report) override;
     void readingReport(const ReadingReport& report) override;
+    ShownReading shownReading() const;
+    // After a batch: its readings, when the display took them with their mode settled.
+    void tellReadings(bool modeSettled);
+    void tellJudgment();
 
     // A control's commit, by the user.
     void pressControl(int control);
@@ -118,6 +128,11 @@ private:
     std::string linkLoss_;
     bool closing_ = false;
     bool triggerHintShown_ = false;
+    SessionObserver& observer_;
+    // The readings of the batch being parsed, for the observer.
+    ShownReading batchReadings_[kReadingsPerBatch];
+    int batchReadingCount_ = 0;
+    JudgmentLimits judgmentTold_;
 };
 
 // Start-up of the window program after the toolkit is ready, the event loop and

@@ -33,6 +33,8 @@ void Session::tick() {
         blinkStep();
     }
     samplingStep();
+    tellJudgment();
+    observer_.tickEnded();
 }
 
 void Session::samplingStep() {

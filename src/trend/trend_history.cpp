@@ -1,5 +1,6 @@
 #include "trend/trend_history.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -15,6 +16,17 @@ int64_t span_ms(TrendSpan span) {
     }
     return std::numeric_limits<int64_t>::max();
 }
+
+// 1, 2 or 5 times a power of ten milliseconds, at least a second.
+int64_t view_step_ms(int64_t spanMs) {
+    const int64_t least = std::max<int64_t>(1000, (spanMs + 11) / 12);
+    for (int64_t power = 1000;; power *= 10)
+        for (const int64_t factor : {1, 2, 5})
+            if (factor * power >= least) return factor * power;
+}
+
+// Steady times are never negative: they count from the trend's start.
+int64_t round_up(int64_t ms, int64_t step) { return (ms + step - 1) / step * step; }
 
 }  // namespace
 
@@ -53,8 +65,14 @@ size_t TrendHistory::firstAtOrAfter(int64_t ms) const {
 
 TrendSlice TrendHistory::within(TrendSpan span) const {
     if (empty()) return {};
-    const int64_t toMs = latest().steadyMs;
-    const int64_t fromMs = span == TrendSpan::All ? (*this)[0].steadyMs : toMs - span_ms(span);
+    const int64_t latestMs = latest().steadyMs;
+    if (span == TrendSpan::All) {
+        const int64_t fromMs = (*this)[0].steadyMs;
+        const int64_t toMs = fromMs + round_up(latestMs - fromMs, view_step_ms(latestMs - fromMs));
+        return TrendSlice{fromMs, toMs, 0, size()};
+    }
+    const int64_t toMs = round_up(latestMs, view_step_ms(span_ms(span)));
+    const int64_t fromMs = toMs - span_ms(span);
     return TrendSlice{fromMs, toMs, firstAtOrAfter(fromMs), size()};
 }
 

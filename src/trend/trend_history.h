@@ -1,5 +1,5 @@
 #pragma once
-// The readings of the last 24 hours in a ring of fixed size: memory stays
+// The latest readings in a ring of fixed size: memory stays
 // bounded however long the monitor runs, the oldest reading going first.
 #include <cstddef>
 #include <cstdint>
@@ -11,7 +11,7 @@
 
 namespace vx {
 
-// 24 h at 5 readings a second.
+// 24 h at 5 readings a second; 12 h at the ten a second the meter sends.
 inline constexpr size_t kTrendCapacity = 432'000;
 
 enum class TrendSpan { LastMinute, Last5Minutes, Last30Minutes, All };
@@ -64,7 +64,9 @@ public:
     // shows as a different count.
     uint64_t appendedCount() const { return appended_; }
 
-    // The span up to the latest point; All covers the first to the latest.
+    // The span as the chart shows it, up to a step past the latest point: the
+    // end moves on in round steps of about a twelfth of the span, so the time
+    // axis stays still between them. All begins at the first point.
     TrendSlice within(TrendSpan span) const;
     TrendSlice between(SteadyRange range) const;
     std::vector<ModeChange> modeChanges(const TrendSlice& slice) const;

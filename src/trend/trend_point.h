@@ -3,11 +3,10 @@
 #include <cstdint>
 #include <string_view>
 
+#include "judge/verdict.h"
 #include "meter/measure_mode.h"
 
 namespace vx {
-
-enum class Verdict : uint8_t { None, Ok, Ng };
 
 struct TrendPoint {
     int64_t steadyMs = 0;  // since the trend started; never goes back
@@ -15,7 +14,7 @@ struct TrendPoint {
     double value = 0.0;    // mT as shown: polarity as sign in DC, AC magnitudes positive
     uint8_t mode = MODE_DC_X1;
     bool overRange = false;
-    bool meterError = false;
+    bool meterError = false;  // no reading: the meter in error, off or loading
     bool capture = false;  // a trigger capture
     Verdict verdict = Verdict::None;
 

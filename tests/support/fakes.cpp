@@ -7,7 +7,8 @@
 
 namespace vx::test {
 
-TestRig::TestRig() {
+TestRig::TestRig(SessionObserver* observer)
+    : owned(std::make_unique<Session>(SessionServices{ui, com, clock, files, launcher, settings, observer})) {
     ui.loadWindow();
     ui.setValue(DISPLAY_READING, std::string_view(" "));
     ui.setValue(DISPLAY_CAPTURE, std::string_view(" "));

@@ -59,10 +59,11 @@ struct TestRig {
     FakeLauncher launcher;
     WindowRunSettings settings{ui};
     // On the heap: a file's samples live in it.
-    std::unique_ptr<Session> owned = std::make_unique<Session>(SessionServices{ui, com, clock, files, launcher, settings});
+    std::unique_ptr<Session> owned;
     Session& session = *owned;
 
-    TestRig();
+    // `observer`: what the session tells goes there too.
+    explicit TestRig(SessionObserver* observer = nullptr);
     // What a data file written now would show besides its samples.
     FileSettings fileSettings() { return {settings.current(), session.meter.mode, session.trigger.byPolarity}; }
     // Writes the run's samples with the file settings as they stand now.

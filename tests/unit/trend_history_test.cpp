@@ -10,7 +10,7 @@ namespace {
 
 using test::reading;
 
-// Five readings a second, as the meter sends them.
+// Five readings a second: the rate the capacity was sized for.
 constexpr int64_t kStepMs = 200;
 
 TrendHistory filled(size_t count, size_t capacity = kTrendCapacity) {
@@ -55,10 +55,11 @@ TEST(TrendHistory, PointEarlierThanTheLastIsRefusedAndNothingChanges) {
     EXPECT_EQ(history.latest().value, 2.0);
 }
 
-TEST(TrendHistory, SpanReachesBackFromTheLatestPoint) {
-    // 40 minutes of readings, times 0 .. 2,399,800 ms.
+TEST(TrendHistory, SpanReachesBackFromAStepPastTheLatestPoint) {
+    // 40 minutes of readings, times 0 .. 2,399,800 ms: every span ends at
+    // 2,400,000, a multiple of its step (5 s, 50 s, 200 s, 200 s).
     const TrendHistory history = filled(12'000);
-    const int64_t last = 11'999 * kStepMs;
+    const int64_t end = 2'400'000;
     struct Case {
         const char* name;
         TrendSpan span;
@@ -66,16 +67,16 @@ TEST(TrendHistory, SpanReachesBackFromTheLatestPoint) {
         size_t count;  // both ends included
     };
     const Case cases[] = {
-        {"1 min", TrendSpan::LastMinute, last - 60'000, 301},
-        {"5 min", TrendSpan::Last5Minutes, last - 300'000, 1501},
-        {"30 min", TrendSpan::Last30Minutes, last - 1'800'000, 9001},
+        {"1 min", TrendSpan::LastMinute, end - 60'000, 300},
+        {"5 min", TrendSpan::Last5Minutes, end - 300'000, 1500},
+        {"30 min", TrendSpan::Last30Minutes, end - 1'800'000, 9000},
         {"All", TrendSpan::All, 0, 12'000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const TrendSlice slice = history.within(c.span);
         EXPECT_EQ(slice.fromMs, c.fromMs);
-        EXPECT_EQ(slice.toMs, last);
+        EXPECT_EQ(slice.toMs, end);
         EXPECT_EQ(slice.size(), c.count);
         EXPECT_EQ(slice.end, history.size());
         EXPECT_EQ(history[slice.first].steadyMs, c.fromMs);
@@ -85,10 +86,24 @@ TEST(TrendHistory, SpanReachesBackFromTheLatestPoint) {
 TEST(TrendHistory, SpanLongerThanTheHistoryCoversItsTimeButHoldsWhatThereIs) {
     const TrendHistory history = filled(100);  // 19.8 s
     const TrendSlice slice = history.within(TrendSpan::LastMinute);
-    EXPECT_EQ(slice.fromMs, 19'800 - 60'000);
+    EXPECT_EQ(slice.fromMs, 20'000 - 60'000);
     EXPECT_EQ(slice.first, 0u);
     EXPECT_EQ(slice.size(), 100u);
     EXPECT_TRUE(TrendHistory(4).within(TrendSpan::All).empty());
+}
+
+TEST(TrendHistory, SpanEndStaysStillUntilTheReadingsPassIt) {
+    TrendHistory history(8);
+    const auto end_after = [&](int64_t ms, TrendSpan span) {
+        history.append(reading(ms, 0.0));
+        return history.within(span).toMs;
+    };
+    EXPECT_EQ(end_after(100, TrendSpan::LastMinute), 5'000);
+    EXPECT_EQ(end_after(4'900, TrendSpan::LastMinute), 5'000);
+    EXPECT_EQ(end_after(5'000, TrendSpan::LastMinute), 5'000);
+    EXPECT_EQ(end_after(5'100, TrendSpan::LastMinute), 10'000);
+    // All from 100 ms: 12.5 s wants a step of 2 s, the end 14.1 s.
+    EXPECT_EQ(end_after(12'600, TrendSpan::All), 14'100);
 }
 
 TEST(TrendHistory, BetweenTakesBothEndsAndMayBeOpen) {

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QValueAxis>
+#include <algorithm>
 #include <memory>
 
 #include "platform/posix_data_files.h"
@@ -156,6 +157,24 @@ private slots:
         QCOMPARE(shownPieces()[1]->points().size(), 2);
     }
 
+    void aGrowingLineChangesOnlyItsLastSeries() {
+        open();
+        for (int i = 0; i < 200; ++i) history->append(reading(i * 100, i % 7));
+        window->refresh();
+        const QList<QLineSeries*> pieces = shownPieces();
+        QCOMPARE(pieces.size(), 4);  // 64 points each, each beginning where the one before ended
+        QCOMPARE(pieces[1]->at(0), pieces[0]->at(63));
+        QList<std::shared_ptr<QSignalSpy>> replaced;
+        for (QLineSeries* piece : pieces)
+            replaced.append(std::make_shared<QSignalSpy>(piece, &QXYSeries::pointsReplaced));
+
+        append({reading(20'000, 3.0)});
+        QCOMPARE(shownPieces().size(), 4);
+        for (int i = 0; i < 3; ++i) QCOMPARE(replaced[i]->count(), 0);
+        QCOMPARE(replaced[3]->count(), 1);
+        QCOMPARE(shownPieces()[3]->points().last(), QPointF(wall_x(20'000), 3.0));
+    }
+
     void spanChoosesTheReadingsShown() {
         open();
         append({reading(0, 1.0), reading(300'000, 2.0), reading(1'800'000, 3.0), reading(1'950'000, 4.0),
@@ -223,9 +242,15 @@ private slots:
         window->setLimits(std::pair(0.0, 2.0));
         const QImage image = chart()->grab().toImage();
         const QRectF area = chart()->chart()->plotArea();
-        const int x = qRound(chart()->chart()->mapToPosition(QPointF(marks[0].x, 0), shownPieces()[0]).x());
+        const qreal x = chart()->chart()->mapToPosition(QPointF(marks[0].x, 0), shownPieces()[0]).x();
+        // A line between two pixel columns is drawn in one of them.
         int marked = 0;
-        for (int y = qCeil(area.top()); y < area.bottom(); ++y) marked += image.pixelColor(x, y) == QColor(kLightBlue);
+        for (int column = qFloor(x - 0.5); column <= qCeil(x - 0.5); ++column) {
+            int inColumn = 0;
+            for (int y = qCeil(area.top()); y < area.bottom(); ++y)
+                inColumn += image.pixelColor(column, y) == QColor(kLightBlue);
+            marked = std::max(marked, inColumn);
+        }
         QVERIFY2(marked > area.height() / 3, qPrintable(QString("%1 of the column marked").arg(marked)));
     }
 

@@ -21,6 +21,10 @@ namespace {
 constexpr int kReadingColour = 0x202020;
 constexpr qreal kCaptureMarkSize = 9;
 constexpr qint64 kDayMs = 24 * 3600 * 1000;
+// Qt Charts outlines a whole series again whenever its points change. A piece
+// of line is drawn as series of this many points, each beginning where the one
+// before it ended: as the line grows, only its last series changes.
+constexpr qsizetype kPointsPerSeries = 64;
 
 QColor colour(int rgb) { return QColor::fromRgb(static_cast<QRgb>(rgb)); }
 
@@ -63,6 +67,11 @@ AxisSteps axis_steps(double lowest, double highest) {
 }
 
 qreal wall_x(int64_t steadyMs, qint64 wallMinusSteady) { return static_cast<qreal>(steadyMs + wallMinusSteady); }
+
+// Points set again, even the same ones, are outlined and repainted again.
+void show_points(QXYSeries* series, const QList<QPointF>& points) {
+    if (series->points() != points) series->replace(points);
+}
 
 }  // namespace
 
@@ -173,30 +182,40 @@ void TrendChart::draw(const TrendHistory& history, const TrendSlice& slice,
     timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(fromX)),
                         QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(toX)));
 
-    modeMarks_.clear();
+    QList<ModeMark> marks;
     for (const ModeChange& change : history.modeChanges(slice)) {
         const QString name = QString::fromUtf8(change.name.data(), static_cast<qsizetype>(change.name.size()));
-        modeMarks_.append({wall_x(change.steadyMs, wallMinusSteady), name});
+        marks.append({wall_x(change.steadyMs, wallMinusSteady), name});
     }
+    // Marks move with the time axis: drawn again unless there are none.
+    if (marks.isEmpty() && modeMarks_.isEmpty()) return;
+    modeMarks_ = marks;
     modeMarkItem_->update();
 }
 
 void TrendChart::drawPieces(const TrendLine& line, qint64 wallMinusSteady) {
+    size_t shown = 0;
     for (size_t i = 0; i < line.pieceCount(); ++i) {
-        if (i == pieces_.size()) pieces_.push_back(addSeries<QLineSeries>("reading", QPen(colour(kReadingColour))));
         QList<QPointF> points;
         points.reserve(static_cast<qsizetype>(line.piece(i).size()));
         for (const LinePoint& point : line.piece(i))
             points.append(QPointF(wall_x(point.steadyMs, wallMinusSteady), point.value));
-        // A lone reading between gaps would be a line of no length.
-        pieces_[i]->setPointsVisible(points.size() == 1);
-        pieces_[i]->replace(points);
-        pieces_[i]->setVisible(true);
+        for (qsizetype from = 0; from == 0 || from + 1 < points.size(); from += kPointsPerSeries - 1)
+            showSeries(shown++, points.mid(from, kPointsPerSeries));
     }
-    for (size_t i = line.pieceCount(); i < pieces_.size() && pieces_[i]->isVisible(); ++i) {
+    for (size_t i = shown; i < pieces_.size() && pieces_[i]->isVisible(); ++i) {
         pieces_[i]->clear();
         pieces_[i]->setVisible(false);
     }
+}
+
+void TrendChart::showSeries(size_t index, const QList<QPointF>& points) {
+    if (index == pieces_.size()) pieces_.push_back(addSeries<QLineSeries>("reading", QPen(colour(kReadingColour))));
+    QLineSeries* series = pieces_[index];
+    // A lone reading between gaps would be a line of no length.
+    series->setPointsVisible(points.size() == 1);
+    show_points(series, points);
+    series->setVisible(true);
 }
 
 void TrendChart::drawCaptures(const std::vector<Capture>& captures) {
@@ -205,21 +224,23 @@ void TrendChart::drawCaptures(const std::vector<Capture>& captures) {
         QList<QPointF>& marks = capture.verdict == Verdict::Ok ? ok : capture.verdict == Verdict::Ng ? ng : unjudged;
         marks.append(QPointF(capture.x, capture.value.value_or(valueAxis_->max())));
     }
-    okCaptures_->replace(ok);
-    ngCaptures_->replace(ng);
-    unjudgedCaptures_->replace(unjudged);
+    show_points(okCaptures_, ok);
+    show_points(ngCaptures_, ng);
+    show_points(unjudgedCaptures_, unjudged);
 }
 
 void TrendChart::setValueRange(double lowest, double highest) {
     const AxisSteps steps = axis_steps(lowest, highest);
     valueAxis_->setRange(steps.lowest, steps.highest);
     valueAxis_->setTickCount(steps.ticks);
-    valueAxis_->setLabelFormat(QString("%.%1f").arg(steps.decimals));
+    // Setting even the same format lays the whole chart out again.
+    const QString format = QString("%.%1f").arg(steps.decimals);
+    if (valueAxis_->labelFormat() != format) valueAxis_->setLabelFormat(format);
 }
 
 void TrendChart::drawLimit(QLineSeries* line, std::optional<double> value, qreal fromX, qreal toX) {
     line->setVisible(value.has_value());
-    if (value) line->replace({QPointF(fromX, *value), QPointF(toX, *value)});
+    if (value) show_points(line, {QPointF(fromX, *value), QPointF(toX, *value)});
     else line->clear();
 }
 

@@ -49,13 +49,14 @@ private:
     template <class Series>
     Series* addSeries(const QString& name, const QPen& pen);
     void drawPieces(const TrendLine& line, qint64 wallMinusSteady);
+    void showSeries(size_t index, const QList<QPointF>& points);
     void drawCaptures(const std::vector<Capture>& captures);
     void setValueRange(double lowest, double highest);
     void drawLimit(QLineSeries* line, std::optional<double> value, qreal fromX, qreal toX);
 
     QDateTimeAxis* timeAxis_;
     QValueAxis* valueAxis_;
-    std::vector<QLineSeries*> pieces_;  // kept for the next draw; those not needed are hidden
+    std::vector<QLineSeries*> pieces_;  // of the line; kept for the next draw, those not needed hidden
     QLineSeries* minimumLine_;
     QLineSeries* maximumLine_;
     QScatterSeries* okCaptures_;

@@ -7,7 +7,7 @@
 #include "meter_sim.h"
 #include "platform/serial_port.h"
 
-namespace vx::docs {
+namespace vx::test {
 
 class SimulatedPort : public SerialPort {
 public:
@@ -49,4 +49,4 @@ private:
     std::deque<uint8_t> input_;
 };
 
-}  // namespace vx::docs
+}  // namespace vx::test

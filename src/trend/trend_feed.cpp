@@ -1,0 +1,99 @@
+#include "trend/trend_feed.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace vx {
+namespace {
+
+// The meter sends a reading every 0.1 s; the readings of one batch arrived
+// over the time before it.
+constexpr int64_t kReadingIntervalMs = 100;
+// The two clocks are read one after the other, each to the millisecond: their
+// difference wobbles by that much, and only a larger change is the wall clock's.
+constexpr int64_t kWallWobbleMs = 10;
+
+}  // namespace
+
+TrendFeed::TrendFeed(TrendHistory& history, TrendClock& clock) : history_(history), clock_(clock) {
+    const TrendTime start = clock.now();
+    startMs_ = start.steadyMs;
+    wallMinusSteadyMs_ = start.wallMs - start.steadyMs;
+}
+
+int64_t TrendFeed::nowMs() {
+    const TrendTime now = clock_.now();
+    const int64_t wallMinusSteadyMs = now.wallMs - now.steadyMs;
+    if (std::abs(wallMinusSteadyMs - wallMinusSteadyMs_) > kWallWobbleMs) wallMinusSteadyMs_ = wallMinusSteadyMs;
+    return now.steadyMs - startMs_;
+}
+
+std::optional<std::pair<double, double>> TrendFeed::limits() const {
+    if (!judgment_.on) return std::nullopt;
+    return std::pair<double, double>(judgment_.minimum, judgment_.maximum);
+}
+
+TrendPoint TrendFeed::pointAt(int64_t steadyMs) const {
+    TrendPoint point;
+    point.steadyMs = std::max(steadyMs, notBeforeMs_);
+    point.wallMs = startMs_ + point.steadyMs + wallMinusSteadyMs_;
+    point.mode = latestMode_;
+    return point;
+}
+
+TrendPoint TrendFeed::readingPoint(const ShownReading& reading, int64_t steadyMs) {
+    latestMode_ = reading.mode;
+    TrendPoint point = pointAt(steadyMs);
+    point.overRange = reading.overRange;
+    if (!reading.overRange) point.value = millitesla(reading);
+    return point;
+}
+
+void TrendFeed::readingsTaken(std::span<const ShownReading> readings) {
+    const int64_t arrivalMs = nowMs();
+    const auto count = static_cast<int64_t>(readings.size());
+    for (int64_t i = 0; i < count; ++i) {
+        const int64_t steadyMs = arrivalMs - (count - 1 - i) * kReadingIntervalMs;
+        append(readingPoint(readings[static_cast<size_t>(i)], steadyMs));
+    }
+}
+
+// One gap breaks the line however long the meter gives no readings.
+void TrendFeed::appendGap() {
+    if (history_.empty() || history_.latest().isGap()) return;
+    TrendPoint gap = pointAt(nowMs());
+    gap.meterError = true;
+    append(gap);
+}
+
+void TrendFeed::meterError(uint8_t) { appendGap(); }
+void TrendFeed::meterOff() { appendGap(); }
+void TrendFeed::meterLoading() { appendGap(); }
+
+void TrendFeed::captureTaken(const ShownReading& reading, Verdict verdict) {
+    TrendPoint point = readingPoint(reading, nowMs());
+    point.capture = true;
+    point.verdict = verdict;
+    append(point);
+}
+
+void TrendFeed::append(const TrendPoint& point) {
+    history_.append(point);
+    notBeforeMs_ = point.steadyMs;
+}
+
+// A point read before the start belongs to none of the recording, one read
+// after it all of it, though its reading be timed back to the same millisecond.
+void TrendFeed::recordingStarted() {
+    notBeforeMs_ = std::max(notBeforeMs_, nowMs() + 1);
+    recordingSpan_ = SteadyRange{notBeforeMs_};
+}
+
+void TrendFeed::recordingEnded() { recordingSpan_.reset(); }
+void TrendFeed::judgmentChanged(const JudgmentLimits& limits) { judgment_ = limits; }
+
+void TrendFeed::tickEnded() {
+    if (view_) view_->showLatest();
+}
+
+}  // namespace vx

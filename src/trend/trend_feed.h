@@ -1,0 +1,67 @@
+#pragma once
+// The trend as a session tells it: every reading, gap and capture a point of
+// the history, timed as it arrived, and the judgment's limits and the
+// running recording kept for the view.
+#include <optional>
+#include <utility>
+
+#include "platform/trend_clock.h"
+#include "session/session_observer.h"
+#include "trend/trend_history.h"
+
+namespace vx {
+
+// What shows the trend: told after every tick of the session.
+class TrendView {
+public:
+    virtual ~TrendView() = default;
+    virtual void showLatest() = 0;
+};
+
+class TrendFeed : public SessionObserver {
+public:
+    // The trend starts now: its steady times count from here.
+    TrendFeed(TrendHistory& history, TrendClock& clock);
+
+    // None: nothing is shown, the points are still kept.
+    void setView(TrendView* view) { view_ = view; }
+
+    const TrendHistory& history() const { return history_; }
+    // Minimum and maximum in mT while judgment is on.
+    std::optional<std::pair<double, double>> limits() const;
+    // The running recording's stretch; none between runs.
+    const std::optional<SteadyRange>& recordingSpan() const { return recordingSpan_; }
+
+    void readingsTaken(std::span<const ShownReading> readings) override;
+    void meterError(uint8_t errorCode) override;
+    void meterOff() override;
+    void meterLoading() override;
+    void captureTaken(const ShownReading& reading, Verdict verdict) override;
+    void recordingStarted() override;
+    void recordingEnded() override;
+    void judgmentChanged(const JudgmentLimits& limits) override;
+    void tickEnded() override;
+
+private:
+    // Steady ms since the trend began; notes a change of the wall clock.
+    int64_t nowMs();
+    // A point at `steadyMs` of the trend, or later: points never go back.
+    TrendPoint pointAt(int64_t steadyMs) const;
+    TrendPoint readingPoint(const ShownReading& reading, int64_t steadyMs);
+    void append(const TrendPoint& point);
+    void appendGap();
+
+    TrendHistory& history_;
+    TrendClock& clock_;
+    int64_t startMs_;
+    // Kept while the clocks only wobble, so that the chart's time axis stands
+    // still between its steps and the export's times step as its seconds do.
+    int64_t wallMinusSteadyMs_;
+    TrendView* view_ = nullptr;
+    JudgmentLimits judgment_;
+    std::optional<SteadyRange> recordingSpan_;
+    uint8_t latestMode_ = MODE_DC_X1;
+    int64_t notBeforeMs_ = 0;
+};
+
+}  // namespace vx

@@ -1,0 +1,191 @@
+// The trend's points as the session's calls make them.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "tests/support/manual_trend_clock.h"
+#include "trend/trend_feed.h"
+
+namespace vx {
+namespace {
+
+using test::kTrendWallStartMs;
+
+ShownReading shown(int32_t counts, uint8_t mode, bool overRange = false, bool acX1Range = false) {
+    return ShownReading{counts, mode, overRange, acX1Range};
+}
+
+struct FeedRig {
+    test::ManualTrendClock clock;
+    TrendHistory history{64};
+    TrendFeed feed{history, clock};
+
+    void take(std::vector<ShownReading> readings) { feed.readingsTaken(readings); }
+    std::vector<double> values() const {
+        std::vector<double> out;
+        for (size_t i = 0; i < history.size(); ++i) out.push_back(history[i].value);
+        return out;
+    }
+};
+
+TEST(TrendFeed, ReadingsBecomePointsInMilliteslaAsTheDisplayShowsThem) {
+    struct Case {
+        const char* name;
+        ShownReading reading;
+        double value;
+        bool gap;
+    };
+    const Case cases[] = {
+        {"DC x1 N, 0.1 mT counts", shown(1234, MODE_DC_X1), 123.4, false},
+        {"DC x1 S: the polarity as sign", shown(-5, MODE_DC_X1), -0.5, false},
+        {"DC x10, 0.01 mT counts", shown(-12345, MODE_DC_X10), -123.45, false},
+        {"AC x1 range, stored scaled by ten", shown(23680, MODE_AC_X1, false, true), 236.8, false},
+        {"AC x1 range right after a status of DC x1", shown(23680, MODE_DC_X1, false, true), 236.8, false},
+        {"AC x10 range", shown(1234, MODE_AC_X10), 12.34, false},
+        {"over range: a gap, not a value", shown(32701, MODE_DC_X1, true), 0.0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FeedRig rig;
+        rig.take({c.reading});
+        ASSERT_EQ(rig.history.size(), 1u);
+        const TrendPoint& point = rig.history.latest();
+        EXPECT_DOUBLE_EQ(point.value, c.value);
+        EXPECT_EQ(point.mode, c.reading.mode);
+        EXPECT_EQ(point.isGap(), c.gap);
+        EXPECT_EQ(point.overRange, c.gap);
+        EXPECT_FALSE(point.capture);
+    }
+}
+
+TEST(TrendFeed, ReadingsOfABatchAreSpacedAtTheMetersCadenceBackFromTheirArrival) {
+    FeedRig rig;
+    rig.clock.advance(1000);
+    rig.take({shown(1, MODE_DC_X1), shown(2, MODE_DC_X1)});
+    rig.clock.advance(200);
+    rig.take({shown(3, MODE_DC_X1)});
+    // A burst after a stall: spaced back no further than the point before.
+    rig.clock.advance(100);
+    rig.take({shown(4, MODE_DC_X1), shown(5, MODE_DC_X1), shown(6, MODE_DC_X1)});
+    const int64_t expected[] = {900, 1000, 1200, 1200, 1200, 1300};
+    ASSERT_EQ(rig.history.size(), 6u);
+    for (size_t i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rig.history[i].steadyMs, expected[i]);
+        EXPECT_EQ(rig.history[i].wallMs, kTrendWallStartMs + expected[i]);
+    }
+    EXPECT_EQ(rig.values(), (std::vector<double>{0.1, 0.2, 0.3, 0.4, 0.5, 0.6}));
+}
+
+TEST(TrendFeed, StartsItsTimeWhenMade) {
+    test::ManualTrendClock clock;
+    clock.advance(5000);
+    TrendHistory history(4);
+    TrendFeed feed(history, clock);
+    clock.advance(300);
+    const ShownReading reading = shown(10, MODE_DC_X1);
+    feed.readingsTaken({&reading, 1});
+    EXPECT_EQ(history.latest().steadyMs, 300);
+    EXPECT_EQ(history.latest().wallMs, kTrendWallStartMs + 5300);
+}
+
+TEST(TrendFeed, WallTimesFollowASetClockButNotTheWobbleOfReadingIt) {
+    FeedRig rig;
+    const auto wall_after = [&](int64_t setMs) {
+        rig.clock.advance(100);
+        rig.clock.setWall(setMs);
+        rig.take({shown(1, MODE_DC_X1)});
+        return rig.history.latest().wallMs - kTrendWallStartMs - rig.history.latest().steadyMs;
+    };
+    EXPECT_EQ(wall_after(0), 0);
+    EXPECT_EQ(wall_after(1), 0);
+    EXPECT_EQ(wall_after(-2), 0);
+    EXPECT_EQ(wall_after(3'600'000), 3'599'999) << "an hour on";
+    EXPECT_EQ(wall_after(1), 3'599'999);
+}
+
+TEST(TrendFeed, AMeterWithoutReadingsBreaksTheLineOnce) {
+    struct Case {
+        const char* name;
+        std::function<void(TrendFeed&)> stop;
+    };
+    const Case cases[] = {
+        {"an error", [](TrendFeed& feed) { feed.meterError(3); }},
+        {"switched off", [](TrendFeed& feed) { feed.meterOff(); }},
+        {"loading", [](TrendFeed& feed) { feed.meterLoading(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FeedRig rig;
+        c.stop(rig.feed);
+        EXPECT_TRUE(rig.history.empty()) << "nothing to break before the first reading";
+        rig.take({shown(-123, MODE_DC_X10)});
+        rig.clock.advance(500);
+        c.stop(rig.feed);
+        rig.clock.advance(500);
+        c.stop(rig.feed);
+        ASSERT_EQ(rig.history.size(), 2u);
+        const TrendPoint& gap = rig.history.latest();
+        EXPECT_TRUE(gap.isGap());
+        EXPECT_TRUE(gap.meterError);
+        EXPECT_EQ(gap.steadyMs, 500);
+        EXPECT_EQ(gap.mode, MODE_DC_X10) << "no mode change to mark";
+    }
+}
+
+TEST(TrendFeed, ACaptureIsAPointWithItsVerdict) {
+    FeedRig rig;
+    rig.take({shown(875, MODE_DC_X1)});
+    rig.clock.advance(40);
+    rig.feed.captureTaken(shown(875, MODE_DC_X1), Verdict::Ng);
+    rig.feed.captureTaken(shown(32701, MODE_DC_X1, true), Verdict::Ng);
+    rig.feed.captureTaken(shown(-12, MODE_DC_X10), Verdict::Ok);
+    ASSERT_EQ(rig.history.size(), 4u);
+    EXPECT_TRUE(rig.history[1].capture);
+    EXPECT_EQ(rig.history[1].verdict, Verdict::Ng);
+    EXPECT_EQ(rig.history[1].steadyMs, 40);
+    EXPECT_DOUBLE_EQ(rig.history[1].value, 87.5);
+    EXPECT_TRUE(rig.history[2].capture && rig.history[2].overRange);
+    EXPECT_EQ(rig.history[3].verdict, Verdict::Ok);
+    EXPECT_DOUBLE_EQ(rig.history[3].value, -0.12);
+    EXPECT_EQ(rig.history[3].mode, MODE_DC_X10);
+}
+
+TEST(TrendFeed, KeepsTheLimitsWhileJudgingAndTheRunningRecordingsStretch) {
+    FeedRig rig;
+    EXPECT_EQ(rig.feed.limits(), std::nullopt);
+    rig.feed.judgmentChanged({true, 10.5f, 50.25f});
+    EXPECT_EQ(rig.feed.limits(), std::pair(10.5, 50.25));
+    rig.feed.judgmentChanged({});
+    EXPECT_EQ(rig.feed.limits(), std::nullopt);
+
+    EXPECT_EQ(rig.feed.recordingSpan(), std::nullopt);
+    rig.clock.advance(2500);
+    rig.take({shown(1, MODE_DC_X1)});
+    rig.feed.recordingStarted();
+    rig.clock.advance(100);
+    rig.take({shown(2, MODE_DC_X1), shown(3, MODE_DC_X1)});
+    ASSERT_TRUE(rig.feed.recordingSpan());
+    const TrendSlice recorded = rig.history.between(*rig.feed.recordingSpan());
+    EXPECT_EQ(recorded.first, 1u) << "the reading before the start is not the recording's";
+    EXPECT_EQ(recorded.size(), 2u) << "the readings after it are, though timed back to the start";
+    rig.feed.recordingEnded();
+    EXPECT_EQ(rig.feed.recordingSpan(), std::nullopt);
+}
+
+TEST(TrendFeed, TellsItsViewAfterEveryTick) {
+    struct CountingView : TrendView {
+        int shown = 0;
+        void showLatest() override { ++shown; }
+    } view;
+    FeedRig rig;
+    rig.feed.tickEnded();  // nobody looks yet
+    rig.feed.setView(&view);
+    rig.feed.tickEnded();
+    rig.feed.tickEnded();
+    EXPECT_EQ(view.shown, 2);
+}
+
+}  // namespace
+}  // namespace vx

@@ -1,0 +1,379 @@
+// The trend of the running monitor, offscreen: the real windows and session
+// with the simulated meter in the same process, time moved on tick by tick.
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QScatterSeries>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <cmath>
+#include <memory>
+
+#include "platform/posix_data_files.h"
+#include "platform/qt/monitor_ui.h"
+#include "platform/qt/numeric_field.h"
+#include "platform/qt/trend_chart.h"
+#include "platform/qt/trend_window.h"
+#include "session/session.h"
+#include "session/window_settings.h"
+#include "tests/support/fakes.h"
+#include "tests/support/fixed_time_zone.h"
+#include "tests/support/manual_trend_clock.h"
+#include "tests/support/modal_dialogs.h"
+#include "tests/support/simulated_port.h"
+#include "trend/trend_statistics.h"
+#include "window/colours.h"
+
+namespace vx {
+namespace {
+
+using sim::SimOptions;
+
+constexpr int64_t kTickMs = 100;
+constexpr int kCentralEurope = 3600;
+
+// The meter's counter reads 1, 2, 3, ... counts: 0.1 mT steps in DC x1.
+SimOptions counting_meter() {
+    SimOptions options;
+    options.counter = true;
+    return options;
+}
+
+SimOptions fixed_meter(double milliTesla) {
+    SimOptions options;
+    options.fixedMilliTesla = milliTesla;
+    return options;
+}
+
+// The monitor's windows and session on the simulated meter, with the
+// trend's clock moved along with the meter's.
+class LiveTrend {
+public:
+    explicit LiveTrend(const SimOptions& options, const QString& dataFolder)
+        : port_(options), files_(dataFolder.toStdString()) {}
+    ~LiveTrend() { ui.discardWindow(); }
+
+    // The start of run_window without its event loop: the test runs its own.
+    void show() {
+        ui.loadWindow();
+        session->prepareDisplays();
+        ui.showWindow();
+    }
+
+    void run(int64_t ms) {
+        for (int64_t t = 0; t < ms; t += kTickMs) {
+            port_.advance(kTickMs);
+            trendClock_.advance(kTickMs);
+            session->controlEvent(TICK_TIMER, EVENT_TIMER_TICK, 0, 0);
+        }
+    }
+    void click(int control) { static_cast<QAbstractButton*>(ui.widget(control))->click(); }
+    void enter(int control, double value) {
+        auto* field = dynamic_cast<NumericField*>(ui.widget(control));
+        field->setValue(value);
+        field->onCommit();
+    }
+    void capture() { QTest::keyClick(ui.window(), Qt::Key_F9); }
+    // As the user does: Ctrl+T on the meter's window, in front.
+    void openTrend() {
+        ui.window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(ui.window()));
+        QTest::keyClick(ui.window(), Qt::Key_T, Qt::ControlModifier);
+    }
+
+    TrendWindow* trend() { return ui.trend().window(); }
+    TrendChart* chart() { return trend()->findChild<TrendChart*>(); }
+    template <class Series>
+    Series* series(const char* name) {
+        for (QAbstractSeries* s : chart()->chart()->series())
+            if (s->objectName() == name) return qobject_cast<Series*>(s);
+        return nullptr;
+    }
+    // The points of the reading line in turn; a series that goes on where the
+    // one before it ended begins with that one's last point.
+    QList<QPointF> linePoints() {
+        QList<QPointF> points;
+        for (QAbstractSeries* s : chart()->chart()->series()) {
+            if (s->objectName() != "reading" || !s->isVisible()) continue;
+            QList<QPointF> more = qobject_cast<QLineSeries*>(s)->points();
+            if (!points.isEmpty() && points.last() == more.first()) more.removeFirst();
+            points += more;
+        }
+        return points;
+    }
+    QString statistics(const char* row) { return trend()->findChild<QLabel*>(row)->text(); }
+    const TrendHistory& history() const { return ui.trendHistory(); }
+
+private:
+    test::SimulatedPort port_;
+    test::ManualTrendClock trendClock_;
+    test::FixedTimeZone zone_{kCentralEurope};
+    PosixDataFiles files_;
+    test::FixedClock clock_;
+    test::FakeLauncher launcher_;
+
+public:
+    MonitorUi ui{QStringList{VX_SOURCE_DIR "/icon"}, files_, trendClock_, zone_};
+
+private:
+    WindowRunSettings settings_{ui};
+
+public:
+    std::unique_ptr<Session> session = std::make_unique<Session>(
+        SessionServices{ui, port_, clock_, files_, launcher_, settings_, &ui.observer()});
+};
+
+QList<QPointF> history_points(const TrendHistory& history) {
+    QList<QPointF> points;
+    for (size_t i = 0; i < history.size(); ++i)
+        if (!history[i].isGap()) points.append({qreal(history[i].wallMs), history[i].value});
+    return points;
+}
+
+// Each value the one before it and 0.1 mT: no reading of the counter lost or repeated.
+bool counts_on_by_one_tenth(const TrendHistory& history) {
+    for (size_t i = 1; i < history.size(); ++i)
+        if (std::lround((history[i].value - history[i - 1].value) * 10) != 1) return false;
+    return history.size() > 1;
+}
+
+}  // namespace
+
+class TrendLiveTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<LiveTrend> monitor;
+
+    void start(const SimOptions& options) {
+        monitor = std::make_unique<LiveTrend>(options, dir->filePath("VX-350lab"));
+        monitor->show();
+        QVERIFY(QTest::qWaitForWindowExposed(monitor->ui.window()));
+        monitor->run(1000);  // the meter's first status report makes it ready
+    }
+
+private slots:
+    void init() {
+        dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir->isValid());
+    }
+    void cleanup() { monitor.reset(); }
+
+    void opensWithCtrlTAndWithADoubleClickOnTheReading() {
+        start(fixed_meter(123.4));
+        QWidget* reading = monitor->ui.widget(DISPLAY_READING);
+        QCOMPARE(reading->toolTip(), QString("Double-click or Ctrl+T: trend view"));
+        QVERIFY(!monitor->trend());
+
+        monitor->openTrend();
+        QVERIFY(monitor->trend() && monitor->trend()->isVisible());
+        QCOMPARE(monitor->trend()->windowTitle(), QString("Trend"));
+        QVERIFY(QTest::qWaitForWindowExposed(monitor->trend()));
+
+        monitor->trend()->close();
+        QVERIFY(!monitor->trend()->isVisible());
+        QTest::mouseDClick(reading, Qt::LeftButton);
+        QVERIFY(monitor->trend()->isVisible());
+
+        // The meter's window is as it was: its client area and its controls.
+        QCOMPARE(monitor->ui.window()->size(), QSize(512, 384));
+    }
+
+    void lineFollowsEveryReadingAndMarksTheModeChange() {
+        start(counting_meter());
+        monitor->openTrend();
+        monitor->run(3000);
+        const TrendHistory& history = monitor->history();
+        QVERIFY2(counts_on_by_one_tenth(history), "a reading lost or repeated");
+        QVERIFY(history.size() >= 25);  // ten readings a second
+        QCOMPARE(monitor->linePoints(), history_points(history));
+
+        const QString shown = monitor->ui.widget(DISPLAY_READING)->property("text").toString();
+        QCOMPARE(QString::number(history.latest().value, 'f', 1), shown);
+        monitor->run(1000);
+        QCOMPARE(monitor->linePoints(), history_points(history));
+        QCOMPARE(monitor->linePoints().last().y(), history.latest().value);
+
+        monitor->click(SW_MODE);
+        monitor->run(2000);
+        QCOMPARE(history.latest().mode, MODE_DC_X10);
+        const QList<ModeMark> marks = monitor->chart()->modeMarks();
+        QCOMPARE(marks.size(), 1);
+        QCOMPARE(marks[0].name, QString("DC x10"));
+        QCOMPARE(monitor->linePoints(), history_points(history));
+    }
+
+    void statisticsMatchAHandComputation() {
+        start(counting_meter());
+        monitor->openTrend();
+        monitor->run(4000);
+        const size_t beforeRun = monitor->history().size();
+        monitor->click(SW_RECORD);
+        monitor->run(6000);
+        const TrendHistory& history = monitor->history();
+        QVERIFY(counts_on_by_one_tenth(history));
+
+        // n readings a, a + 0.1, ... : the mean halfway, the spread that of
+        // 1..n times 0.1 mT, sqrt(n (n + 1) / 12) / 10 with n - 1 in the divisor.
+        const auto by_hand = [](double first, size_t n) {
+            TrendStatistics s;
+            s.count = n;
+            s.minimum = first;
+            s.maximum = first + (n - 1) * 0.1;
+            s.mean = first + (n - 1) * 0.05;
+            s.standardDeviation = std::sqrt(n * (n + 1) / 12.0) / 10;
+            return QString::fromStdString(statistics_text(s));
+        };
+        QCOMPARE(monitor->statistics("shownStatistics"), by_hand(history[0].value, history.size()));
+        QVERIFY(monitor->trend()->findChild<QLabel*>("recordingStatistics")->isVisibleTo(monitor->trend()));
+        QCOMPARE(monitor->statistics("recordingStatistics"),
+                 by_hand(history[beforeRun].value, history.size() - beforeRun));
+
+        monitor->click(SW_RECORD);
+        monitor->run(100);
+        QVERIFY(!monitor->trend()->findChild<QLabel*>("recordingStatistics")->isVisibleTo(monitor->trend()));
+    }
+
+    void limitsAndCapturesInTheVerdictsColours() {
+        start(fixed_meter(87.5));
+        monitor->openTrend();
+        auto* minimum = monitor->series<QLineSeries>("minimumLimit");
+        auto* maximum = monitor->series<QLineSeries>("maximumLimit");
+        monitor->click(CHECK_JUDGMENT);
+        monitor->enter(NUM_MIN, 10);
+        monitor->enter(NUM_MAX, 50);
+        monitor->click(SW_TRIGGER);
+        monitor->run(500);
+        QVERIFY(minimum->isVisible() && maximum->isVisible());
+        QCOMPARE(minimum->pen().color(), QColor(kGreen));
+        QCOMPARE(minimum->points().first().y(), 10.0);
+        QCOMPARE(maximum->points().first().y(), 50.0);
+
+        monitor->capture();
+        monitor->run(200);
+        monitor->enter(NUM_MIN, 80);
+        monitor->enter(NUM_MAX, 100);
+        monitor->capture();
+        monitor->run(200);
+        QCOMPARE(minimum->points().first().y(), 80.0);
+        QCOMPARE(maximum->points().first().y(), 100.0);
+
+        auto* ok = monitor->series<QScatterSeries>("okCaptures");
+        auto* ng = monitor->series<QScatterSeries>("ngCaptures");
+        QCOMPARE(ok->color(), QColor(kBlue));
+        QCOMPARE(ng->color(), QColor(kRed));
+        QCOMPARE(ng->count(), 1);
+        QCOMPARE(ok->count(), 1);
+        QCOMPARE(ng->at(0).y(), 87.5);
+        QCOMPARE(ok->at(0).y(), 87.5);
+        QVERIFY(ng->at(0).x() < ok->at(0).x());
+        QCOMPARE(monitor->statistics("shownStatistics").section("captures", 1), QString(" 2: OK 1, NG 1"));
+
+        monitor->click(CHECK_JUDGMENT);
+        monitor->run(100);
+        QVERIFY(!minimum->isVisible() && !maximum->isVisible());
+    }
+
+    void exportRoundTrips() {
+        start(counting_meter());
+        monitor->run(3000);
+        monitor->openTrend();
+        const QString folder = dir->filePath("VX-350lab");
+        QString saved;
+        test::when_modal([&](QWidget* w) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            QVERIFY(dialog);
+            saved = folder + "/" + dialog->findChild<QLineEdit*>("fileNameEdit")->text();
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        monitor->trend()->findChild<QPushButton*>()->click();
+
+        QFile file(saved);
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(saved));
+        const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+        const TrendHistory& history = monitor->history();
+        QCOMPARE(size_t(lines.size()), history.size() + 1);
+        QCOMPARE(lines[0], QString("time,seconds,value_mT,mode,over_range,capture,verdict"));
+        for (size_t i = 0; i < history.size(); ++i) {
+            const QStringList fields = lines[int(i) + 1].split(',');
+            QCOMPARE(fields[2].toDouble(), history[i].value);
+            QCOMPARE(fields[1].toDouble(), (history[i].steadyMs - history[0].steadyMs) / 1000.0);
+            QCOMPARE(fields[3], QString("DC x1"));
+        }
+    }
+
+    void theTrendWindowGoesWithTheProgram_data() {
+        QTest::addColumn<bool>("linkFails");
+        QTest::newRow("the meter falls silent") << true;
+        QTest::newRow("the meter's window is closed") << false;
+    }
+    void theTrendWindowGoesWithTheProgram() {
+        QFETCH(bool, linkFails);
+        monitor = std::make_unique<LiveTrend>(fixed_meter(1.0), dir->filePath("VX-350lab"));
+        QPointer<TrendWindow> trend;
+        QStringList popups;
+        // The port is never moved on: the link fails after about a second of silence.
+        QTimer::singleShot(0, [&] {
+            monitor->openTrend();
+            trend = monitor->trend();
+            if (!linkFails) QTimer::singleShot(200, [&] { monitor->ui.window()->close(); });
+        });
+        if (linkFails)
+            test::when_modal([&](QWidget* box) {
+                popups << box->windowTitle();
+                qobject_cast<QMessageBox*>(box)->buttons().first()->click();
+            });
+        struct FoundPort : PortFinder {
+            bool findMeterPort(std::string& device) override {
+                device = "simulated";
+                return true;
+            }
+        } finder;
+
+        QCOMPARE(run_window(*monitor->session, monitor->ui, finder), 0);
+        QVERIFY(trend.isNull());
+        QCOMPARE(popups, linkFails ? QStringList{"Connect error"} : QStringList{});
+    }
+
+    void anOpenTrendIsDrawnOnceASecond() {
+        start(counting_meter());
+        monitor->openTrend();
+        int drawings = 0;
+        QString shown = monitor->statistics("shownStatistics");
+        for (int tick = 0; tick < 30; ++tick) {
+            monitor->run(kTickMs);
+            drawings += monitor->statistics("shownStatistics") != shown;
+            shown = monitor->statistics("shownStatistics");
+        }
+        QCOMPARE(drawings, 3);
+        QCOMPARE(monitor->linePoints(), history_points(monitor->history()));
+    }
+
+    void aClosedTrendIsNotDrawnButKeepsItsPoints() {
+        start(counting_meter());
+        monitor->openTrend();
+        monitor->run(1000);
+        monitor->trend()->close();
+        const QList<QPointF> drawn = monitor->linePoints();
+        const size_t kept = monitor->history().size();
+        monitor->run(2000);
+        QCOMPARE(monitor->linePoints(), drawn);
+        QVERIFY(monitor->history().size() >= kept + 15);
+
+        monitor->openTrend();
+        QCOMPARE(monitor->linePoints(), history_points(monitor->history()));
+    }
+};
+
+}  // namespace vx
+
+QTEST_MAIN(vx::TrendLiveTest)
+#include "trend_live_test.moc"
