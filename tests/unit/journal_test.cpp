@@ -97,18 +97,13 @@ TEST(Journal, EachSampleGoesInAsItIsStoredAndTheJournalGoesOnceTheFileIsWritten)
 
     sample(rig, {1234, -567});
     ASSERT_EQ(rig.files.journals.count(kJournal), 1u);
-    const std::string& journal = rig.files.journals[kJournal];
-    const size_t header = journal.find('\n') + 1;
-    EXPECT_EQ(journal.substr(0, header).rfind("VX350-journal 1 name=R240303-0905-07.csv start=2024-03-03T09:05:07 "
-                                              "mode=0 trigger-only=0 cycle=0.1 judge=0 min=0 max=0 polarity=0 crc=",
-                                              0),
-              0u)
-        << journal;
-    EXPECT_EQ(journal.substr(header, 15), "00001 +0001234 ");
-    EXPECT_EQ(journal.size(), header + 2 * kRecord);
-    EXPECT_EQ(journal.substr(header + kRecord, 15), "00002 -0000567 ");
+    // The bytes docs/journal.md describes, checks and all.
+    const std::string header =
+        "VX350-journal 1 name=R240303-0905-07.csv start=2024-03-03T09:05:07 mode=0 trigger-only=0 cycle=0.1 "
+        "judge=0 min=0 max=0 polarity=0 crc=CABA9FE1\n";
+    EXPECT_EQ(rig.files.journals[kJournal], header + "00001 +0001234 27\n00002 -0000567 BC\n");
     sample(rig, {89});
-    EXPECT_EQ(rig.files.journals[kJournal].size(), header + 3 * kRecord);
+    EXPECT_EQ(rig.files.journals[kJournal].size(), header.size() + 3 * kRecord);
     EXPECT_TRUE(rig.files.files.empty());
 
     stopRun(rig);
