@@ -25,8 +25,16 @@ public:
 
 enum class ScanEnd { WholeBatch, Stopped };
 
+struct ScanResult {
+    ScanEnd end = ScanEnd::WholeBatch;
+    // Bytes dealt with; a frame cut off at the end of the batch is not.
+    int consumed = 0;
+    // Status and reading frames with a good check byte.
+    int validFrames = 0;
+};
+
 // Finds each frame's start byte, checks its check byte and hands good frames
 // on by type. A bad frame goes as a block; bytes of an unknown type are skipped.
-ScanEnd scan_batch(const uint8_t* bytes, int count, MeterEvents& events);
+ScanResult scan_batch(const uint8_t* bytes, int count, MeterEvents& events);
 
 }  // namespace vx

@@ -40,10 +40,8 @@ void take_reading(Readings& readings, MeterStatus& meter, const ReadingReport& r
         }
         readings.latest = stored;
     }
-    readings.latestMode = meter.mode;
-    readings.pendingModes[readings.pendingCount] = meter.mode;
-    readings.pendingNumbers[readings.pendingCount] = ++readings.readingsTaken;
-    readings.pending[readings.pendingCount++] = stored;
+    ++readings.inBatch;
+    queue_reading(readings, stored, meter.mode);
 }
 
 void show_latest_reading(Readings& readings, const MeterStatus& meter, Ui& ui) {

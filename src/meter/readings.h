@@ -1,14 +1,12 @@
 #pragma once
-// The readings of the latest batch and the one on display.
+// The readings in arrival order and the one on display.
 #include <cstdint>
-
-#include "link/link_state.h"
-#include "link/frame.h"
 
 namespace vx {
 
-// A full batch is all reading frames at most: each of them gets a slot.
-inline constexpr int kPendingSlots = (kBatchMax + kMeterFrameLength - 1) / kMeterFrameLength;
+// Some six seconds of the meter's readings: far more than a popup-free tick
+// leaves waiting, and a bound when nothing takes them.
+inline constexpr int kQueuedReadings = 64;
 
 // A reading as a run stores it: its counts, the measuring mode whose scale
 // they are in, and its number in the order the readings were taken.
@@ -25,19 +23,30 @@ struct Readings {
     bool overRange = false;
     // The latest reading was an AC reading of the x1 range, shown with one decimal.
     bool acX1Range = false;
-    // The measuring mode the latest reading was taken in: the scale of its counts.
-    uint8_t latestMode = 0;
-    // Readings taken so far: the number of the latest.
+    // Readings of the latest batch.
+    int inBatch = 0;
+    // Readings taken so far: the number of the newest.
     uint32_t readingsTaken = 0;
-    // The readings of the latest batch in arrival order, as periodic samples,
-    // each with the mode it was taken in and its number. A slot keeps its
-    // reading until a later batch fills it.
-    int32_t pending[kPendingSlots] = {};
-    uint8_t pendingModes[kPendingSlots] = {};
-    uint32_t pendingNumbers[kPendingSlots] = {};
-    int pendingCount = 0;
+    // Readings as periodic samples, oldest first, that no sample has taken
+    // yet; when it is full the oldest goes.
+    TakenReading queued[kQueuedReadings] = {};
+    int queuedFirst = 0;
+    int queuedCount = 0;
+    // The newest reading as a periodic sample, and as a capture stores it
+    // with its marks: its mode and number.
+    TakenReading newest;
     // Display updates still to skip after MODE: they may carry the old mode.
     uint8_t displayUpdatesToSkip = 0;
 };
+
+// Queues a reading taken in `mode`, numbered after the one before.
+void queue_reading(Readings& readings, int32_t sample, uint8_t mode);
+// The oldest reading no sample took yet; the newest again when none came.
+TakenReading take_oldest_reading(Readings& readings);
+// The newest reading; the older ones are passed over.
+TakenReading take_newest_reading(Readings& readings);
+void forget_queued_readings(Readings& readings);
+// Only the readings of the latest batch stay queued: where a run begins.
+void keep_latest_batch(Readings& readings);
 
 }  // namespace vx

@@ -54,7 +54,7 @@ void show_loading_ended(MeterStatus& meter, Readings& readings, bool triggerOnly
     dim_function_controls(ui, false);
     ui.setAttribute(NUM_RECORD_CYCLE, ATTR_DIMMED, triggerOnly ? 1 : 0);
     readings.overRange = false;
-    readings.pendingCount = 0;
+    forget_queued_readings(readings);
     meter.readySincePowerOn = true;
 }
 

@@ -46,6 +46,8 @@ int run_monitor_program(SerialPort& port, DataFiles& files) {
     });
 
     const int status = run_window(*session, ui, finder);
+    if (!session->linkLoss().empty())
+        std::fprintf(stderr, "vx350-monitor: the link to the meter was lost: %s\n", session->linkLoss().c_str());
     if (session->portOpening() == PortOpening::Failed) report_open_failure(finder.found(), port.errorText());
     return status < 0 ? 255 : status;
 }

@@ -12,10 +12,11 @@ namespace {
 
 constexpr const char* kFileErrorTitle = "File error";
 
+// A notice, so that a running recording goes on taking its samples.
 void report(Ui& ui, const std::string& path, const std::string& reason, const std::string& keptNote) {
-    std::string message = "The data file " + path + " was not saved safely.\n" + reason;
+    std::string message = "The data file " + path + " could not be written.\n" + reason;
     if (!keptNote.empty()) message += "\n" + keptNote;
-    ui.showMessage(kFileErrorTitle, message);
+    ui.showNotice(kFileErrorTitle, message);
 }
 
 bool holds_bytes(DataFiles& files, const std::string& path, const std::string& text) {
@@ -64,18 +65,6 @@ SaveResult write_data_file(RecordingRun& run, DataFiles& files, Ui& ui, const Sa
     return result;
 }
 
-// The tick stays off for as long as `step` runs, and comes back only if it
-// was on: a write on closing or after a link failure must not wake it.
-template <typename Step>
-auto with_tick_off(Ui& ui, Step step) {
-    int timerWasOn = 0;
-    ui.getAttribute(TICK_TIMER, ATTR_ENABLED, timerWasOn);
-    ui.setAttribute(TICK_TIMER, ATTR_ENABLED, 0);
-    const auto result = step();
-    if (timerWasOn) ui.setAttribute(TICK_TIMER, ATTR_ENABLED, 1);
-    return result;
-}
-
 }  // namespace
 
 int32_t larger_sample(int32_t largest, int32_t sample) {
@@ -90,14 +79,16 @@ int32_t larger_sample(int32_t largest, int32_t sample) {
 }
 
 SaveResult save_data_file(RecordingRun& run, DataFiles& files, Ui& ui, const SaveOptions& options) {
-    return with_tick_off(ui, [&] { return write_data_file(run, files, ui, options); });
+    // The tick stays off for the whole write, and comes back only if it was on:
+    // a write on closing or after a link failure must not wake it.
+    int timerWasOn = 0;
+    ui.getAttribute(TICK_TIMER, ATTR_ENABLED, timerWasOn);
+    ui.setAttribute(TICK_TIMER, ATTR_ENABLED, 0);
+    const SaveResult result = write_data_file(run, files, ui, options);
+    if (timerWasOn) ui.setAttribute(TICK_TIMER, ATTR_ENABLED, 1);
+    return result;
 }
 
-void show_file_error(Ui& ui, std::string_view message) {
-    with_tick_off(ui, [&] {
-        ui.showMessage(kFileErrorTitle, message);
-        return 0;
-    });
-}
+void show_file_error(Ui& ui, std::string_view message) { ui.showNotice(kFileErrorTitle, message); }
 
 }  // namespace vx

@@ -1,6 +1,4 @@
 #pragma once
-#include <cstdint>
-
 #include "meter/readings.h"
 #include "record/recording_state.h"
 
@@ -8,6 +6,6 @@ namespace vx {
 
 // Counts a tick of a periodic run; true when a sample is due, and then the
 // reading it takes.
-bool periodic_sample_due(RecordingRun& run, const Readings& readings, TakenReading& reading);
+bool periodic_sample_due(RecordingRun& run, Readings& readings, TakenReading& reading);
 
 }  // namespace vx

@@ -55,7 +55,6 @@ void begin_run(RecordingRun& run, const RunSettings& settings, Clock& clock, Ui&
     begin_file(run, kFirstFileLetter, clock, ui);
     run.cycleTicks = cycle_ticks(settings.cycleSeconds);
     reset_counts(run, ui);
-    run.awaitingFirstReading = true;
     run.running = true;
     run.restoreAutoOff = false;
     ui.setFocus(SW_RECORD);
@@ -63,7 +62,6 @@ void begin_run(RecordingRun& run, const RunSettings& settings, Clock& clock, Ui&
 
 bool finish_run(RecordingRun& run, RunJournal& journal, DataFiles& files, Ui& ui) {
     run.running = false;
-    run.awaitingFirstReading = false;
     if (run.sampleCount != 0) save_file(run, journal, files, ui);
     else ui.setValue(DISPLAY_FILE_NAME, std::string_view("   "));
     for (int control : kUndimmedAtEnd) dim(ui, control, false);

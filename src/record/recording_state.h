@@ -13,8 +13,6 @@ inline constexpr int32_t kTriggerMark = 1000000;
 
 struct RecordingRun {
     bool running = false;
-    // Started, and no batch with a reading parsed since: the record button waits.
-    bool awaitingFirstReading = false;
     // "Trig Only" chosen: captures only, no periodic samples.
     bool triggerOnly = false;
     int32_t cycleTicks = 0;        // 0.1 s ticks per periodic sample
@@ -31,8 +29,6 @@ struct RecordingRun {
     char fileName[260] = {};       // of the current file, without its directory
     FileSettings file;             // of the current file, from its first sample on
     uint32_t fileFirstReading = 0; // the number of the reading that began the current file
-    // At a 0.1 s cycle: the next sample takes the second reading of the batch.
-    bool pickSecondReading = false;
 };
 
 }  // namespace vx

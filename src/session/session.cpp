@@ -1,5 +1,7 @@
 #include "session/session.h"
 
+#include <cstring>
+
 #include "judge/limits.h"
 #include "judge/trigger.h"
 #include "link/command.h"
@@ -64,12 +66,14 @@ int Session::windowEvent(int event, int eventData1, int) {
     return 0;
 }
 
-void Session::parseBatch() {
-    readings.pendingCount = 0;
+ScanResult Session::parseBatch() {
+    readings.inBatch = 0;
     readingInBatch_ = false;
-    if (scan_batch(link.batch, link.batchLength, *this) == ScanEnd::Stopped) return;
-    if (readingInBatch_) show_latest_reading(readings, meter, ui_);
-    if (run.awaitingFirstReading && run.running && readings.pendingCount) run.awaitingFirstReading = false;
+    const ScanResult scan = scan_batch(link.batch, link.batchLength, *this);
+    link.carried = link.batchLength - scan.consumed;
+    if (link.carried > 0) std::memmove(link.batch, link.batch + scan.consumed, link.carried);
+    if (scan.end == ScanEnd::WholeBatch && readingInBatch_) show_latest_reading(readings, meter, ui_);
+    return scan;
 }
 
 bool Session::statusReport(const StatusReport& report) {
@@ -132,15 +136,15 @@ void Session::loadingEnded() {
     run.sampleCount = 0;
 }
 
+// A running recording always stops, whatever the meter sends or reports.
 void Session::pressRecord() {
-    if (meter.errorReported || run.awaitingFirstReading) return;
     if (run.running) endRunWithSaving();
-    else startRun();
+    else if (!meter.errorReported) startRun();
 }
 
 void Session::startRun() {
     begin_run(run, settings_.current(), clock_, ui_);
-    readings.pendingCount = 0;
+    keep_latest_batch(readings);
     if (run.triggerOnly) {
         trigger.armedBeforeRun = trigger.armed;
         trigger.armed = true;
@@ -168,7 +172,7 @@ void Session::captureReading() {
     if (!trigger.armed) return;
     const int32_t sample = capture_reading(trigger, readings, meter.mode, settings_.current(), ui_);
     if (!run.running) return;
-    storeSample(TakenReading{sample, readings.latestMode, readings.readingsTaken});
+    storeSample(TakenReading{sample, readings.newest.mode, readings.newest.number});
     // Trigger-only files have no measured time to correct.
     run.triggerSamples = run.triggerOnly ? 0 : run.triggerSamples + 1;
     afterSampleStored();
@@ -183,10 +187,7 @@ void Session::storeSample(const TakenReading& reading) {
     append_sample(run, reading.value, journal, files_, ui_);
 }
 
-void Session::continueInNextFile() {
-    continue_in_next_file(run, journal, files_, clock_, ui_);
-    readings.pendingCount = 0;
-}
+void Session::continueInNextFile() { continue_in_next_file(run, journal, files_, clock_, ui_); }
 
 void Session::afterSampleStored() {
     if (run.sampleCount >= kFileSamples) continueInNextFile();

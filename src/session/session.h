@@ -46,8 +46,9 @@ public:
     PortOpening openMeterPort(PortFinder& finder);
     // The displays as the window starts.
     void prepareDisplays();
-    // Parses the batch in link.batch, as a read tick does.
-    void parseBatch();
+    // Parses the batch in link.batch, as a read tick does; a frame cut off at
+    // its end stays there for the next read.
+    ScanResult parseBatch();
     // Every 0.1 s: reads the port on three ticks of five, blinks, samples.
     void tick();
     // The last step of every tick: a periodic run's sample when one is due.
@@ -62,6 +63,8 @@ public:
     int controlEvent(int control, int event, int eventData1, int eventData2) override;
     int windowEvent(int event, int eventData1, int eventData2) override;
 
+    // Why the link was given up; empty while it holds.
+    const std::string& linkLoss() const { return linkLoss_; }
     // How openMeterPort ended, and the device it found.
     PortOpening portOpening() const { return portOpening_; }
     const std::string& device() const { return device_; }
@@ -84,7 +87,7 @@ private:
 
     void readStep();
     bool readBatch();
-    void linkFailure();
+    void linkFailure(const std::string& reason);
     void blinkStep();
 
     void pressRecord();
@@ -108,6 +111,7 @@ private:
     std::string device_;
     PortOpening portOpening_ = PortOpening::NotFound;
     bool readingInBatch_ = false;
+    std::string linkLoss_;
     bool closing_ = false;
 };
 

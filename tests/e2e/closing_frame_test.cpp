@@ -27,7 +27,6 @@ private slots:
             QVERIFY(meter_ready(monitor));
             // The meter's power-off is on again after the last close, or the run would not switch it off.
             monitor.click(SW_RECORD);
-            QVERIFY(start_lock_open(monitor));
             QVERIFY2(monitor.waitFor([&] { return heard() == 2 * close - 1; }),
                      qPrintable(QString("the run's start, close %1: %2 frames").arg(close).arg(heard())));
 

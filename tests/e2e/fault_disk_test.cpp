@@ -61,20 +61,24 @@ class FaultDiskTest : public QObject {
     Q_OBJECT
     QTemporaryDir dir;
 
-    // What is wrong after the failed write, if anything: a popup when the
+    // What is wrong after the failed write, if anything: a notice that the
     // journal could not be written and the run went on, then one for the
-    // data file, each naming its file and the system's reason, the second
-    // also what the journal kept; and the window is to be back to its idle
-    // look with the tick running, so that the program goes on.
+    // data file (the two may show as one), each naming its file and the
+    // system's reason, the second also what the journal kept; and the window
+    // is to be back to its idle look with the tick running, so that the
+    // program goes on.
     static QString reportFault(LiveMonitor& monitor, const QString& fileName, const QString& reason,
                                const QString& kept) {
-        const QStringList& popups = monitor.popups;
-        const QString journal = fileName + ".journal cannot be written.\n";
-        if (popups.size() != 2 || !popups[0].startsWith("File error|The journal ") || !popups[0].contains(journal) ||
-            !popups[0].contains(reason) || !popups[0].contains("The recording goes on") ||
-            !popups[1].startsWith("File error|The data file ") || !popups[1].contains(fileName) ||
-            !popups[1].contains(reason) || (kept.isEmpty() ? popups[1].contains("kept") : !popups[1].contains(kept)))
-            return "popups: " + popups.join(" / ");
+        const auto shown = [&] { return monitor.popups.join("\n\n"); };
+        monitor.waitFor([&] { return shown().contains("The data file "); }, 2000);
+        const QString text = shown();
+        const QString dataFile = text.mid(text.indexOf("The data file "));
+        if (!text.startsWith("File error|The journal " ) ||
+            !text.contains(fileName + ".journal cannot be written.\n") || !text.contains(reason + "\nThe recording goes on") ||
+            !dataFile.startsWith("The data file ") || !dataFile.contains(fileName + " could not be written.\n") ||
+            !dataFile.contains(reason) ||
+            (kept.isEmpty() ? text.contains("kept in the journal") : !dataFile.contains(kept)))
+            return "popups: " + monitor.popups.join(" / ");
         if (monitor.text(CAPTION_RECORD_ACTION) != "START") return "record caption " + monitor.text(CAPTION_RECORD_ACTION);
         if (!monitor.ui.timerActive() || !monitor.enabled(SW_RECORD)) return "the window does not go on";
         return {};
@@ -129,7 +133,6 @@ private slots:
         for (int i = 0; i < 250; ++i) monitor.key(Qt::Key_F9);
         QCOMPARE(monitor.text(DISPLAY_DATA_COUNT), "250");
         const QString fileName = monitor.text(DISPLAY_FILE_NAME);
-        QVERIFY(start_lock_open(monitor));
         monitor.click(SW_RECORD);
 
         const QString journal = fileName + ".journal";
@@ -137,18 +140,19 @@ private slots:
                                           " of its 250 samples are kept in the journal " + data + "/" + journal);
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
         QCOMPARE(folder_entries(data), QStringList{journal});
-        const int kept = monitor.popups[1].section("The first ", 1).section(' ', 0, 0).toInt();
-        QVERIFY2(kept > 0 && kept < 250, qPrintable(monitor.popups[1]));
+        const QString shown = monitor.popups.join("\n\n");
+        const int kept = shown.section("The first ", 1).section(' ', 0, 0).toInt();
+        QVERIFY2(kept > 0 && kept < 250, qPrintable(shown));
+        const qsizetype noticesBefore = monitor.popups.size();
         // With room again, the next run's file is written whole.
         disk.empty();
         monitor.click(SW_RECORD);
         monitor.key(Qt::Key_F9);
-        QVERIFY(start_lock_open(monitor));
         monitor.click(SW_RECORD);
         const QList<DataFile> files = data_files(data);
         QCOMPARE(files.size(), 1);
         QVERIFY(files[0].complete());
-        QCOMPARE(monitor.popups.size(), 2);
+        QCOMPARE(monitor.popups.size(), noticesBefore);
         first.reset();
 
         // The next start saves what the journal kept, as the run would have

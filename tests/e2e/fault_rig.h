@@ -20,10 +20,11 @@
 #include "meter_sim.h"
 #include "platform/meter_port_finder.h"
 #include "platform/posix_data_files.h"
-#include "program/monitor_program.h"
 #include "platform/posix/posix_serial_port.h"
+#include "program/monitor_program.h"
 #include "pty_link.h"
 #include "tests/e2e/live_monitor.h"
+#include "tests/support/shown_message_box.h"
 #include "window/window_table.h"
 
 namespace vx::e2e {
@@ -37,11 +38,6 @@ inline QString subfolder(const QTemporaryDir& dir, const QString& name) {
 // The meter reported on and ready: the record and meter keys can be used.
 inline bool meter_ready(LiveMonitor& monitor) {
     return monitor.waitFor([&] { return monitor.enabled(SW_RECORD) && monitor.enabled(SW_HOLD); });
-}
-
-// A reading came in since the run began, so the record button stops it.
-inline bool start_lock_open(LiveMonitor& monitor) {
-    return monitor.waitFor([&] { return !monitor.session->run.awaitingFirstReading; });
 }
 
 // The file header's lines before the first sample line.
@@ -127,7 +123,7 @@ inline ProgramRun run_program(const QString& port, const QString& dataDir,
     elapsed.start();
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->isVisible()) {
+        if (QMessageBox* box = test::shown_message_box()) {
             run.popups << box->windowTitle() + "|" + box->text();
             run.filesAtPopup << data_files(dataDir);
             box->buttons().first()->click();

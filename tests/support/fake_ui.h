@@ -29,6 +29,7 @@ struct FakeControl {
 struct Popup {
     std::string title, message;
     bool timerEnabled;  // the timer's state while the popup was shown
+    bool modal = true;  // false: a notice, which holds nothing up
 };
 
 struct FileDialogAnswer {
@@ -59,6 +60,7 @@ public:
     void setFocus(int control) override;
     void showImage(int control, std::string_view path) override;
     void showMessage(std::string_view title, std::string_view message) override;
+    void showNotice(std::string_view title, std::string_view message) override;
     int chooseFile(const FileSelectSettings& settings, std::string& path) override;
 
     // Inspection

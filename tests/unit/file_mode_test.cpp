@@ -51,11 +51,11 @@ void expectAll(const std::vector<std::string>& values, const std::string& value)
 }
 
 // A DC x1 run at 0.1 s judged up to 2000.0 mT, whose meter goes to DC x10
-// in the middle of a batch; `skewed` puts the run's turn of first and second
-// reading the other way round at the change.
+// in the middle of a batch. With `capture`, a capture takes the new mode's
+// reading at once, while a reading of the old mode still waits to be sampled.
 TEST(FileMode, AChangeOfModeEndsTheFileInItsOwnModeAndSettings) {
-    for (bool skewed : {false, true}) {
-        SCOPED_TRACE(skewed ? "second reading first" : "first reading first");
+    for (bool capture : {false, true}) {
+        SCOPED_TRACE(capture ? "a capture at the change" : "samples only");
         TestRig rig;
         rig.receive(statusFrame(onFlags(MODE_DC_X1)) + readingFrame(1234) + readingFrame(1234));
         ASSERT_TRUE(rig.ui.toggleBox(CHECK_JUDGMENT));
@@ -63,10 +63,13 @@ TEST(FileMode, AChangeOfModeEndsTheFileInItsOwnModeAndSettings) {
         rig.ui.enterValue(NUM_RECORD_CYCLE, 0.1);
         ASSERT_TRUE(rig.ui.commit(SW_RECORD));
         for (int batch = 0; batch < 5; ++batch) rig.receive(readingFrame(1234) + readingFrame(1234));
-        if (skewed) rig.session.run.pickSecondReading = !rig.session.run.pickSecondReading;
         rig.clock.time.second = 30;
 
-        rig.receive(readingFrame(1234) + statusFrame(onFlags(MODE_DC_X10)) + readingFrame(12340));
+        rig.receive(readingFrame(1234) + readingFrame(1234) + statusFrame(onFlags(MODE_DC_X10)) + readingFrame(12340));
+        if (capture) {
+            rig.session.trigger.armed = true;
+            rig.session.captureReading();
+        }
         for (int batch = 0; batch < 5; ++batch) rig.receive(readingFrame(12340) + readingFrame(12340));
         ASSERT_TRUE(rig.ui.commit(SW_RECORD));
 

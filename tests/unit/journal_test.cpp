@@ -34,7 +34,6 @@ void ready(TestRig& rig, uint8_t mode = MODE_DC_X1) { rig.receive(statusFrame(on
 void startRun(TestRig& rig, double cycleSeconds = 0.1) {
     rig.ui.enterValue(NUM_RECORD_CYCLE, cycleSeconds);
     ASSERT_TRUE(rig.ui.commit(SW_RECORD));
-    rig.session.run.awaitingFirstReading = false;  // a reading came in: the record button stops the run
 }
 
 void stopRun(TestRig& rig) { ASSERT_TRUE(rig.ui.commit(SW_RECORD)); }
@@ -43,8 +42,8 @@ void stopRun(TestRig& rig) { ASSERT_TRUE(rig.ui.commit(SW_RECORD)); }
 void sample(TestRig& rig, std::initializer_list<int32_t> values, uint8_t mode = MODE_DC_X1) {
     Readings& readings = rig.session.readings;
     for (int32_t v : values) {
-        readings.pending[0] = readings.pending[1] = v;
-        readings.pendingModes[0] = readings.pendingModes[1] = mode;
+        forget_queued_readings(readings);
+        queue_reading(readings, v, mode);
         const auto before = rig.session.run.sampleCount;
         for (int tick = 0; tick < 600 && rig.session.run.sampleCount == before; ++tick) rig.session.samplingStep();
     }
@@ -52,8 +51,8 @@ void sample(TestRig& rig, std::initializer_list<int32_t> values, uint8_t mode = 
 
 void capture(TestRig& rig, int32_t latest, uint8_t mode = MODE_DC_X1, bool overRange = false) {
     rig.session.trigger.armed = true;
+    queue_reading(rig.session.readings, latest, mode);
     rig.session.readings.latest = latest;
-    rig.session.readings.latestMode = mode;
     rig.session.readings.overRange = overRange;
     rig.session.captureReading();
 }
@@ -323,7 +322,7 @@ TEST(Journal, AJournalWhoseFileCannotBeWrittenStays) {
     next.session.recoverLeftRuns();
     ASSERT_EQ(next.ui.popups().size(), 1u);
     EXPECT_EQ(next.ui.popups()[0].title, "File error");
-    EXPECT_EQ(next.ui.popups()[0].message, "The data file " + kFile + " was not saved safely.\n"
+    EXPECT_EQ(next.ui.popups()[0].message, "The data file " + kFile + " could not be written.\n"
                                            "No space left on device\nIts samples are kept in the journal " +
                                                kJournal + ".");
     EXPECT_EQ(next.files.journals.size(), 1u);
@@ -362,8 +361,7 @@ TEST(Journal, AJournalThatCannotBeWrittenLeavesTheRunInMemory) {
         EXPECT_EQ(rig.ui.popups()[0].message,
                   "The journal " + kJournal + " cannot be written.\n" + c.reason +
                       "\nThe recording goes on; its samples are kept in memory until its data file is written.");
-        EXPECT_FALSE(rig.ui.popups()[0].timerEnabled);
-        EXPECT_TRUE(rig.ui.timerEnabled());
+        EXPECT_TRUE(rig.ui.popups()[0].timerEnabled) << "a notice holds nothing up";
 
         rig.files.failWrite = c.failWrite;
         stopRun(rig);
@@ -372,7 +370,7 @@ TEST(Journal, AJournalThatCannotBeWrittenLeavesTheRunInMemory) {
         if (!c.failWrite) continue;
         ASSERT_EQ(rig.ui.popups().size(), 2u);
         EXPECT_EQ(rig.ui.popups()[1].message,
-                  "The data file " + kFile + " was not saved safely.\nNo space left on device" + c.kept);
+                  "The data file " + kFile + " could not be written.\nNo space left on device" + c.kept);
     }
 }
 

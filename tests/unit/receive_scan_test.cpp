@@ -28,7 +28,7 @@ struct ScanCase {
     bool meterOnBefore;
     Bytes batch;
     uint8_t powerAfter;
-    std::vector<int32_t> stored;  // the pending readings after the batch
+    std::vector<int32_t> stored;  // the readings queued for sampling after the batch
     std::string shown;            // DISPLAY_READING after the batch
 };
 
@@ -62,8 +62,7 @@ TEST(ReceiveScan, HandlesFramesInArrivalOrderAndSkipsTheRest) {
         rig.ui.setValue(DISPLAY_READING, kUntouched);
         rig.parse(c.batch);
         EXPECT_EQ(rig.session.meter.poweredOn, c.powerAfter);
-        ASSERT_EQ(rig.session.readings.pendingCount, c.stored.size());
-        for (size_t i = 0; i < c.stored.size(); ++i) EXPECT_EQ(rig.session.readings.pending[i], c.stored[i]) << i;
+        EXPECT_EQ(queued(rig.session.readings), c.stored);
         EXPECT_EQ(rig.ui.text(DISPLAY_READING), c.shown);
     }
 }
@@ -76,8 +75,11 @@ TEST(ReceiveScan, NeverReadsPastTheBatch) {
     for (size_t i = 0; i < leftover.size(); ++i) rig.session.link.batch[i] = leftover[i];
     rig.session.link.batchLength = 7;
     rig.session.parseBatch();
-    EXPECT_EQ(rig.session.readings.pendingCount, 1);
+    EXPECT_EQ(rig.session.readings.inBatch, 1);
     EXPECT_EQ(rig.session.readings.latest, 100);
+    // The start of the cut frame waits at the head of the batch for the rest.
+    EXPECT_EQ(rig.session.link.carried, 2);
+    EXPECT_EQ(rig.session.link.batch[0], kStartByte);
 }
 
 TEST(CommandFrame, EachCodeGoesOutWithItsCheckByte) {

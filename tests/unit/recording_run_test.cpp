@@ -29,8 +29,6 @@ struct RecordingRunTest : ::testing::Test {
     ReadyRig rig;
 
     bool press() { return rig.ui.commit(SW_RECORD); }
-    // What the reading-frame handling does once a reading of the run has come in.
-    void readingArrived() { rig.session.run.awaitingFirstReading = 0; }
     // Samples as a run stores them, without their journal.
     void store(std::initializer_list<int32_t> samples) {
         if (rig.session.run.sampleCount == 0) rig.session.run.file = rig.fileSettings();
@@ -46,7 +44,7 @@ struct RecordingRunTest : ::testing::Test {
 TEST_F(RecordingRunTest, StartLocksTheControlsAndBeginsAFile) {
     rig.ui.setValue(NUM_RECORD_CYCLE, 0.7);
     auto& st = rig.session;
-    st.run.sampleCount = 55, st.readings.pendingCount = 2, st.run.ticksSinceSample = 4, st.run.triggerSamples = 3;
+    st.run.sampleCount = 55, st.readings.queuedCount = 2, st.run.ticksSinceSample = 4, st.run.triggerSamples = 3;
 
     ASSERT_TRUE(press());
 
@@ -61,12 +59,11 @@ TEST_F(RecordingRunTest, StartLocksTheControlsAndBeginsAFile) {
     EXPECT_EQ(rig.ui.text(DISPLAY_FILE_NAME), "R240303-0905-07.csv");
     EXPECT_EQ(st.run.cycleTicks, 7);
     EXPECT_EQ(st.run.sampleCount, 0);
-    EXPECT_EQ(st.readings.pendingCount, 0);
+    EXPECT_EQ(st.readings.queuedCount, 0);
     EXPECT_EQ(st.run.ticksSinceSample, 0);
     EXPECT_EQ(st.run.triggerSamples, 0);
     EXPECT_EQ(rig.ui.text(DISPLAY_DATA_COUNT), "0");
     EXPECT_EQ(st.run.running, 1);
-    EXPECT_EQ(st.run.awaitingFirstReading, 1);
     EXPECT_EQ(st.run.restoreAutoOff, 0);
     EXPECT_EQ(rig.ui.focus(), SW_RECORD);
     EXPECT_TRUE(rig.com.writes.empty());
@@ -89,7 +86,6 @@ TEST_F(RecordingRunTest, ControlsAreDimmedAndGivenBackInOrder) {
     WindowRunSettings settings{ui};
     auto session = std::make_unique<Session>(SessionServices{ui, rig.com, rig.clock, rig.files, rig.launcher, settings});
     const auto pressed = [&] { session->controlEvent(SW_RECORD, EVENT_COMMIT, 0, 0); };
-    const auto readingArrived = [&] { session->run.awaitingFirstReading = false; };
 
     pressed();
     const std::vector<std::pair<int, int>> atStart = {
@@ -98,7 +94,6 @@ TEST_F(RecordingRunTest, ControlsAreDimmedAndGivenBackInOrder) {
     EXPECT_EQ(ui.dims, atStart);
 
     ui.dims.clear();
-    readingArrived();
     pressed();
     const std::vector<std::pair<int, int>> atStop = {
         {SW_HOLD, 0}, {SW_MODE, 0},  {SW_ZERO, 0},    {SW_OPEN_DATA, 0},     {CHECK_JUDGMENT, 0},
@@ -134,14 +129,12 @@ TEST_F(RecordingRunTest, FileNameHasTwoDigitFieldsFromTheClock) {
         EXPECT_EQ(rig.ui.text(DISPLAY_FILE_NAME), c.name);
         EXPECT_EQ(rig.session.run.fileStart.year, c.time.year);
         EXPECT_EQ(rig.session.run.fileStart.second, c.time.second);
-        readingArrived();
         press();
     }
 }
 
 TEST_F(RecordingRunTest, StopWritesTheFileAndUnlocks) {
     press();
-    readingArrived();
     store({1234, 1000100});
     rig.session.run.triggerSamples = 1;
 
@@ -151,7 +144,6 @@ TEST_F(RecordingRunTest, StopWritesTheFileAndUnlocks) {
     EXPECT_TRUE(contains("R240303-0905-07.csv", "Start Time:,2024.03.03 09:05,\n"));
     EXPECT_TRUE(contains("R240303-0905-07.csv", " 1, N , 123.4 ,    ,    ,\n 2, N , 10.0 ,    , T ,\n"));
     EXPECT_EQ(rig.session.run.running, 0);
-    EXPECT_EQ(rig.session.run.awaitingFirstReading, 0);
     EXPECT_EQ(rig.ui.text(CAPTION_RECORD_ACTION), "START");
     EXPECT_EQ(rig.ui.ctrl(SW_RECORD).image, img::kRecordIdle);
     EXPECT_EQ(rig.ui.color(TITLE_RECORD), kWhite);
@@ -161,26 +153,14 @@ TEST_F(RecordingRunTest, StopWritesTheFileAndUnlocks) {
 
 TEST_F(RecordingRunTest, StopWithoutSamplesWritesNothing) {
     press();
-    readingArrived();
     press();
     EXPECT_TRUE(rig.files.files.empty());
     EXPECT_EQ(rig.ui.text(DISPLAY_FILE_NAME), "   ");
     EXPECT_EQ(rig.session.run.running, 0);
 }
 
-TEST_F(RecordingRunTest, PressIsIgnoredUntilTheFirstReadingOfTheRun) {
-    press();
-    store({100});
-    press();
-    EXPECT_EQ(rig.session.run.running, 1);
-    EXPECT_TRUE(rig.files.files.empty());
-    readingArrived();
-    press();
-    EXPECT_EQ(rig.session.run.running, 0);
-    EXPECT_TRUE(hasFile("R240303-0905-07.csv"));
-}
-
-TEST_F(RecordingRunTest, MeterErrorBlocksStartAndStop) {
+// A run that a meter error would never end without a sample stops at the button.
+TEST_F(RecordingRunTest, MeterErrorBlocksTheStartButNotTheStop) {
     rig.session.meter.errorReported = 1;
     press();
     EXPECT_EQ(rig.session.run.running, 0);
@@ -188,12 +168,11 @@ TEST_F(RecordingRunTest, MeterErrorBlocksStartAndStop) {
 
     rig.session.meter.errorReported = 0;
     press();
-    readingArrived();
     store({100});
     rig.session.meter.errorReported = 1;
     press();
-    EXPECT_EQ(rig.session.run.running, 1);
-    EXPECT_TRUE(rig.files.files.empty());
+    EXPECT_EQ(rig.session.run.running, 0);
+    EXPECT_TRUE(hasFile("R240303-0905-07.csv"));
 }
 
 TEST_F(RecordingRunTest, AutomaticPowerOffIsToggledOnlyWhenItWasOn) {
@@ -205,7 +184,6 @@ TEST_F(RecordingRunTest, AutomaticPowerOffIsToggledOnlyWhenItWasOn) {
         EXPECT_EQ(rig.com.writes.size(), autoOff ? 1u : 0u);
         EXPECT_EQ(rig.session.run.restoreAutoOff, autoOff);
 
-        rig.session.run.awaitingFirstReading = 0;
         rig.session.link.sendGuardTicks = 2;  // the send guard holds back meter keys, not this frame
         rig.ui.commit(SW_RECORD);
         const std::vector<std::vector<uint8_t>> expected(autoOff ? 2 : 0, kAutoOffFrame);
@@ -226,7 +204,6 @@ TEST_F(RecordingRunTest, TriggerOnlyRunArmsTheTriggerAndPutsItBack) {
         rig.ui.commit(SW_RECORD);
         EXPECT_EQ(rig.session.trigger.armed, 1);
         EXPECT_EQ(rig.session.trigger.armedBeforeRun, armedBefore);
-        rig.session.run.awaitingFirstReading = 0;
         rig.session.run.samples[rig.session.run.sampleCount++] = 1000150;
         rig.ui.commit(SW_RECORD);
 
@@ -264,7 +241,6 @@ TEST_F(RecordingRunTest, RecordCycleIsCutToTenths) {
 
 TEST_F(RecordingRunTest, FullBufferChangesToANewFile) {
     press();
-    readingArrived();
     for (int i = 0; i < kFileSamples; ++i) rig.session.run.samples[i] = 1000 + i % 7;
     rig.session.run.sampleCount = kFileSamples;
     rig.ui.setValue(DISPLAY_DATA_COUNT, std::string_view("12000"));
@@ -292,13 +268,11 @@ TEST_F(RecordingRunTest, FullBufferChangesToANewFile) {
 
 TEST_F(RecordingRunTest, SecondRunInTheSameSecondKeepsTheFirstFile) {
     press();
-    readingArrived();
     store({100});
     press();
     const std::string first = file("R240303-0905-07.csv");
 
     press();
-    readingArrived();
     store({200, 300});
     press();
 
@@ -319,7 +293,6 @@ TEST(ClosingDuringARun, SavesItAndLetsTheClosingFrameLeaveBeforeThePortCloses) {
         if (drainFails) rig.com.failOn("drain");
         rig.session.meter.autoOffEnabled = 1;
         rig.ui.commit(SW_RECORD);
-        rig.session.run.awaitingFirstReading = 0;
         rig.session.run.file = rig.fileSettings();
         rig.session.run.samples[0] = 100;
         rig.session.run.sampleCount = 1;

@@ -57,7 +57,7 @@ TEST(StatusFrame, FlagsEqualToTheStartingOldStateOnlyReadTheErrorCode) {
     EXPECT_EQ(rig.session.meter.poweredOn, 0);
     EXPECT_EQ(rig.session.meter.loading, 1);
     EXPECT_EQ(rig.session.meter.errorReported, 0);  // still counted as loading
-    EXPECT_EQ(rig.session.readings.pendingCount, 0);
+    EXPECT_EQ(rig.session.readings.inBatch, 0);
     EXPECT_TRUE(rig.ui.dimmed(SW_HOLD));
     EXPECT_EQ(rig.ui.text(DISPLAY_READING), " ");
 }

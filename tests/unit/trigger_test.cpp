@@ -33,7 +33,7 @@ void armTrigger(TestRig& rig) {
 void setReading(Session& st, uint8_t mode, int32_t value, bool overRange = false, bool acX1 = false) {
     st.meter.mode = mode;
     st.readings.latest = value;
-    st.readings.latestMode = mode;
+    st.readings.newest.mode = mode;
     st.readings.overRange = overRange;
     st.readings.acX1Range = acX1;
 }
@@ -188,7 +188,6 @@ TEST(TriggerButton, ArmingAgainDuringARunKeepsTheCapturesOutOfTheMeasuredTime) {
     rig.receive(test::statusFrame(STATUS_POWER) + test::readingFrame(100) + test::readingFrame(100));
     rig.ui.enterValue(NUM_RECORD_CYCLE, 1.0);
     ASSERT_TRUE(rig.ui.commit(SW_RECORD));
-    rig.session.run.awaitingFirstReading = false;
     armTrigger(rig);
     for (int tick = 0; tick < 100; ++tick) rig.session.samplingStep();
     for (int capture = 0; capture < 3; ++capture) rig.session.captureReading();

@@ -104,7 +104,7 @@ void QtUi::setImage(int control, std::string_view name) {
     QtControl* c = find(control);
     if (!c) return;
     const QString file = find_image(to_qt(name), imageFolders_);
-    if (file.isEmpty()) return;
+    if (file.isEmpty() || file == c->imageFile) return;
     const QImage image = QImageReader(file).read();
     if (image.isNull()) return;
     if (auto* button = dynamic_cast<PictureButton*>(c->widget)) button->setImage(QPixmap::fromImage(image));
@@ -213,6 +213,19 @@ void QtUi::showMessage(std::string_view title, std::string_view message) {
     QMessageBox box(QMessageBox::NoIcon, to_qt(title), to_qt(message), QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
     box.exec();
+}
+
+void QtUi::showNotice(std::string_view title, std::string_view message) {
+    if (notice_ && notice_->isVisible()) {
+        notice_->setText(notice_->text() + "\n\n" + to_qt(message));
+        return;
+    }
+    QWidget* parent = window_ && window_->isVisible() ? window_.get() : nullptr;
+    notice_ = new QMessageBox(QMessageBox::Warning, to_qt(title), to_qt(message), QMessageBox::Ok, parent);
+    notice_->setTextFormat(Qt::PlainText);
+    notice_->setWindowModality(Qt::NonModal);
+    notice_->setAttribute(Qt::WA_DeleteOnClose);
+    notice_->show();
 }
 
 int QtUi::chooseFile(const FileSelectSettings& settings, std::string& path) {

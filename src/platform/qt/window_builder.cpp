@@ -153,10 +153,10 @@ std::map<int, QtControl> build_controls(QWidget& window, const CommitFn& commit)
     return controls;
 }
 
-void set_text(QtControl& control, const QString& text) {
-    auto* label = qobject_cast<QLabel*>(control.widget);
-    if (!label) return;
-    label->setText(text);
+namespace {
+
+// Auto-sized texts fit their text, right-aligned ones grow to the left.
+void fit_text(QtControl& control, QLabel* label) {
     if (label->alignment() & Qt::AlignRight) {
         const int width = std::max(control.home.width(), label->sizeHint().width());
         label->setGeometry(control.home.right() + 1 - width, control.home.top(), width, control.home.height());
@@ -165,7 +165,18 @@ void set_text(QtControl& control, const QString& text) {
     }
 }
 
+}  // namespace
+
+void set_text(QtControl& control, const QString& text) {
+    auto* label = qobject_cast<QLabel*>(control.widget);
+    // The tick sets the same texts again and again: only a change repaints.
+    if (!label || label->text() == text) return;
+    label->setText(text);
+    fit_text(control, label);
+}
+
 void set_text_color(QtControl& control, int rgb) {
+    if (control.textColor == rgb) return;
     control.textColor = rgb;
     if (control.label) return paint_foreground(*control.label, rgb);
     if (auto* field = dynamic_cast<NumericField*>(control.widget)) return field->setTextColor(rgb);
@@ -175,7 +186,7 @@ void set_text_color(QtControl& control, int rgb) {
 void set_right_aligned(QtControl& control) {
     if (auto* label = qobject_cast<QLabel*>(control.widget)) {
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        set_text(control, label->text());
+        fit_text(control, label);
     }
 }
 
