@@ -84,7 +84,6 @@ void record(vx::DataFiles& files, int ticks, Figures& figures) {
     }
     figures.samples += session->run.sampleCount;
     figures.cpu += cpu_seconds() - cpuAtStart;
-    session->run.awaitingFirstReading = false;
     ui.commit(vx::SW_RECORD);
 }
 
