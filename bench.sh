@@ -1,6 +1,7 @@
 #!/bin/sh
 # Builds the benchmarks (Release, in build-bench/) and runs them all; each
-# prints its figures next to its floor. Takes a little over a minute and a half.
+# prints its figures next to its floor. Takes about four minutes, two of them
+# the journal's benchmark, which records for twice the CPU span.
 # Usage: ./bench.sh [SECONDS]   (the CPU span, 60 by default)
 set -eu
 root=$(cd "$(dirname "$0")" && pwd)
@@ -8,7 +9,7 @@ build="$root/build-bench"
 seconds=${1:-60}
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVX_BENCH=ON >/dev/null
-cmake --build "$build" -j2 --target file_write_bench scan_bench trend_bench program_bench >/dev/null
+cmake --build "$build" -j2 --target file_write_bench journal_bench scan_bench trend_bench program_bench >/dev/null
 
 echo "== machine"
 echo "$(uname -srm); $(nproc) cores; $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)"
@@ -17,6 +18,9 @@ echo "$(awk '/MemTotal/ {printf "%.1f GB memory", $2 / 1048576}' /proc/meminfo);
 echo
 echo "== writing a full data file"
 "$build/bench/file_write_bench"
+echo
+echo "== the journal of a run at 0.1 s"
+"$build/bench/journal_bench" "$seconds"
 echo
 echo "== receive scan"
 runtime=$(mktemp -d)

@@ -21,10 +21,10 @@ struct SaveOptions {
 
 // Writes the run's current file into the data directory, never over another
 // file: a taken name moves on to the next "_N", and the run's file name with
-// it. A failure is shown in a popup. No tick runs during the write.
+// it. A failure is shown in a notice. No tick runs during the write.
 SaveResult save_data_file(RecordingRun& run, DataFiles& files, Ui& ui, const SaveOptions& options = {});
 
-// The "File error" popup; no tick runs while it shows.
+// The "File error" notice: the program goes on while it shows.
 void show_file_error(Ui& ui, std::string_view message);
 
 // The sample of largest magnitude with its trigger mark taken off; over-range

@@ -1,8 +1,8 @@
 #include "record/journal_format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <vector>

@@ -30,7 +30,7 @@ void journal_latest_sample(RunJournal& journal, const RecordingRun& run, Ui& ui)
 void journal_sync_step(RunJournal& journal, Ui& ui);
 // The current file goes on in a next one: its data file is a continuation.
 void journal_continuation(RunJournal& journal, const RecordingRun& run, Ui& ui);
-// For the popup of a failed write: where the samples are kept.
+// For the notice of a failed write: where the samples are kept.
 std::string journal_kept_note(const RunJournal& journal, const RecordingRun& run);
 // The file is written: its journal goes once the data file is safe, and is
 // kept otherwise.

@@ -183,8 +183,9 @@ private slots:
         const QStringList left = data_folder(data);
         QVERIFY2(left.size() == 1 && left[0].endsWith(".csv.journal"), qPrintable(left.join(", ")));
 
-        LiveMonitor next(data);
-        QVERIFY(next.start(recording.meter.link()));
+        // The next start, as main runs it; its window is closed once shown.
+        const ProgramRun next = run_program(recording.meter.link(), data, [](QWidget& window) { window.close(); }, 10000);
+        QCOMPARE(next.status, 0);
         const QList<DataFile> files = data_files(data);
         QCOMPARE(data_folder(data), QStringList{files.value(0).name});
         QCOMPARE(files[0].name + ".journal", left[0]);

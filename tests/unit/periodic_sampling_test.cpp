@@ -44,8 +44,8 @@ TEST_F(PeriodicSampling, LongerCyclesTakeTheNewestReadingAtTheirTime) {
         startRun(c.ticksPerSample);
         std::vector<int> sampledAt;
         for (int t = 1; t <= 3 * c.ticksPerSample; ++t) {
-            queue_reading(st.readings, -7);
-            queue_reading(st.readings, 100 * t);
+            queue_reading(st.readings, -7, MODE_DC_X1);
+            queue_reading(st.readings, 100 * t, MODE_DC_X1);
             const auto before = st.run.sampleCount;
             tick();
             if (st.run.sampleCount != before) sampledAt.push_back(t);
@@ -61,7 +61,7 @@ TEST_F(PeriodicSampling, LongerCyclesTakeTheNewestReadingAtTheirTime) {
 TEST_F(PeriodicSampling, StoresPeriodicSamplesAsTheyAre) {
     startRun(1);
     for (int32_t sample : {500000, -500000, -1, 0}) {
-        queue_reading(st.readings, sample);
+        queue_reading(st.readings, sample, MODE_DC_X1);
         tick();
         EXPECT_EQ(st.run.samples[st.run.sampleCount - 1], sample);
     }
@@ -71,14 +71,14 @@ TEST_F(PeriodicSampling, StoresPeriodicSamplesAsTheyAre) {
 // sample, in order, and a late meter repeats the last one.
 TEST_F(PeriodicSampling, AtATenthOfASecondEveryReadingOnceAndInOrder) {
     startRun(1);
-    queue_reading(st.readings, 11);
-    queue_reading(st.readings, 22);
+    queue_reading(st.readings, 11, MODE_DC_X1);
+    queue_reading(st.readings, 22, MODE_DC_X1);
     tick();
     tick();
     tick();  // nothing new came: the last reading again
-    queue_reading(st.readings, 33);
-    queue_reading(st.readings, 34);
-    queue_reading(st.readings, 35);
+    queue_reading(st.readings, 33, MODE_DC_X1);
+    queue_reading(st.readings, 34, MODE_DC_X1);
+    queue_reading(st.readings, 35, MODE_DC_X1);
     tick();
     tick();
     tick();
@@ -89,7 +89,7 @@ TEST_F(PeriodicSampling, AtATenthOfASecondEveryReadingOnceAndInOrder) {
 
 TEST_F(PeriodicSampling, ABacklogBeyondTheQueueLosesItsOldestReadings) {
     startRun(1);
-    for (int32_t r = 1; r <= kQueuedReadings + 3; ++r) queue_reading(st.readings, r);
+    for (int32_t r = 1; r <= kQueuedReadings + 3; ++r) queue_reading(st.readings, r, MODE_DC_X1);
     tick();
     EXPECT_EQ(st.run.samples[0], 4);
     EXPECT_EQ(st.readings.queuedCount, kQueuedReadings - 1);
@@ -97,8 +97,8 @@ TEST_F(PeriodicSampling, ABacklogBeyondTheQueueLosesItsOldestReadings) {
 
 TEST_F(PeriodicSampling, OtherCyclesPassOverTheOlderReadings) {
     startRun(2);
-    queue_reading(st.readings, 11);
-    queue_reading(st.readings, 22);
+    queue_reading(st.readings, 11, MODE_DC_X1);
+    queue_reading(st.readings, 22, MODE_DC_X1);
     for (int t = 0; t < 4; ++t) tick();
     EXPECT_EQ(std::vector<int32_t>(st.run.samples, st.run.samples + 2), (std::vector<int32_t>{22, 22}));
     EXPECT_EQ(st.readings.queuedCount, 0);
@@ -107,7 +107,7 @@ TEST_F(PeriodicSampling, OtherCyclesPassOverTheOlderReadings) {
 TEST_F(PeriodicSampling, TheSampleThatMakes12000ClosesItsFile) {
     startRun(1);
     st.run.sampleCount = kFileSamples - 1;
-    queue_reading(st.readings, 1234);
+    queue_reading(st.readings, 1234, MODE_DC_X1);
     tick();
     ASSERT_GE(ui.counts.size(), 2u);
     EXPECT_EQ(ui.counts[0], "12000");
@@ -116,7 +116,7 @@ TEST_F(PeriodicSampling, TheSampleThatMakes12000ClosesItsFile) {
     EXPECT_EQ(st.run.sampleCount, 0);
     EXPECT_TRUE(st.run.running);
 
-    queue_reading(st.readings, 4321);
+    queue_reading(st.readings, 4321, MODE_DC_X1);
     tick();
     EXPECT_EQ(st.run.sampleCount, 1);
     EXPECT_EQ(st.run.samples[0], 4321);
@@ -127,7 +127,7 @@ TEST_F(PeriodicSampling, ASampleDuringAMeterErrorIsWrittenBeforeTheRunEnds) {
     startRun(10);
     st.run.sampleCount = 2;
     st.run.samples[0] = 100, st.run.samples[1] = 200;
-    queue_reading(st.readings, 300);
+    queue_reading(st.readings, 300, MODE_DC_X1);
     ui.setAttribute(CHECK_TRIG_ONLY, ATTR_DIMMED, 1);
     st.meter.errorReported = 1;
     for (int t = 0; t < 9; ++t) tick();

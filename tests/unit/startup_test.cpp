@@ -1,14 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
+#include "link/frame.h"
+#include "record/journal_format.h"
 #include "tests/support/fakes.h"
 #include "window/control_ids.h"
 
 namespace vx {
 namespace {
 
+using test::operator+;
 using test::TestRig;
+
+const std::string kDir = "/data/VX-350lab/";
 
 class ScriptedFinder : public PortFinder {
 public:
@@ -86,6 +95,48 @@ TEST_F(StartupTest, ClosingTheWindowStopsTheTickLetsTheOutputLeaveAndClosesThePo
     EXPECT_FALSE(rig.com.isOpen);
     EXPECT_TRUE(rig.ui.popups().empty());
     EXPECT_TRUE(rig.com.writes.empty());
+}
+
+// Saved at every start, before the port is looked for: also when no meter is there.
+TEST_F(StartupTest, RunsThatDidNotEndAreSavedFromTheirJournalsFirst) {
+    auto left = std::make_unique<RecordingRun>();
+    std::snprintf(left->fileName, sizeof left->fileName, "R240303-0905-07.csv");
+    left->fileStart = rig.clock.time;
+    left->samples[0] = 1234;
+    left->sampleCount = 1;
+    JournalRecord record;
+    latest_sample_record(*left, record);
+    rig.files.journals[kDir + "R240303-0905-07.csv.journal"] = journal_header(*left) + std::string(record, sizeof record);
+
+    EXPECT_EQ(run(std::nullopt), -1);
+
+    EXPECT_EQ(rig.files.files.count(kDir + "R240303-0905-07.csv"), 1u);
+    EXPECT_TRUE(rig.files.journals.empty());
+    EXPECT_EQ(rig.files.temporaryCleanups, 1);
+    ASSERT_EQ(rig.ui.popups().size(), 2u);
+    EXPECT_EQ(rig.ui.popups()[0].title, "Recordings recovered");
+    EXPECT_EQ(rig.ui.popups()[1].title, "No meter found");
+}
+
+// As at the end of the desktop session: the loop ends without the window's close.
+TEST_F(StartupTest, ALoopThatEndsDuringARunEndsItAsTheCloseDoes) {
+    const std::vector<uint8_t> readings = test::readingFrame(1234) + test::readingFrame(1234);
+    rig.ui.onRun([&] {
+        rig.receive(test::statusFrame(STATUS_POWER) + readings);
+        rig.ui.enterValue(NUM_RECORD_CYCLE, 0.1);
+        ASSERT_TRUE(rig.ui.commit(SW_RECORD));
+        rig.receive(readings);
+        ASSERT_TRUE(rig.session.run.running);
+    });
+
+    EXPECT_EQ(run("COM3"), 0);
+
+    EXPECT_FALSE(rig.session.run.running);
+    EXPECT_EQ(rig.files.files.count(kDir + "R240303-0905-07.csv"), 1u);
+    EXPECT_TRUE(rig.files.journals.empty());
+    EXPECT_EQ(rig.com.writes.back(), (std::vector<uint8_t>{0x02, 0xC5, 0x38}));
+    EXPECT_FALSE(rig.com.isOpen);
+    EXPECT_TRUE(rig.ui.quitRequested());
 }
 
 TEST_F(StartupTest, AWindowThatCannotBeLoadedOrShownEndsQuietlyWithStatusZero) {
