@@ -1,6 +1,6 @@
 #!/bin/sh
 # Builds the benchmarks (Release, in build-bench/) and runs them all; each
-# prints its figures next to its floor. Takes a little over a minute and a half.
+# prints its figures next to its floor. Takes about three and a half minutes.
 # Usage: ./bench.sh [SECONDS]   (the CPU span, 60 by default)
 set -eu
 root=$(cd "$(dirname "$0")" && pwd)

@@ -1,7 +1,8 @@
 // The whole program next to a bare Qt Widgets program: start-up to the window
 // shown, CPU time while the simulated meter streams and a periodic run at
-// 0.1 s goes on, and peak memory. Both run under the offscreen platform.
-// Usage: program_bench [--seconds S] [--startups N]
+// 0.1 s goes on, also with the trend window open, and peak memory. All run
+// under the offscreen platform.
+// Usage: program_bench [--seconds S] [--startups N] [--rounds R]
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -31,6 +32,7 @@ constexpr double kStartupGoal = 1.2;
 constexpr double kCpuGoal = 1.5;
 constexpr double kCoreShareGoal = 0.01;
 constexpr double kMemoryGoalMb = 10.0;
+constexpr double kTrendShareGoal = 0.5;
 
 struct Finished {
     std::string out;
@@ -39,11 +41,13 @@ struct Finished {
     double peakMb() const { return usage.ru_maxrss / 1024.0; }
 };
 
-// A program started with its standard output on a pipe, and its standard
-// error in a file when one is named.
+// A program started with its standard output on a pipe, its standard error
+// in a file when one is named, and `settings` ("NAME=VALUE") put before the
+// environment.
 class Child {
 public:
-    explicit Child(std::vector<std::string> args, const std::string& errorFile = {}) {
+    explicit Child(std::vector<std::string> args, const std::string& errorFile = {},
+                   std::vector<std::string> settings = {}) {
         int pipeFds[2];
         if (pipe(pipeFds) != 0) return;
         posix_spawn_file_actions_t actions;
@@ -53,10 +57,13 @@ public:
         if (!errorFile.empty())
             posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                              0644);
-        std::vector<char*> argv;
+        std::vector<char*> argv, envp;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        for (auto& setting : settings) envp.push_back(setting.data());
+        for (char** e = environ; *e; ++e) envp.push_back(*e);
+        envp.push_back(nullptr);
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
         close(pipeFds[1]);
         out_ = pipeFds[0];
@@ -146,13 +153,13 @@ bool wait_for(const fs::path& path) {
     return fs::exists(path);
 }
 
-// The vx350-sim program on a link in `work`, stopped when this goes.
+// The vx350-sim program on a link `name` in `work`, stopped when this goes.
 class SimulatedMeter {
 public:
-    explicit SimulatedMeter(const fs::path& work)
-        : link_(work / "meter"),
-          sim_({VX_SIM_PATH, "--link", link_.string(), "--log", (work / "commands.log").string()},
-               (work / "sim.err").string()) {}
+    SimulatedMeter(const fs::path& work, const std::string& name)
+        : link_(work / name),
+          sim_({VX_SIM_PATH, "--link", link_.string(), "--log", (work / (name + ".log")).string()},
+               (work / (name + ".err")).string()) {}
     ~SimulatedMeter() {
         sim_.signal(SIGTERM);
         sim_.finish();
@@ -165,11 +172,37 @@ private:
     Child sim_;
 };
 
-int run(const fs::path& work, int seconds, int runs) {
+// One stretch of the monitor, the monitor with its trend window open and the
+// bare program side by side: all see the same machine at the same time.
+struct CpuRound {
+    Finished monitor, trend, bare;
+    long samples = 0, trendSamples = 0;
+
+    double monitorCpu() const { return figure(monitor.out, "cpu"); }
+    double trendCpu() const { return figure(trend.out, "cpu"); }
+    double bareCpu() const { return figure(bare.out, "cpu"); }
+};
+
+bool cpu_round(const fs::path& work, int seconds, const fs::path& trendMeter, CpuRound& round) {
+    const fs::path data = work / "data", trendData = work / "data-trend";
+    for (const fs::path& dir : {data, trendData}) fs::remove_all(dir), fs::create_directories(dir);
+    Child recording({VX_HARNESS_PATH, "record", std::to_string(seconds), data.string()});
+    Child trendRecording({VX_HARNESS_PATH, "record", std::to_string(seconds), trendData.string()}, {},
+                         {"VX350_PORT=" + trendMeter.string(), "VX_BENCH_TREND=1"});
+    Child idle({VX_BARE_PATH, "idle", std::to_string(seconds)});
+    round.monitor = recording.finish(), round.trend = trendRecording.finish(), round.bare = idle.finish();
+    round.samples = samples_written(data), round.trendSamples = samples_written(trendData);
+    return ended_well(round.monitor, "the monitor's periodic run") &&
+           ended_well(round.trend, "the run with the trend open") && ended_well(round.bare, "the bare program") &&
+           round.monitorCpu() >= 0 && round.trendCpu() >= 0 && round.bareCpu() >= 0;
+}
+
+int run(const fs::path& work, int seconds, int runs, int rounds) {
     const fs::path data = work / "data";
     fs::create_directories(data);
-    SimulatedMeter meter(work);
-    if (!meter.ready()) {
+    // A meter each: a port is open to one program at a time.
+    SimulatedMeter meter(work, "meter"), trendMeter(work, "trend-meter");
+    if (!meter.ready() || !trendMeter.ready()) {
         std::fprintf(stderr, "program_bench: the simulated meter did not start\n");
         return 1;
     }
@@ -184,16 +217,18 @@ int run(const fs::path& work, int seconds, int runs) {
     if (!startups(monitor, bare, 1, startMonitor, startBare) ||
         !startups(monitor, bare, runs, startMonitor, startBare))
         return 1;
-    fs::remove_all(data), fs::create_directories(data);
 
-    // Side by side: both see the same machine at the same time.
-    Child recording({VX_HARNESS_PATH, "record", std::to_string(seconds), data.string()});
-    Child idle({VX_BARE_PATH, "idle", std::to_string(seconds)});
-    const Finished rec = recording.finish(), floor = idle.finish();
-    const double recCpu = figure(rec.out, "cpu"), floorCpu = figure(floor.out, "cpu");
-    if (!ended_well(rec, "the monitor's periodic run") || !ended_well(floor, "the bare program") || recCpu < 0 ||
-        floorCpu < 0)
-        return 1;
+    // Other work on the machine moves a single stretch by tens of percent.
+    std::vector<CpuRound> measured(static_cast<size_t>(rounds));
+    std::vector<double> recCpus, trendCpus, floorCpus, trendShares;
+    for (CpuRound& round : measured) {
+        if (!cpu_round(work, seconds, trendMeter.link(), round)) return 1;
+        recCpus.push_back(round.monitorCpu()), trendCpus.push_back(round.trendCpu());
+        floorCpus.push_back(round.bareCpu());
+        trendShares.push_back(100 * (round.trendCpu() - round.monitorCpu()) / round.monitorCpu());
+    }
+    const double recCpu = median(recCpus), trendCpu = median(trendCpus), floorCpu = median(floorCpus);
+    const CpuRound& first = measured.front();
 
     std::printf("start-up, ms after the spawn, median of %d:   main()  QApplication  window shown\n", runs);
     std::printf("  monitor against the simulated meter:     %8.1f  %12.1f  %12.1f\n", startMonitor.main,
@@ -201,31 +236,39 @@ int run(const fs::path& work, int seconds, int runs) {
     std::printf("  bare Qt Widgets window, 512 x 384:       %8.1f  %12.1f  %12.1f\n", startBare.main,
                 startBare.app, startBare.shown);
     std::printf("  ratio %.2f (goal <= %.1f)\n", startMonitor.shown / startBare.shown, kStartupGoal);
-    std::printf("CPU over %d s, simulated meter streaming:\n", seconds);
+    std::printf("CPU over %d s, simulated meter streaming, median of %d rounds:\n", seconds, rounds);
     std::printf("  monitor, periodic run at 0.1 s (%ld samples written): %7.3f s = %.3f %% of one core\n",
-                samples_written(data), recCpu, 100 * recCpu / seconds);
+                first.samples, recCpu, 100 * recCpu / seconds);
+    std::printf("  the same with the trend window open (%ld samples):    %7.3f s = %.3f %% of one core\n",
+                first.trendSamples, trendCpu, 100 * trendCpu / seconds);
     std::printf("  bare Qt program, 100 ms timer (%ld ticks):            %7.3f s = %.3f %% of one core\n",
-                static_cast<long>(figure(floor.out, "ticks")), floorCpu, 100 * floorCpu / seconds);
+                static_cast<long>(figure(first.bare.out, "ticks")), floorCpu, 100 * floorCpu / seconds);
     std::printf("  ratio %.2f (goal <= %.1f), monitor %s 1 %% of one core\n", recCpu / floorCpu, kCpuGoal,
                 recCpu / seconds < kCoreShareGoal ? "under" : "NOT under");
-    std::printf("peak memory (maximum resident set):\n");
-    std::printf("  monitor, after its periodic run:         %8.1f MB\n", rec.peakMb());
-    std::printf("  bare Qt program:                         %8.1f MB\n", floor.peakMb());
-    std::printf("  difference %.1f MB (goal <= %.0f MB)\n", rec.peakMb() - floor.peakMb(), kMemoryGoalMb);
+    std::printf("  the open trend adds %.0f %% to the monitor's CPU (goal <= %.0f %%); rounds:",
+                median(trendShares), 100 * kTrendShareGoal);
+    for (const double share : trendShares) std::printf(" %.0f %%", share);
+    std::printf("\npeak memory (maximum resident set), first round:\n");
+    std::printf("  monitor, after its periodic run:         %8.1f MB\n", first.monitor.peakMb());
+    std::printf("  the same with the trend window open:     %8.1f MB\n", first.trend.peakMb());
+    std::printf("  bare Qt program:                         %8.1f MB\n", first.bare.peakMb());
+    std::printf("  difference %.1f MB (goal <= %.0f MB)\n", first.monitor.peakMb() - first.bare.peakMb(),
+                kMemoryGoalMb);
     return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    int seconds = 60, runs = 15;
+    int seconds = 60, runs = 15, rounds = 3;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--seconds") == 0) seconds = std::max(1, std::atoi(argv[i + 1]));
         else if (std::strcmp(argv[i], "--startups") == 0) runs = std::max(1, std::atoi(argv[i + 1]));
+        else if (std::strcmp(argv[i], "--rounds") == 0) rounds = std::max(1, std::atoi(argv[i + 1]));
     }
     std::string pattern = (fs::temp_directory_path() / "vx350-bench-XXXXXX").string();
     const fs::path work = mkdtemp(pattern.data());
-    const int status = run(work, seconds, runs);
+    const int status = run(work, seconds, runs, rounds);
     fs::remove_all(work);
     return status;
 }
