@@ -9,7 +9,7 @@ namespace vx {
 namespace {
 
 // Readings come ten times a second; drawing them once a second keeps an open
-// trend cheap, the line moving no more than a few pixels at a time.
+// trend cheap; the line moves by about a dozen pixels in the minute span.
 constexpr int kTicksPerDrawing = 10;
 
 }  // namespace
