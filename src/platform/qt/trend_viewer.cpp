@@ -22,7 +22,9 @@ TrendViewer::~TrendViewer() = default;
 void TrendViewer::attach(QWidget& meterWindow, QWidget& readingDisplay) {
     auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_T), &meterWindow);
     connect(shortcut, &QShortcut::activated, this, [this] { open(); });
-    readingDisplay.setToolTip(kTrendHint);
+    // A tooltip the reading has of its own goes on, the hint under it.
+    const QString tip = readingDisplay.toolTip();
+    readingDisplay.setToolTip(tip.isEmpty() ? QString(kTrendHint) : tip + '\n' + kTrendHint);
     readingDisplay.installEventFilter(this);
 }
 
