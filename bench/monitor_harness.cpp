@@ -6,12 +6,17 @@
 // periodic run at 0.1 s, prints "cpu SECONDS" and "wakeups N" for the SECONDS
 // that follow, stops the run, which writes its file to DATA_DIR, and closes
 // the window. idle does the same without a run: the meter only streams.
+// With VX_BENCH_TREND=1 it first opens the trend window, as a double click on
+// the reading does.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "child_program.h"
@@ -38,6 +43,19 @@ Widget* control(QWidget& window, int id) {
             if (auto* widget = dynamic_cast<Widget*>(child); widget && child->geometry() == place) return widget;
     }
     return nullptr;
+}
+
+// True when the trend window is open after it.
+bool open_trend(QWidget& window) {
+    auto* reading = control<QLabel>(window, vx::DISPLAY_READING);
+    if (!reading) return false;
+    const QPointF inside(reading->width() / 2.0, reading->height() / 2.0);
+    QMouseEvent click(QEvent::MouseButtonDblClick, inside, reading->mapToGlobal(inside), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(reading, &click);
+    for (QWidget* shown : QApplication::topLevelWidgets())
+        if (shown->windowTitle() == "Trend" && shown->isVisible()) return true;
+    return false;
 }
 
 class MeasuredSpan : public QObject {
@@ -107,8 +125,15 @@ int main(int argc, char** argv) {
     std::unique_ptr<MeasuredSpan> run;
     vx::bench::WindowShown shown([&](QWidget& window) {
         vx::bench::mark("shown");
-        if (startup) window.close();
-        else run = std::make_unique<MeasuredSpan>(window, std::atoi(argv[2]), record);
+        const char* trend = std::getenv("VX_BENCH_TREND");
+        if (startup) {
+            window.close();
+        } else if (trend && std::strcmp(trend, "1") == 0 && !open_trend(window)) {
+            std::fprintf(stderr, "monitor_harness: the trend window did not open\n");
+            window.close();
+        } else {
+            run = std::make_unique<MeasuredSpan>(window, std::atoi(argv[2]), record);
+        }
     });
 
     vx::PosixSerialPort com;

@@ -33,6 +33,7 @@ constexpr double kCpuGoal = 1.5;
 constexpr double kCoreShareGoal = 0.01;
 constexpr double kIdleWakeupsGoal = 12.0;  // a second
 constexpr double kMemoryGoalMb = 10.0;
+constexpr double kTrendShareGoal = 0.5;
 
 struct Finished {
     std::string out;
@@ -41,11 +42,13 @@ struct Finished {
     double peakMb() const { return usage.ru_maxrss / 1024.0; }
 };
 
-// A program started with its standard output on a pipe, and its standard
-// error in a file when one is named.
+// A program started with its standard output on a pipe, its standard error
+// in a file when one is named, and `settings` ("NAME=VALUE") put before the
+// environment.
 class Child {
 public:
-    explicit Child(std::vector<std::string> args, const std::string& errorFile = {}) {
+    explicit Child(std::vector<std::string> args, const std::string& errorFile = {},
+                   std::vector<std::string> settings = {}) {
         int pipeFds[2];
         if (pipe(pipeFds) != 0) return;
         posix_spawn_file_actions_t actions;
@@ -55,10 +58,13 @@ public:
         if (!errorFile.empty())
             posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                              0644);
-        std::vector<char*> argv;
+        std::vector<char*> argv, envp;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        for (auto& setting : settings) envp.push_back(setting.data());
+        for (char** e = environ; *e; ++e) envp.push_back(*e);
+        envp.push_back(nullptr);
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
         close(pipeFds[1]);
         out_ = pipeFds[0];
@@ -156,13 +162,13 @@ bool wait_for(const fs::path& path) {
     return fs::exists(path);
 }
 
-// The vx350-sim program on a link in `work`, stopped when this goes.
+// The vx350-sim program on a link `name` in `work`, stopped when this goes.
 class SimulatedMeter {
 public:
-    explicit SimulatedMeter(const fs::path& work)
-        : link_(work / "meter"),
-          sim_({VX_SIM_PATH, "--link", link_.string(), "--log", (work / "commands.log").string()},
-               (work / "sim.err").string()) {}
+    SimulatedMeter(const fs::path& work, const std::string& name)
+        : link_(work / name),
+          sim_({VX_SIM_PATH, "--link", link_.string(), "--log", (work / (name + ".log")).string()},
+               (work / (name + ".err")).string()) {}
     ~SimulatedMeter() {
         sim_.signal(SIGTERM);
         sim_.finish();
@@ -175,11 +181,37 @@ private:
     Child sim_;
 };
 
-int run(const fs::path& work, int seconds, int runs) {
+// One stretch of the monitor, the monitor with its trend window open and the
+// bare program side by side: all see the same machine at the same time.
+struct CpuRound {
+    Finished monitor, trend, bare;
+    long samples = 0, trendSamples = 0;
+
+    double monitorCpu() const { return figure(monitor.out, "cpu"); }
+    double trendCpu() const { return figure(trend.out, "cpu"); }
+    double bareCpu() const { return figure(bare.out, "cpu"); }
+};
+
+bool cpu_round(const fs::path& work, int seconds, const fs::path& trendMeter, CpuRound& round) {
+    const fs::path data = work / "data", trendData = work / "data-trend";
+    for (const fs::path& dir : {data, trendData}) fs::remove_all(dir), fs::create_directories(dir);
+    Child recording({VX_HARNESS_PATH, "record", std::to_string(seconds), data.string()});
+    Child trendRecording({VX_HARNESS_PATH, "record", std::to_string(seconds), trendData.string()}, {},
+                         {"VX350_PORT=" + trendMeter.string(), "VX_BENCH_TREND=1"});
+    Child idle({VX_BARE_PATH, "idle", std::to_string(seconds)});
+    round.monitor = recording.finish(), round.trend = trendRecording.finish(), round.bare = idle.finish();
+    round.samples = samples_written(data), round.trendSamples = samples_written(trendData);
+    return ended_well(round.monitor, "the monitor's periodic run") &&
+           ended_well(round.trend, "the run with the trend open") && ended_well(round.bare, "the bare program") &&
+           round.monitorCpu() >= 0 && round.trendCpu() >= 0 && round.bareCpu() >= 0;
+}
+
+int run(const fs::path& work, int seconds, int runs, int rounds) {
     const fs::path data = work / "data";
     fs::create_directories(data);
-    SimulatedMeter meter(work);
-    if (!meter.ready()) {
+    // A meter each: a port is open to one program at a time.
+    SimulatedMeter meter(work, "meter"), trendMeter(work, "trend-meter");
+    if (!meter.ready() || !trendMeter.ready()) {
         std::fprintf(stderr, "program_bench: the simulated meter did not start\n");
         return 1;
     }
@@ -196,16 +228,20 @@ int run(const fs::path& work, int seconds, int runs) {
     if (!startups(programs, 1) || !startups(programs, runs)) return 1;
     fs::remove_all(data), fs::create_directories(data);
 
-    // Side by side: both see the same machine at the same time.
-    Child recording({VX_HARNESS_PATH, "record", std::to_string(seconds), data.string()});
-    Child bareIdle({VX_BARE_PATH, "idle", std::to_string(seconds)});
-    const Finished rec = recording.finish(), floor = bareIdle.finish();
+    // Other work on the machine moves a single stretch by tens of percent:
+    // the round with the median CPU of the monitor counts.
+    std::vector<CpuRound> measured(static_cast<size_t>(rounds));
+    for (CpuRound& round : measured)
+        if (!cpu_round(work, seconds, trendMeter.link(), round)) return 1;
+    std::sort(measured.begin(), measured.end(),
+              [](const CpuRound& a, const CpuRound& b) { return a.monitorCpu() < b.monitorCpu(); });
+    const CpuRound& middle = measured[measured.size() / 2];
+    const Finished& rec = middle.monitor;
+    const Finished& floor = middle.bare;
     Child streaming({VX_HARNESS_PATH, "idle", std::to_string(seconds), data.string()});
     const Finished idle = streaming.finish();
-    const double recCpu = figure(rec.out, "cpu"), floorCpu = figure(floor.out, "cpu");
-    if (!ended_well(rec, "the monitor's periodic run") || !ended_well(floor, "the bare program") ||
-        !ended_well(idle, "the idle monitor") || recCpu < 0 || floorCpu < 0)
-        return 1;
+    const double recCpu = middle.monitorCpu(), floorCpu = middle.bareCpu(), trendCpu = middle.trendCpu();
+    if (!ended_well(idle, "the idle monitor")) return 1;
 
     const Startup& monitor = programs[0].startup;
     std::printf("start-up, ms after the spawn, median of %d:   main()  QApplication  window shown\n", runs);
@@ -219,7 +255,9 @@ int run(const fs::path& work, int seconds, int runs) {
                 monitor.shown / programs[1].startup.shown, kStartupGoal, monitor.shown / programs[2].startup.shown);
     std::printf("CPU and main-thread wake-ups over %d s, simulated meter streaming:\n", seconds);
     std::printf("  monitor, periodic run at 0.1 s (%ld samples written): %7.3f s = %.3f %% of one core, %5.1f wake-ups/s\n",
-                samples_written(data), recCpu, 100 * recCpu / seconds, per_second(rec, seconds));
+                middle.samples, recCpu, 100 * recCpu / seconds, per_second(rec, seconds));
+    std::printf("  the same with the trend window open (%ld samples):    %7.3f s = %.3f %% of one core, %5.1f wake-ups/s\n",
+                middle.trendSamples, trendCpu, 100 * trendCpu / seconds, per_second(middle.trend, seconds));
     std::printf("  monitor, no run:                                       %7.3f s = %.3f %% of one core, %5.1f wake-ups/s\n",
                 figure(idle.out, "cpu"), 100 * figure(idle.out, "cpu") / seconds, per_second(idle, seconds));
     std::printf("  floor: 100 ms timer, a text every 0.2 s (%ld ticks): %7.3f s = %.3f %% of one core, %5.1f wake-ups/s\n",
@@ -228,6 +266,8 @@ int run(const fs::path& work, int seconds, int runs) {
     std::printf("  ratio %.2f (goal <= %.1f), monitor %s 1 %% of one core; idle wake-ups %s %.0f a second\n",
                 recCpu / floorCpu, kCpuGoal, recCpu / seconds < kCoreShareGoal ? "under" : "NOT under",
                 per_second(idle, seconds) <= kIdleWakeupsGoal ? "within" : "NOT within", kIdleWakeupsGoal);
+    std::printf("  the open trend adds %.0f %% to the monitor (goal <= %.0f %%), median of %d rounds\n",
+                100 * (trendCpu / recCpu - 1), 100 * kTrendShareGoal, rounds);
     std::printf("peak memory (maximum resident set):\n");
     std::printf("  monitor, after its periodic run:         %8.1f MB\n", rec.peakMb());
     std::printf("  bare Qt program:                         %8.1f MB\n", floor.peakMb());
@@ -238,14 +278,15 @@ int run(const fs::path& work, int seconds, int runs) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int seconds = 60, runs = 15;
+    int seconds = 60, runs = 15, rounds = 3;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--seconds") == 0) seconds = std::max(1, std::atoi(argv[i + 1]));
         else if (std::strcmp(argv[i], "--startups") == 0) runs = std::max(1, std::atoi(argv[i + 1]));
+        else if (std::strcmp(argv[i], "--rounds") == 0) rounds = std::max(1, std::atoi(argv[i + 1]));
     }
     std::string pattern = (fs::temp_directory_path() / "vx350-bench-XXXXXX").string();
     const fs::path work = mkdtemp(pattern.data());
-    const int status = run(work, seconds, runs);
+    const int status = run(work, seconds, runs, rounds);
     fs::remove_all(work);
     return status;
 }

@@ -1,6 +1,6 @@
-// Renders the real window, offscreen, in its main states into PNG files: the
-// monitor's core on the Qt window, with the simulated meter in-process and
-// time moved on tick by tick, so every picture comes out the same.
+// Renders the real windows, offscreen, in their main states into PNG files:
+// the monitor's core on the Qt windows, with the simulated meter in-process
+// and time moved on tick by tick, so every picture comes out the same.
 // Usage: window_states OUTPUT_FOLDER ICON_FOLDER
 #include <QAbstractButton>
 #include <QApplication>
@@ -10,10 +10,13 @@
 #include <functional>
 #include <memory>
 
+#include "platform/qt/monitor_ui.h"
 #include "platform/qt/numeric_field.h"
-#include "platform/qt/qt_ui.h"
-#include "tests/support/simulated_port.h"
+#include "platform/qt/trend_window.h"
 #include "tests/support/fakes.h"
+#include "tests/support/fixed_time_zone.h"
+#include "tests/support/manual_trend_clock.h"
+#include "tests/support/simulated_port.h"
 #include "window/colours.h"
 #include "window/control_ids.h"
 
@@ -23,11 +26,13 @@ using vx::sim::MeterMode;
 using vx::sim::SimOptions;
 
 constexpr int64_t kTickMs = 100;
+constexpr int kCentralEurope = 3600;
 
 // One run of the monitor from its start, against a meter set up by `options`.
 class Scene {
 public:
-    Scene(const SimOptions& options, const QString& icons) : port_(options), ui_(QStringList{icons}) {
+    Scene(const SimOptions& options, const QString& icons)
+        : port_(options), ui_(QStringList{icons}, files_, trendClock_, zone_) {
         ui_.loadWindow();
         session_->prepareDisplays();
         ui_.showWindow();
@@ -36,6 +41,7 @@ public:
     void run(int64_t ms) {
         for (int64_t t = 0; t < ms; t += kTickMs) {
             port_.advance(kTickMs);
+            trendClock_.advance(kTickMs);
             session_->controlEvent(vx::TICK_TIMER, vx::EVENT_TIMER_TICK, 0, 0);
         }
     }
@@ -55,26 +61,36 @@ public:
         QApplication::sendEvent(ui_.window(), &press);
     }
     QString image(int control) const { return ui_.imageFile(control); }
+    // The reading display's magnitude in mT; 0 when it shows none.
+    double reading() const { return ui_.widget(vx::DISPLAY_READING)->property("text").toString().toDouble(); }
     bool lit(int control, int rgb) const {
         return ui_.widget(control)->palette().color(QPalette::WindowText) == QColor::fromRgb(static_cast<QRgb>(rgb));
     }
 
-    bool save(const QString& file) {
+    void openTrend() { ui_.trend().open(); }
+
+    bool save(const QString& file) { return saveWindow(*ui_.window(), file); }
+    bool saveTrend(const QString& file) { return saveWindow(*ui_.trend().window(), file); }
+
+private:
+    static bool saveWindow(QWidget& window, const QString& file) {
         QApplication::processEvents();
-        const bool saved = ui_.window()->grab().save(file);
+        const bool saved = window.grab().save(file);
         std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(file));
         return saved;
     }
 
-private:
     vx::test::SimulatedPort port_;
-    vx::QtUi ui_;
-    vx::test::FixedClock clock_;
     vx::test::MemoryFiles files_;
+    vx::test::ManualTrendClock trendClock_;
+    vx::test::FixedTimeZone zone_{kCentralEurope};
+    vx::MonitorUi ui_;
+    vx::test::FixedClock clock_;
     vx::test::FakeLauncher launcher_;
     vx::WindowRunSettings settings_{ui_};
     std::unique_ptr<vx::Session> session_ =
-        std::make_unique<vx::Session>(vx::SessionServices{ui_, port_, clock_, files_, launcher_, settings_});
+        std::make_unique<vx::Session>(vx::SessionServices{ui_, port_, clock_, files_, launcher_, settings_,
+                                                          &ui_.observer()});
 };
 
 SimOptions meter(MeterMode mode, double milliTesla) {
@@ -149,6 +165,27 @@ int main(int argc, char** argv) {
         // The alarm blinks: caught while it is lit.
         ok &= scene.runUntil([&] { return scene.image(vx::PICTURE_LIMITS_ALARM).endsWith("buho2.bmp"); }, 2000);
         ok &= scene.save(out.filePath("crossed-limits.png"));
+    }
+    {
+        // The moving magnet for a minute, judged between two limits: MODE
+        // once, a recording, and a capture whenever a magnet is near, at
+        // most every four seconds.
+        Scene scene(SimOptions{}, icons);
+        scene.run(1000);
+        judge_between(scene, 100, 1500);
+        scene.click(vx::SW_TRIGGER);
+        scene.openTrend();
+        int64_t sinceCapture = 0;
+        for (int64_t ms = 0; ms < 60'000; ms += kTickMs, sinceCapture += kTickMs) {
+            scene.run(kTickMs);
+            if (ms == 10'000) scene.click(vx::SW_MODE);
+            if (ms == 25'000) scene.click(vx::SW_RECORD);
+            if (sinceCapture >= 4000 && scene.reading() > 100) {
+                scene.pressTriggerKey();
+                sinceCapture = 0;
+            }
+        }
+        ok &= scene.saveTrend(out.filePath("trend.png"));
     }
     return ok ? 0 : 1;
 }

@@ -170,7 +170,7 @@ private slots:
     void opensWithCtrlTAndWithADoubleClickOnTheReading() {
         start(fixed_meter(123.4));
         QWidget* reading = monitor->ui.widget(DISPLAY_READING);
-        QCOMPARE(reading->toolTip(), QString("Double-click or Ctrl+T: trend view"));
+        QCOMPARE(reading->toolTip().split('\n').last(), QString("Double-click or Ctrl+T: trend view"));
         QVERIFY(!monitor->trend());
 
         monitor->openTrend();
@@ -185,6 +185,20 @@ private slots:
 
         // The meter's window is as it was: its client area and its controls.
         QCOMPARE(monitor->ui.window()->size(), QSize(512, 384));
+    }
+
+    void theHintGoesUnderATooltipTheReadingHasOfItsOwn() {
+        test::ManualTrendClock clock;
+        TrendHistory history(8);
+        TrendFeed feed(history, clock);
+        PosixDataFiles files(dir->path().toStdString());
+        test::FixedTimeZone zone(kCentralEurope);
+        TrendViewer viewer(feed, files, zone);
+        QWidget meterWindow;
+        auto* reading = new QLabel(&meterWindow);
+        reading->setToolTip("The reading");
+        viewer.attach(meterWindow, *reading);
+        QCOMPARE(reading->toolTip(), QString("The reading\nDouble-click or Ctrl+T: trend view"));
     }
 
     void lineFollowsEveryReadingAndMarksTheModeChange() {

@@ -9,7 +9,7 @@ namespace vx {
 namespace {
 
 // Readings come ten times a second; drawing them once a second keeps an open
-// trend cheap, the line moving no more than a few pixels at a time.
+// trend cheap; the line moves by about a dozen pixels in the minute span.
 constexpr int kTicksPerDrawing = 10;
 
 }  // namespace
@@ -22,7 +22,9 @@ TrendViewer::~TrendViewer() = default;
 void TrendViewer::attach(QWidget& meterWindow, QWidget& readingDisplay) {
     auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_T), &meterWindow);
     connect(shortcut, &QShortcut::activated, this, [this] { open(); });
-    readingDisplay.setToolTip(kTrendHint);
+    // A tooltip the reading has of its own goes on, the hint under it.
+    const QString tip = readingDisplay.toolTip();
+    readingDisplay.setToolTip(tip.isEmpty() ? QString(kTrendHint) : tip + '\n' + kTrendHint);
     readingDisplay.installEventFilter(this);
 }
 

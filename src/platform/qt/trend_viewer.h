@@ -22,7 +22,7 @@ public:
     TrendViewer(const TrendFeed& feed, DataFiles& files, const LocalTimeZone& zone);
     ~TrendViewer() override;
 
-    // The ways to open the trend from the meter's window; the reading's tooltip tells them.
+    // The ways to open the trend from the meter's window; the reading's tooltip ends with them.
     void attach(QWidget& meterWindow, QWidget& readingDisplay);
     // Shown up to date, in front.
     void open();
