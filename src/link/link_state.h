@@ -6,6 +6,12 @@ namespace vx {
 
 inline constexpr int kBatchMax = 255;  // bytes parsed per read tick
 
+// What the receive scans have found since the link opened.
+struct FrameCounts {
+    uint32_t whole = 0;     // frames whose check byte was right
+    uint32_t badCheck = 0;  // frames thrown away for a wrong check byte
+};
+
 struct LinkState {
     uint8_t batch[kBatchMax + 1] = {};
     int batchLength = 0;
@@ -14,6 +20,7 @@ struct LinkState {
     uint8_t sendGuardTicks = 0;
     // Read ticks since bytes last arrived: the watchdog.
     uint8_t silentReadTicks = 0;
+    FrameCounts frames;
 };
 
 }  // namespace vx

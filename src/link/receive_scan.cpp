@@ -15,7 +15,7 @@ bool is_reading_type(uint8_t type) { return (type & ~FRAME_RANGE_BIT) == FRAME_R
 
 }  // namespace
 
-ScanEnd scan_batch(const uint8_t* bytes, int count, MeterEvents& events) {
+ScanEnd scan_batch(const uint8_t* bytes, int count, MeterEvents& events, FrameCounts& counts) {
     int at = 0;
     while (at < count) {
         const uint8_t* frame = bytes + at;
@@ -25,7 +25,10 @@ ScanEnd scan_batch(const uint8_t* bytes, int count, MeterEvents& events) {
         }
         if (at + kMeterFrameLength > count) break;
         // A bad frame goes as a block: a start byte inside it is not looked for.
-        if (check_byte(frame, kCheckAt) == frame[kCheckAt]) {
+        if (check_byte(frame, kCheckAt) != frame[kCheckAt]) {
+            ++counts.badCheck;
+        } else {
+            ++counts.whole;
             const uint8_t type = frame[kTypeAt];
             if (type == FRAME_STATUS) {
                 if (!events.statusReport({frame[kData1At], frame[kData2At]})) return ScanEnd::Stopped;

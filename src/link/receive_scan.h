@@ -2,6 +2,8 @@
 // Turns a batch of meter bytes into decoded events, in arrival order.
 #include <cstdint>
 
+#include "link/link_state.h"
+
 namespace vx {
 
 struct StatusReport {
@@ -26,7 +28,8 @@ public:
 enum class ScanEnd { WholeBatch, Stopped };
 
 // Finds each frame's start byte, checks its check byte and hands good frames
-// on by type. A bad frame goes as a block; bytes of an unknown type are skipped.
-ScanEnd scan_batch(const uint8_t* bytes, int count, MeterEvents& events);
+// on by type, counting both kinds. A bad frame goes as a block; bytes of an
+// unknown type are skipped.
+ScanEnd scan_batch(const uint8_t* bytes, int count, MeterEvents& events, FrameCounts& counts);
 
 }  // namespace vx

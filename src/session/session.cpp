@@ -64,7 +64,7 @@ int Session::windowEvent(int event, int eventData1, int) {
 void Session::parseBatch() {
     readings.pendingCount = 0;
     readingInBatch_ = false;
-    if (scan_batch(link.batch, link.batchLength, *this) == ScanEnd::Stopped) return;
+    if (scan_batch(link.batch, link.batchLength, *this, link.frames) == ScanEnd::Stopped) return;
     if (readingInBatch_) show_latest_reading(readings, meter, ui_);
     if (run.awaitingFirstReading && run.running && readings.pendingCount) run.awaitingFirstReading = false;
 }

@@ -32,28 +32,36 @@ void Session::prepareDisplays() {
 }
 
 void Session::close() {
-    // A recording still running is saved first; its closing frame must leave
-    // the port before the output queue is discarded.
+    // A recording still running is saved first, and its closing frame must
+    // reach the meter: what waits to be sent is thrown away only when it could
+    // not leave. On a pseudo-terminal that would also take what has left but
+    // is not read yet.
+    bool sent = false;
     if (run.running) {
         ui_.setAttribute(TICK_TIMER, ATTR_ENABLED, 0);
         finishRun(true);
-        port_.drain(kLastFrameWaitMs);
+        sent = port_.drain(kLastFrameWaitMs) == 0;
     }
     ui_.setAttribute(TICK_TIMER, ATTR_ENABLED, 0);
-    port_.flushOutput();
+    if (!sent) port_.flushOutput();
     port_.flushInput();
     port_.close();
     ui_.quitEventLoop(0);
 }
 
-int run_window(Session& session, Ui& ui, PortFinder& finder) {
-    if (session.openMeterPort(finder) != PortOpening::Open) return -1;
+bool start_session(Session& session, Ui& ui) {
     if (ui.loadWindow() < 0) {
         ui.discardWindow();
-        return 0;
+        return false;
     }
     session.prepareDisplays();
     ui.setAttribute(TICK_TIMER, ATTR_ENABLED, 1);
+    return true;
+}
+
+int run_window(Session& session, Ui& ui, PortFinder& finder) {
+    if (session.openMeterPort(finder) != PortOpening::Open) return -1;
+    if (!start_session(session, ui)) return 0;
     if (ui.showWindow() < 0) {
         ui.discardWindow();
         return 0;

@@ -52,7 +52,7 @@ TEST_F(RecordingRunTest, StartLocksTheControlsAndBeginsAFile) {
                         NUM_MAX, OPTION_POLARITY, OPTION_MAGNITUDE})
         EXPECT_TRUE(rig.ui.dimmed(control)) << control;
     for (int control : {SW_POWER, SW_TRIGGER, SW_RECORD}) EXPECT_FALSE(rig.ui.dimmed(control)) << control;
-    EXPECT_EQ(rig.ui.ctrl(SW_RECORD).image, img::kRecordRunning);
+    EXPECT_EQ(rig.ui.image(SW_RECORD), img::kRecordRunning);
     EXPECT_EQ(rig.ui.text(CAPTION_RECORD_ACTION), "STOP");
     EXPECT_EQ(rig.ui.color(TITLE_RECORD), kRed);
     EXPECT_STREQ(st.run.fileName, "R240303-0905-07.csv");
@@ -151,7 +151,7 @@ TEST_F(RecordingRunTest, StopWritesTheFileAndUnlocks) {
     EXPECT_EQ(rig.session.run.running, 0);
     EXPECT_EQ(rig.session.run.awaitingFirstReading, 0);
     EXPECT_EQ(rig.ui.text(CAPTION_RECORD_ACTION), "START");
-    EXPECT_EQ(rig.ui.ctrl(SW_RECORD).image, img::kRecordIdle);
+    EXPECT_EQ(rig.ui.image(SW_RECORD), img::kRecordIdle);
     EXPECT_EQ(rig.ui.color(TITLE_RECORD), kWhite);
     for (int control : kFunctionControls) EXPECT_FALSE(rig.ui.dimmed(control)) << control;
     EXPECT_TRUE(rig.ui.timerEnabled());
@@ -229,7 +229,7 @@ TEST_F(RecordingRunTest, TriggerOnlyRunArmsTheTriggerAndPutsItBack) {
         rig.ui.commit(SW_RECORD);
 
         EXPECT_EQ(rig.session.trigger.armed, armedBefore);
-        EXPECT_EQ(rig.ui.ctrl(SW_TRIGGER).image, armedBefore ? img::kTriggerLit : img::kTrigger);
+        EXPECT_EQ(rig.ui.image(SW_TRIGGER), armedBefore ? img::kTriggerLit : img::kTrigger);
         EXPECT_NE(rig.files.files.at(kDir + "R240303-0905-07.csv").find("Record Cycle:, Disable,"),
                   std::string::npos);
         EXPECT_TRUE(rig.ui.dimmed(NUM_RECORD_CYCLE));
@@ -320,18 +320,33 @@ TEST_F(RecordingRunTest, ClosingDuringARunSavesItBeforeThePortCloses) {
     const auto& log = rig.log;
     const int write = log.indexOf("write " + kDir + "R240303-0905-07.csv");
     const int frame = log.indexOf("write");
-    const int flushOut = log.indexOf("flushOutput");
     ASSERT_GE(write, 0);
     EXPECT_LT(write, frame);
     EXPECT_LT(frame, log.indexOf("drain"));
-    EXPECT_LT(log.indexOf("drain"), flushOut);
-    EXPECT_LT(flushOut, log.indexOf("flushInput"));
+    // Sent: nothing waits that could be thrown away.
+    EXPECT_EQ(log.indexOf("flushOutput"), -1);
+    EXPECT_LT(log.indexOf("drain"), log.indexOf("flushInput"));
     EXPECT_LT(log.indexOf("flushInput"), log.indexOf("close"));
     EXPECT_LT(log.indexOf("close"), log.indexOf("quit"));
     EXPECT_EQ(log.indexOf("timer on"), -1);
     EXPECT_FALSE(rig.ui.timerEnabled());
     EXPECT_EQ(rig.com.writes.back(), kAutoOffFrame);
     EXPECT_EQ(rig.session.run.running, 0);
+}
+
+TEST_F(RecordingRunTest, AClosingFrameThatCannotLeaveIsThrownAwayBeforeThePortCloses) {
+    rig.session.meter.autoOffEnabled = 1;
+    press();
+    readingArrived();
+    store({100});
+    rig.com.failOn("drain");
+    rig.log.entries.clear();
+
+    rig.session.windowEvent(EVENT_CLOSE, 0, 0);
+
+    const auto& log = rig.log;
+    EXPECT_LT(log.indexOf("drain"), log.indexOf("flushOutput"));
+    EXPECT_LT(log.indexOf("flushOutput"), log.indexOf("close"));
 }
 
 }  // namespace
