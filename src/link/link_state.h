@@ -21,6 +21,8 @@ struct LinkState {
     // Read ticks since bytes last arrived: the watchdog.
     uint8_t silentReadTicks = 0;
     FrameCounts frames;
+    // The port failed or the meter fell silent: the session has given the link up.
+    bool lost = false;
 };
 
 }  // namespace vx

@@ -1,8 +1,5 @@
 #include "program/monitor_program.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <memory>
 
@@ -10,24 +7,13 @@
 #include "platform/meter_port_finder.h"
 #include "platform/qt/desktop_launcher.h"
 #include "platform/qt/image_files.h"
-#include "platform/sysfs_port_list.h"
 #include "platform/qt/qt_ui.h"
+#include "platform/sysfs_port_list.h"
+#include "program/port_open_report.h"
 #include "session/session.h"
 #include "session/window_settings.h"
 
 namespace vx {
-namespace {
-
-// The popup says what to check; a terminal also gets the system's reason.
-void report_open_failure(const std::string& device, const std::string& reason) {
-    std::fprintf(stderr, "vx350-monitor: cannot open %s: %s\n", device.c_str(), reason.c_str());
-    if (access(device.c_str(), R_OK | W_OK) != 0 && errno == EACCES)
-        std::fprintf(stderr,
-                     "vx350-monitor: serial ports belong to the dialout group: "
-                     "sudo usermod -aG dialout $USER, then log in again\n");
-}
-
-}  // namespace
 
 int run_monitor_program(SerialPort& port, DataFiles& files) {
     QtUi ui(standard_image_folders());
@@ -39,7 +25,9 @@ int run_monitor_program(SerialPort& port, DataFiles& files) {
     MeterPortFinder finder([] { return sysfs_listed_ports(); });
 
     const int status = run_window(*session, ui, finder);
-    if (session->portOpening() == PortOpening::Failed) report_open_failure(finder.found(), port.errorText());
+    if (session->portOpening() == PortOpening::Failed)
+        report_open_failure(finder.found(), port.errorText(),
+                            [](const std::string& line) { std::fprintf(stderr, "vx350-monitor: %s\n", line.c_str()); });
     return status < 0 ? 255 : status;
 }
 

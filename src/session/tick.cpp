@@ -68,6 +68,7 @@ bool Session::readBatch() {
 }
 
 void Session::linkFailure() {
+    link.lost = true;
     ui_.setAttribute(TICK_TIMER, ATTR_ENABLED, 0);
     // The samples of a running recording are written before the program ends.
     if (run.running) finishRun(true);
