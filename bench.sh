@@ -8,7 +8,7 @@ build="$root/build-bench"
 seconds=${1:-60}
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVX_BENCH=ON >/dev/null
-cmake --build "$build" -j2 --target file_write_bench scan_bench program_bench >/dev/null
+cmake --build "$build" -j2 --target file_write_bench scan_bench trend_bench program_bench >/dev/null
 
 echo "== machine"
 echo "$(uname -srm); $(nproc) cores; $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)"
@@ -21,6 +21,9 @@ echo
 echo "== receive scan"
 runtime=$(mktemp -d)
 QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$runtime" "$build/bench/scan_bench"
+echo
+echo "== the trend view with 24 hours of readings"
+QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$runtime" "$build/bench/trend_bench"
 rmdir "$runtime"
 echo
 echo "== the program next to a bare Qt program"

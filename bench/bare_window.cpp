@@ -1,13 +1,20 @@
-// The floor of the program benchmarks: a bare Qt Widgets program that shows an
-// empty 512 x 384 window and runs a 100 ms timer, as the monitor does.
-// Usage: bare_window startup | idle SECONDS
-// Prints "shown NS" (monotonic clock) once the window is on screen; startup
-// then ends; idle prints "cpu SECONDS" and "ticks N" for the SECONDS that follow.
+// The floors of the program benchmarks: bare Qt Widgets programs that do the
+// least the monitor must do.
+// Usage: bare_window startup | startup-fair IMAGE | idle SECONDS
+// startup shows an empty 512 x 384 window; startup-fair shows one with a text
+// and the image IMAGE, so it pays the font set-up and an image decoder too.
+// Both print "shown NS" (monotonic clock) once the window is on screen and
+// end. idle shows the window with a text that a 100 ms precise timer sets
+// every 0.2 s, the least visible work of the monitor, and prints "cpu
+// SECONDS", "wakeups N" and "ticks N" for the SECONDS that follow.
 #include <QApplication>
+#include <QLabel>
+#include <QPixmap>
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "child_program.h"
 #include "window_shown.h"
@@ -17,30 +24,39 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     vx::bench::mark("app");
     const bool startup = vx::bench::started_as(argc, argv, "startup", 0);
+    const bool fair = vx::bench::started_as(argc, argv, "startup-fair", 1);
     const bool idle = vx::bench::started_as(argc, argv, "idle", 1);
-    if (!startup && !idle) {
-        std::fprintf(stderr, "usage: bare_window startup | idle SECONDS\n");
+    if (!startup && !fair && !idle) {
+        std::fprintf(stderr, "usage: bare_window startup | startup-fair IMAGE | idle SECONDS\n");
         return 2;
     }
     const int idleMs = idle ? static_cast<int>(std::atof(argv[2]) * 1000) : 0;
+
+    QWidget window;
+    window.resize(512, 384);
+    QLabel text(&window);
+    QLabel picture(&window);
+    if (fair || idle) text.setText("123.4"), text.move(100, 80);
+    if (fair) picture.setPixmap(QPixmap(argv[2])), picture.move(240, 20);
 
     long ticks = 0;
     QTimer tick;
     tick.setTimerType(Qt::PreciseTimer);
     tick.setInterval(100);
-    QObject::connect(&tick, &QTimer::timeout, &tick, [&ticks] { ++ticks; });
+    QObject::connect(&tick, &QTimer::timeout, &tick, [&] {
+        if (++ticks % 2 == 0 && idle) text.setText(QString::number(ticks % 1000 / 10.0, 'f', 1));
+    });
     tick.start();
 
-    QWidget window;
-    window.resize(512, 384);
-    double cpuAtShown = 0;
+    std::optional<vx::bench::Span> span;
     vx::bench::WindowShown shown([&](QWidget&) {
         vx::bench::mark("shown");
-        if (startup) return app.quit();
-        cpuAtShown = vx::bench::cpu_seconds();
+        if (!idle) return app.quit();
+        span.emplace();
         ticks = 0;
         QTimer::singleShot(idleMs, Qt::PreciseTimer, &app, [&] {
-            std::printf("cpu %.6f\nticks %ld\n", vx::bench::cpu_seconds() - cpuAtShown, ticks);
+            span->print();
+            std::printf("ticks %ld\n", ticks);
             app.quit();
         });
     });

@@ -29,6 +29,28 @@ inline double cpu_seconds() {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+// Times the main thread went to sleep waiting for something: its wake-ups.
+inline long main_thread_wakeups() {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status) return -1;
+    long switches = -1;
+    char line[256];
+    while (std::fgets(line, sizeof line, status))
+        if (std::sscanf(line, "voluntary_ctxt_switches: %ld", &switches) == 1) break;
+    std::fclose(status);
+    return switches;
+}
+
+// What a program prints for the span it was measured over.
+struct Span {
+    double cpu = cpu_seconds();
+    long wakeups = main_thread_wakeups();
+    void print() const {
+        std::printf("cpu %.6f\nwakeups %ld\n", cpu_seconds() - cpu, main_thread_wakeups() - wakeups);
+        std::fflush(stdout);
+    }
+};
+
 // The mode of a program started as "PROGRAM MODE OPERAND...", with `operands` operands.
 inline bool started_as(int argc, char** argv, const char* mode, int operands) {
     return argc == operands + 2 && std::strcmp(argv[1], mode) == 0;

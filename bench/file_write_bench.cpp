@@ -89,7 +89,6 @@ int main(int argc, char** argv) {
     rig.ui.setValue(vx::CHECK_JUDGMENT, 1);
     rig.ui.setValue(vx::NUM_MIN, -100.0);
     rig.ui.setValue(vx::NUM_MAX, 100.0);
-    const vx::FileSettings settings{{1.0f, true, -100.0f, 100.0f}, 1, true};
 
     // The reference bytes: what save_data_file writes for these samples.
     std::snprintf(rig.session.run.fileName, sizeof rig.session.run.fileName, "R240303-0905-07.csv");
@@ -114,7 +113,7 @@ int main(int argc, char** argv) {
             [&] {
                 std::string error;
                 const auto start = Clock::now();
-                if (!files.writeWhole((dataDir / ("B" + tag)).string(), text, error))
+                if (files.writeWhole((dataDir / ("B" + tag)).string(), text, error) != vx::WriteResult::Written)
                     std::fprintf(stderr, "writeWhole failed: %s\n", error.c_str());
                 f.backend.push_back(millis_since(start));
             },
@@ -126,7 +125,7 @@ int main(int argc, char** argv) {
 
         fill_samples(rig.session);
         const auto start = Clock::now();
-        const std::string built = vx::data_file_text(rig.session.run, settings, 0);
+        const std::string built = vx::data_file_text(rig.session.run, 0);
         f.text.push_back(millis_since(start));
     }
     if (save_failed(rig)) return 1;

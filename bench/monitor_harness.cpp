@@ -1,10 +1,11 @@
 // The monitor as main() runs it, on the real backends and the port VX350_PORT
 // names, with a benchmark's hands on its window.
-// Usage: monitor_harness startup DATA_DIR | record SECONDS DATA_DIR
+// Usage: monitor_harness startup DATA_DIR | record SECONDS DATA_DIR | idle SECONDS DATA_DIR
 // Prints "shown NS" (monotonic clock) once the window is on screen; startup
 // then closes it. record waits for the meter to finish loading, starts a
-// periodic run at 0.1 s, prints "cpu SECONDS" for the SECONDS that follow,
-// stops the run, which writes its file to DATA_DIR, and closes the window.
+// periodic run at 0.1 s, prints "cpu SECONDS" and "wakeups N" for the SECONDS
+// that follow, stops the run, which writes its file to DATA_DIR, and closes
+// the window. idle does the same without a run: the meter only streams.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -39,9 +40,10 @@ Widget* control(QWidget& window, int id) {
     return nullptr;
 }
 
-class PeriodicRun : public QObject {
+class MeasuredSpan : public QObject {
 public:
-    PeriodicRun(QWidget& window, int seconds) : window_(window), runMs_(seconds * 1000) {
+    MeasuredSpan(QWidget& window, int seconds, bool recording)
+        : window_(window), runMs_(seconds * 1000), recording_(recording) {
         waited_.start();
         QObject::connect(&poll_, &QTimer::timeout, this, [this] { startWhenLoaded(); });
         poll_.start(kPollMs);
@@ -59,14 +61,15 @@ private:
             return;
         }
         poll_.stop();
-        cycle->setValue(0.1);
-        cycle->onCommit();
-        record->click();
-        cpuAtStart_ = vx::bench::cpu_seconds();
-        QTimer::singleShot(runMs_, Qt::PreciseTimer, this, [this, record] {
-            std::printf("cpu %.6f\n", vx::bench::cpu_seconds() - cpuAtStart_);
-            std::fflush(stdout);
+        if (recording_) {
+            cycle->setValue(0.1);
+            cycle->onCommit();
             record->click();
+        }
+        span_ = vx::bench::Span{};
+        QTimer::singleShot(runMs_, Qt::PreciseTimer, this, [this, record] {
+            span_.print();
+            if (recording_) record->click();
             done_ = true;
             window_.close();
         });
@@ -79,9 +82,10 @@ private:
 
     QWidget& window_;
     int runMs_;
+    bool recording_;
     QTimer poll_;
     QElapsedTimer waited_;
-    double cpuAtStart_ = 0;
+    vx::bench::Span span_;
     bool done_ = false;
 };
 
@@ -93,21 +97,23 @@ int main(int argc, char** argv) {
     vx::bench::mark("app");
     const bool startup = vx::bench::started_as(argc, argv, "startup", 1);
     const bool record = vx::bench::started_as(argc, argv, "record", 2);
-    if (!startup && !record) {
-        std::fprintf(stderr, "usage: monitor_harness startup DATA_DIR | record SECONDS DATA_DIR\n");
+    const bool idle = vx::bench::started_as(argc, argv, "idle", 2);
+    if (!startup && !record && !idle) {
+        std::fprintf(stderr,
+                     "usage: monitor_harness startup DATA_DIR | record SECONDS DATA_DIR | idle SECONDS DATA_DIR\n");
         return 2;
     }
 
-    std::unique_ptr<PeriodicRun> run;
+    std::unique_ptr<MeasuredSpan> run;
     vx::bench::WindowShown shown([&](QWidget& window) {
         vx::bench::mark("shown");
         if (startup) window.close();
-        else run = std::make_unique<PeriodicRun>(window, std::atoi(argv[2]));
+        else run = std::make_unique<MeasuredSpan>(window, std::atoi(argv[2]), record);
     });
 
     vx::PosixSerialPort com;
     vx::PosixDataFiles files(argv[argc - 1]);
     const int status = vx::run_monitor_program(com, files);
-    if (record && !(run && run->done())) return 1;
+    if (!startup && !(run && run->done())) return 1;
     return status;
 }

@@ -11,7 +11,8 @@ build="$root/build"
 log="$build/build.log"
 
 echo "$name: setting up build tools..."
-"$root/scripts/install_missing.sh" cmake make g++ qt6-base-dev libgtest-dev fonts-dejavu-core
+# The Charts build files of Debian need the OpenGL development files too.
+"$root/scripts/install_missing.sh" cmake make g++ qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgtest-dev fonts-dejavu-core
 
 echo "$name: building ${*:-everything}..."
 [ $# -eq 0 ] || set -- --target "$@"

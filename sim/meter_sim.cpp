@@ -58,6 +58,15 @@ int64_t MeterSim::nextEventMs() const {
 void MeterSim::advanceTo(int64_t ms) {
     for (int64_t next = nextEventMs(); next <= ms; next = nextEventMs()) runEventsAt(next);
     now_ = std::max(now_, ms);
+    sendGarbage();
+}
+
+// A wrong device or a wrong rate: bytes at their pace, none of them a start byte.
+void MeterSim::sendGarbage() {
+    const auto& g = options_.garbageRate;
+    if (g.value == 0 || now_ < g.fromMs || now_ >= options_.silentAtMs) return;
+    const int64_t due = static_cast<int64_t>(g.value) * (now_ - g.fromMs) / 1000;
+    for (; garbageSent_ < due; ++garbageSent_) out_.push_back(static_cast<uint8_t>(0xA0 | (garbageSent_ & 0x0F)));
 }
 
 void MeterSim::runEventsAt(int64_t ms) {
@@ -104,15 +113,19 @@ bool MeterSim::faultDue(const TimedFault& fault, long& count) const {
 }
 
 void MeterSim::send(MeterFrame frame) {
-    if (now_ >= options_.silentAtMs) return;
+    if (now_ >= options_.silentAtMs || garbageOnly()) return;
     if (faultDue(options_.strayEvery, strayCount_)) out_.push_back(kStartByte);
     if (faultDue(options_.badCheckEvery, badCheckCount_)) frame[4] ^= 0xFF;
     out_.insert(out_.end(), frame.begin(), frame.end());
 }
 
+bool MeterSim::garbageOnly() const {
+    return options_.garbageRate.value != 0 && now_ >= options_.garbageRate.fromMs;
+}
+
 void MeterSim::sendBurst() {
     burstSent_ = true;
-    if (now_ >= options_.silentAtMs) return;
+    if (now_ >= options_.silentAtMs || garbageOnly()) return;
     // Whole frames of what the meter reports anyway, all at once.
     bool readings = on_ && !loading_;
     MeterFrame frame = readings ? readingFrame(last_.type, last_.counts)

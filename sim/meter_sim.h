@@ -53,6 +53,8 @@ private:
     void sendStatus(bool evenIfUnchanged);
     void send(MeterFrame frame);
     void sendBurst();
+    void sendGarbage();
+    bool garbageOnly() const;
     bool faultDue(const TimedFault& fault, long& count) const;
     void parseCommands();
     ReceivedCommand::Kind press(uint8_t code);
@@ -75,6 +77,7 @@ private:
     int lastFlags_ = -1;
     int lastError_ = -1;
     bool burstSent_ = false;
+    int64_t garbageSent_ = 0;
     long badCheckCount_ = 0;
     long strayCount_ = 0;
     std::vector<uint8_t> out_;

@@ -60,6 +60,7 @@ constexpr TimedOption kTimedOptions[] = {
     {"--bad-check", &SimOptions::badCheckEvery, 1, 1000000, "a frame interval 1 or more"},
     {"--stray", &SimOptions::strayEvery, 1, 1000000, "a frame interval 1 or more"},
     {"--burst", &SimOptions::burstBytes, 1, 65536, "a byte count 1 to 65536"},
+    {"--garbage", &SimOptions::garbageRate, 1, 10000000, "bytes a second, 1 to 10000000"},
 };
 
 struct MomentOption {
@@ -153,6 +154,7 @@ std::string simUsage() {
            "  --bad-check N[@S]   give every N-th frame a wrong check byte\n"
            "  --stray N[@S]       put a lone 0x02 in front of every N-th frame\n"
            "  --burst BYTES[@S]   send one burst of BYTES bytes of frames at once\n"
+           "  --garbage RATE[@S]  send RATE bytes a second that never make a frame, and no frames\n"
            "  --silent-at S       stop sending at S seconds, keep the port open\n"
            "  --vanish-at S       close the pseudo-terminal at S seconds, as a pulled cable\n";
 }

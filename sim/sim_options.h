@@ -29,6 +29,7 @@ struct SimOptions {
     TimedFault badCheckEvery;  // every n-th frame with a wrong check byte
     TimedFault strayEvery;     // a lone 0x02 in front of every n-th frame
     TimedFault burstBytes;     // one burst of this many bytes of frames at once
+    TimedFault garbageRate;    // bytes a second that never make a frame, instead of frames
     int64_t silentAtMs = kNever;
     int64_t vanishAtMs = kNever;
     bool help = false;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "meter/reading_text.h"
+#include "record/recording_state.h"
 #include "window/colours.h"
 #include "window/control_ids.h"
 #include "window/images.h"
@@ -11,7 +12,6 @@
 namespace vx {
 namespace {
 
-constexpr int32_t kTriggerMark = 1000000;
 constexpr int32_t kOverRangeMark = 500000;
 
 int32_t trigger_sample(int32_t value, bool overRange) {

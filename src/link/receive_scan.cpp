@@ -15,7 +15,8 @@ bool is_reading_type(uint8_t type) { return (type & ~FRAME_RANGE_BIT) == FRAME_R
 
 }  // namespace
 
-ScanEnd scan_batch(const uint8_t* bytes, int count, MeterEvents& events, FrameCounts& counts) {
+ScanResult scan_batch(const uint8_t* bytes, int count, MeterEvents& events) {
+    ScanResult result;
     int at = 0;
     while (at < count) {
         const uint8_t* frame = bytes + at;
@@ -26,20 +27,26 @@ ScanEnd scan_batch(const uint8_t* bytes, int count, MeterEvents& events, FrameCo
         if (at + kMeterFrameLength > count) break;
         // A bad frame goes as a block: a start byte inside it is not looked for.
         if (check_byte(frame, kCheckAt) != frame[kCheckAt]) {
-            ++counts.badCheck;
+            ++result.badCheckFrames;
         } else {
-            ++counts.whole;
             const uint8_t type = frame[kTypeAt];
             if (type == FRAME_STATUS) {
-                if (!events.statusReport({frame[kData1At], frame[kData2At]})) return ScanEnd::Stopped;
+                ++result.validFrames;
+                if (!events.statusReport({frame[kData1At], frame[kData2At]})) {
+                    result.end = ScanEnd::Stopped;
+                    result.consumed = count;
+                    return result;
+                }
             } else if (is_reading_type(type)) {
+                ++result.validFrames;
                 const auto value = static_cast<int16_t>(static_cast<uint16_t>(frame[kData1At] << 8 | frame[kData2At]));
                 events.readingReport({value, (type & FRAME_RANGE_BIT) != 0});
             }
         }
         at += kMeterFrameLength;
     }
-    return ScanEnd::WholeBatch;
+    result.consumed = at;
+    return result;
 }
 
 }  // namespace vx

@@ -2,8 +2,6 @@
 // Turns a batch of meter bytes into decoded events, in arrival order.
 #include <cstdint>
 
-#include "link/link_state.h"
-
 namespace vx {
 
 struct StatusReport {
@@ -27,9 +25,19 @@ public:
 
 enum class ScanEnd { WholeBatch, Stopped };
 
+struct ScanResult {
+    ScanEnd end = ScanEnd::WholeBatch;
+    // Bytes dealt with; a frame cut off at the end of the batch is not.
+    int consumed = 0;
+    // Status and reading frames with a good check byte.
+    int validFrames = 0;
+    // Frames thrown away for a wrong check byte.
+    int badCheckFrames = 0;
+};
+
 // Finds each frame's start byte, checks its check byte and hands good frames
 // on by type, counting both kinds. A bad frame goes as a block; bytes of an
 // unknown type are skipped.
-ScanEnd scan_batch(const uint8_t* bytes, int count, MeterEvents& events, FrameCounts& counts);
+ScanResult scan_batch(const uint8_t* bytes, int count, MeterEvents& events);
 
 }  // namespace vx

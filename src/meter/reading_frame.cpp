@@ -40,7 +40,9 @@ void take_reading(Readings& readings, MeterStatus& meter, const ReadingReport& r
         }
         readings.latest = stored;
     }
-    readings.pending[readings.pendingCount++] = stored;
+    readings.latestMode = meter.mode;
+    ++readings.inBatch;
+    queue_reading(readings, stored, meter.mode);
 }
 
 void show_latest_reading(Readings& readings, const MeterStatus& meter, Ui& ui) {

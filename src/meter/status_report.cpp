@@ -24,8 +24,8 @@ void show_switched_off(MeterStatus& meter, Ui& ui) {
     ui.setAttribute(SW_TRIGGER, ATTR_IMAGE_FILE, img::kTrigger);
     dim_function_controls(ui, true);
     grey_indicators(ui);
-    for (int control : {DISPLAY_READING, DISPLAY_CAPTURE, DISPLAY_DATA_COUNT, DISPLAY_FILE_NAME})
-        ui.setValue(control, kClearedText);
+    // The File Name box keeps the file the run just wrote.
+    for (int control : {DISPLAY_READING, DISPLAY_CAPTURE, DISPLAY_DATA_COUNT}) ui.setValue(control, kClearedText);
     set_colour(ui, TITLE_RECORD, kWhite);
     meter.readySincePowerOn = false;
 }
@@ -54,7 +54,7 @@ void show_loading_ended(MeterStatus& meter, Readings& readings, bool triggerOnly
     dim_function_controls(ui, false);
     ui.setAttribute(NUM_RECORD_CYCLE, ATTR_DIMMED, triggerOnly ? 1 : 0);
     readings.overRange = false;
-    readings.pendingCount = 0;
+    forget_queued_readings(readings);
     meter.readySincePowerOn = true;
 }
 

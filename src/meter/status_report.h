@@ -9,7 +9,8 @@
 
 namespace vx {
 
-// A meter that was on is reported off: everything but POWER is locked and blank.
+// A meter that was on is reported off: everything but POWER is locked, the
+// displays but the file name blank.
 void show_switched_off(MeterStatus& meter, Ui& ui);
 // Any report of the meter off; the first one since start-up dims the controls.
 void note_reported_off(MeterStatus& meter, Ui& ui);

@@ -15,7 +15,14 @@ public:
     std::string join(const std::string& dir, const std::string& name) override;
     bool exists(const std::string& path) override;
     bool makeDirectory(const std::string& dir, std::string& error) override;
-    bool writeWhole(const std::string& path, std::string_view bytes, std::string& error) override;
+    WriteResult writeWhole(const std::string& path, std::string_view bytes, std::string& error) override;
+    bool replaceWhole(const std::string& path, std::string_view bytes, std::string& error) override;
+    bool readWhole(const std::string& path, std::string& bytes, std::string& error) override;
+    std::vector<std::string> namesEndingIn(const std::string& dir, std::string_view suffix) override;
+    std::unique_ptr<JournalFile> createJournal(const std::string& path, std::string_view header, WriteResult& result,
+                                               std::string& error) override;
+    std::unique_ptr<JournalFile> takeOverJournal(const std::string& path) override;
+    void removeLeftoverTemporaries(const std::string& dir) override;
 
 private:
     std::string directory_;

@@ -75,9 +75,13 @@ public:
     virtual void setAttribute(int control, Attribute attr, std::string_view value) = 0;
     virtual void getAttribute(int control, Attribute attr, int& value) = 0;  // int attributes
 
+    virtual void setWindowTitle(std::string_view title) = 0;
     virtual void setFocus(int control) = 0;
     virtual void showImage(int control, std::string_view path) = 0;
     virtual void showMessage(std::string_view title, std::string_view message) = 0;
+    // A message that holds nothing up: the program goes on while it shows. A
+    // second one while the first still shows is added to it.
+    virtual void showNotice(std::string_view title, std::string_view message) = 0;
     // > 0 and the chosen file's full path in `path`; 0 on cancel; < 0 on failure
     virtual int chooseFile(const FileSelectSettings& settings, std::string& path) = 0;
 };

@@ -1,12 +1,14 @@
 #include "program/monitor_program.h"
 
 #include <cstdio>
+#include <QWidget>
 #include <memory>
 
 #include "platform/local_clock.h"
 #include "platform/meter_port_finder.h"
 #include "platform/qt/desktop_launcher.h"
 #include "platform/qt/image_files.h"
+#include "platform/qt/orderly_end.h"
 #include "platform/qt/qt_ui.h"
 #include "platform/sysfs_port_list.h"
 #include "program/port_open_report.h"
@@ -23,8 +25,15 @@ int run_monitor_program(SerialPort& port, DataFiles& files) {
     // Large: a file's samples live in it.
     auto session = std::make_unique<Session>(SessionServices{ui, port, clock, files, launcher, settings});
     MeterPortFinder finder([] { return sysfs_listed_ports(); });
+    OrderlyEnd orderlyEnd([&ui] {
+        QWidget* window = ui.window();
+        if (window) window->close();
+        return window != nullptr;
+    });
 
     const int status = run_window(*session, ui, finder);
+    if (!session->linkLoss().empty())
+        std::fprintf(stderr, "vx350-monitor: the link to the meter was lost: %s\n", session->linkLoss().c_str());
     if (session->portOpening() == PortOpening::Failed)
         report_open_failure(finder.found(), port.errorText(),
                             [](const std::string& line) { std::fprintf(stderr, "vx350-monitor: %s\n", line.c_str()); });

@@ -22,7 +22,10 @@ constexpr int kTickMs = 100;
 class NothingToLaunch : public Launcher {
 public:
     bool findSpreadsheet(std::string&, std::vector<std::string>&) override { return false; }
-    int launch(const std::string&, const std::vector<std::string>&) override { return -1; }
+    bool launch(const std::string&, const std::vector<std::string>&, std::string& error) override {
+        error = "the recorder starts no other program";
+        return false;
+    }
 };
 
 // The port named by --port.

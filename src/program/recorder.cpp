@@ -34,6 +34,7 @@ void Recorder::newSession() {
 
 bool Recorder::start() {
     newSession();
+    session_->recoverLeftRuns();
     const PortOpening opening = session_->openMeterPort(services_.finder);
     if (opening == PortOpening::Failed)
         report_open_failure(session_->device(), services_.port.errorText(),
@@ -52,7 +53,7 @@ void Recorder::tick(int64_t nowMs) {
     if (phase_ == Phase::Reconnecting) return reconnect();
     services_.ui.tick();
     countSamples();
-    if (session_->link.lost) return linkLost();
+    if (!session_->linkLoss().empty()) return linkLost();
     switch (phase_) {
     case Phase::WaitingForMeter: waitForMeter(); break;
     case Phase::Zeroing: zeroThenRecord(); break;
@@ -81,10 +82,9 @@ void Recorder::stop() {
 
 void Recorder::waitForMeter() {
     const MeterStatus& meter = session_->meter;
-    // A 0.1 s cycle takes the first and the second reading of a batch in turn:
-    // the run starts once a batch has brought two, as a user starts it once
-    // the display runs.
-    if (ready(meter) && session_->readings.pendingCount >= 2) readingsFlow_ = true;
+    // The run starts once the ready meter's readings come, as a user starts
+    // it once the display runs: its first sample is one of them.
+    if (ready(meter) && session_->readings.inBatch > 0) readingsFlow_ = true;
     if (ready(meter) && readingsFlow_) return setUpRun();
     std::string state;
     if (meter.offReportSeen && !meter.poweredOn) state = "the meter is switched off";
@@ -142,7 +142,7 @@ void Recorder::pressRecord() {
 void Recorder::recordingStep() {
     if (!session_->run.running) return runEndedByMeter();
     if (stopDue()) return closeSession(kExitDone);
-    const double rate = frameRate_.update(nowMs_, session_->link.frames.whole);
+    const double rate = frameRate_.update(nowMs_, session_->link.frames.valid);
     services_.console.status(
         status_line(*session_, {services_.ui.text(DISPLAY_READING), samplesStored(), rate}));
 }
@@ -160,6 +160,7 @@ void Recorder::runEndedByMeter() {
 
 // The session has saved the run and told the loss; the port is left to the program.
 void Recorder::linkLost() {
+    services_.console.error("the link to the meter was lost: " + session_->linkLoss());
     services_.port.close();
     if (!options_.reconnect) return finish(kExitLinkLost);
     services_.console.note("waiting for the meter to come back…");

@@ -77,7 +77,7 @@ private:
     int64_t nowMs_ = 0;
     int64_t startMs_ = 0;
     bool recordingBegun_ = false;
-    bool readingsFlow_ = false;  // a batch of the meter that is ready has brought two readings
+    bool readingsFlow_ = false;  // readings came from the meter once it was ready
     bool zeroSent_ = false;
     int64_t samplesInEndedFiles_ = 0;
     int samplesInFile_ = 0;

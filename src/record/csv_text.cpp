@@ -9,7 +9,6 @@
 namespace vx {
 namespace {
 
-constexpr int32_t kTriggerMark = 1000000;
 constexpr int32_t kOverRange = 500000;
 // In AC a largest value from 150.00 mT on is shown with one decimal.
 constexpr int32_t kAcOneDecimalFrom = 15000;
@@ -167,11 +166,13 @@ void sample_line(std::string& out, int number, int32_t& sample, const FileSettin
 
 }  // namespace
 
-std::string data_file_text(RecordingRun& run, const FileSettings& file, int32_t largest) {
+bool same_file_mode(uint8_t a, uint8_t b) { return a == b || (!is_dc(a) && !is_dc(b)); }
+
+std::string data_file_text(RecordingRun& run, int32_t largest) {
     std::string out;
     out.reserve((run.sampleCount + 14) * kBytesPerLine);
-    header(out, run, file, largest);
-    for (int i = 0; i < run.sampleCount; ++i) sample_line(out, i + 1, run.samples[i], file);
+    header(out, run, run.file, largest);
+    for (int i = 0; i < run.sampleCount; ++i) sample_line(out, i + 1, run.samples[i], run.file);
     return out;
 }
 

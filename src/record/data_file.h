@@ -1,16 +1,31 @@
 #pragma once
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "platform/data_files.h"
 #include "platform/ui.h"
-#include "record/csv_text.h"
 #include "record/recording_state.h"
 
 namespace vx {
 
-// Writes the run's current file into the data directory, never over an older
-// file; a failure is shown in a popup. No tick runs during the write.
-void save_data_file(RecordingRun& run, const FileSettings& file, DataFiles& files, Ui& ui);
+enum class SaveResult { Written, AlreadyThere, Failed };
+
+struct SaveOptions {
+    // Said after the reason when the write fails: where the samples are kept.
+    std::string keptNote;
+    // A file that holds the very same bytes is this one, written before the
+    // program ended: nothing is written again (AlreadyThere).
+    bool sameBytesAreThisFile = false;
+};
+
+// Writes the run's current file into the data directory, never over another
+// file: a taken name moves on to the next "_N", and the run's file name with
+// it. A failure is shown in a popup. No tick runs during the write.
+SaveResult save_data_file(RecordingRun& run, DataFiles& files, Ui& ui, const SaveOptions& options = {});
+
+// The "File error" popup; no tick runs while it shows.
+void show_file_error(Ui& ui, std::string_view message);
 
 // The sample of largest magnitude with its trigger mark taken off; over-range
 // samples take no part. Starts from `largest` and returns the new largest.

@@ -1,11 +1,11 @@
 #pragma once
 #include "meter/readings.h"
-#include "platform/ui.h"
 #include "record/recording_state.h"
 
 namespace vx {
 
-// Counts a tick of a periodic run; true when it stored a sample.
-bool periodic_sampling_step(RecordingRun& run, const Readings& readings, Ui& ui);
+// Counts a tick of a periodic run; true when a sample is due, and then the
+// reading it takes.
+bool periodic_sample_due(RecordingRun& run, Readings& readings, TakenReading& reading);
 
 }  // namespace vx

@@ -31,6 +31,13 @@ void begin_file(RecordingRun& run, char letter, Clock& clock, Ui& ui) {
     ui.setValue(DISPLAY_FILE_NAME, std::string_view(run.fileName));
 }
 
+// The journal goes once the data file is safe; a failed write says where the samples are kept.
+void save_file(RecordingRun& run, RunJournal& journal, DataFiles& files, Ui& ui) {
+    SaveOptions options;
+    options.keptNote = journal_kept_note(journal, run);
+    end_journal(journal, save_data_file(run, files, ui, options) != SaveResult::Failed);
+}
+
 void reset_counts(RecordingRun& run, Ui& ui) {
     run.sampleCount = 0;
     run.ticksSinceSample = 0;
@@ -48,19 +55,15 @@ void begin_run(RecordingRun& run, const RunSettings& settings, Clock& clock, Ui&
     begin_file(run, kFirstFileLetter, clock, ui);
     run.cycleTicks = cycle_ticks(settings.cycleSeconds);
     reset_counts(run, ui);
-    run.awaitingFirstReading = true;
     run.running = true;
     run.restoreAutoOff = false;
     ui.setFocus(SW_RECORD);
 }
 
-bool finish_run(RecordingRun& run, bool save, const FileSettings& file, DataFiles& files, Ui& ui) {
+bool finish_run(RecordingRun& run, RunJournal& journal, DataFiles& files, Ui& ui) {
     run.running = false;
-    run.awaitingFirstReading = false;
-    if (save) {
-        if (run.sampleCount != 0) save_data_file(run, file, files, ui);
-        else ui.setValue(DISPLAY_FILE_NAME, std::string_view("   "));
-    }
+    if (run.sampleCount != 0) save_file(run, journal, files, ui);
+    else ui.setValue(DISPLAY_FILE_NAME, std::string_view("   "));
     for (int control : kUndimmedAtEnd) dim(ui, control, false);
     ui.setValue(CAPTION_RECORD_ACTION, std::string_view("START"));
     ui.setAttribute(SW_RECORD, ATTR_IMAGE_FILE, std::string_view(img::kRecordIdle));
@@ -69,17 +72,20 @@ bool finish_run(RecordingRun& run, bool save, const FileSettings& file, DataFile
     return run.restoreAutoOff;
 }
 
-void continue_in_next_file(RecordingRun& run, const FileSettings& file, DataFiles& files, Clock& clock, Ui& ui) {
+void continue_in_next_file(RecordingRun& run, RunJournal& journal, DataFiles& files, Clock& clock, Ui& ui) {
+    journal_continuation(journal, run, ui);
     run.fileName[0] = kContinuationFileLetter;
-    save_data_file(run, file, files, ui);
+    save_file(run, journal, files, ui);
     begin_file(run, kContinuationFileLetter, clock, ui);
     reset_counts(run, ui);
 }
 
-void append_sample(RecordingRun& run, int32_t sample, Ui& ui) {
+void append_sample(RecordingRun& run, int32_t sample, RunJournal& journal, DataFiles& files, Ui& ui) {
+    if (run.sampleCount == 0) begin_journal(journal, run, files, ui);
     run.samples[run.sampleCount] = sample;
     ++run.sampleCount;
     show_count(run, ui);
+    journal_latest_sample(journal, run, ui);
 }
 
 void toggle_trigger_only(RecordingRun& run, Ui& ui) {

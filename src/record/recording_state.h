@@ -3,15 +3,16 @@
 #include <cstdint>
 
 #include "platform/clock.h"
+#include "record/file_settings.h"
 
 namespace vx {
 
 inline constexpr int kFileSamples = 12000;  // samples per data file
+// Added to the magnitude of a sample that a trigger capture stored.
+inline constexpr int32_t kTriggerMark = 1000000;
 
 struct RecordingRun {
     bool running = false;
-    // Started, and no batch with a reading parsed since: the record button waits.
-    bool awaitingFirstReading = false;
     // "Trig Only" chosen: captures only, no periodic samples.
     bool triggerOnly = false;
     int32_t cycleTicks = 0;        // 0.1 s ticks per periodic sample
@@ -20,14 +21,14 @@ struct RecordingRun {
     int32_t samples[kFileSamples + 10] = {};
     uint16_t sampleCount = 0;
     // Trigger samples in the current file of a periodic run; they take no
-    // part in the measured time.
+    // part in the measured time. Re-arming the trigger does not reset them.
     int32_t triggerSamples = 0;
     // The meter's automatic power-off was switched off for the run.
     bool restoreAutoOff = false;
     LocalTime fileStart;           // when the current file was begun
     char fileName[260] = {};       // of the current file, without its directory
-    // At a 0.1 s cycle: the next sample takes the second reading of the batch.
-    bool pickSecondReading = false;
+    FileSettings file;             // of the current file, from its first sample on
+    uint32_t fileFirstReading = 0; // the number of the reading that began the current file
 };
 
 }  // namespace vx

@@ -1,5 +1,7 @@
 #include "session/session.h"
 
+#include <cstring>
+
 #include "judge/limits.h"
 #include "judge/trigger.h"
 #include "link/command.h"
@@ -7,10 +9,12 @@
 #include "meter/meter_keys.h"
 #include "meter/reading_frame.h"
 #include "meter/status_report.h"
+#include "record/csv_text.h"
 #include "record/recording_run.h"
 #include "record/spreadsheet_opener.h"
 #include "window/control_ids.h"
 #include "window/images.h"
+#include "window/window_table.h"
 
 namespace vx {
 
@@ -25,17 +29,21 @@ Session::Session(const SessionServices& services)
 }
 
 int Session::controlEvent(int control, int event, int, int) {
-    if (control == TICK_TIMER) {
-        if (event == EVENT_TIMER_TICK) tick();
-        return 0;
-    }
-    if (event != EVENT_COMMIT) return 0;
+    if (control == TICK_TIMER && event == EVENT_TIMER_TICK) tick();
+    else if (control != TICK_TIMER && event == EVENT_COMMIT) pressControl(control);
+    showTriggerHint();
+    return 0;
+}
+
+void Session::pressControl(int control) {
     switch (control) {
     case SW_POWER: press_power(link, port_); break;
     case SW_HOLD: press_hold(link, port_); break;
     case SW_MODE: press_mode(link, port_, meter, readings, ui_); break;
     case SW_ZERO: press_zero(link, port_, ui_); break;
-    case SW_TRIGGER: pressTrigger(); break;
+    case SW_TRIGGER:
+        if (!meter.errorReported) toggle_trigger(trigger, ui_);
+        break;
     case SW_RECORD: pressRecord(); break;
     case SW_OPEN_DATA: open_in_spreadsheet(ui_, files_, launcher_); break;
     case NUM_RECORD_CYCLE: round_record_cycle_entry(ui_); break;
@@ -46,7 +54,6 @@ int Session::controlEvent(int control, int event, int, int) {
     case OPTION_MAGNITUDE: judge_by_magnitude(trigger, meter.mode, ui_); break;
     default: break;
     }
-    return 0;
 }
 
 int Session::windowEvent(int event, int eventData1, int) {
@@ -58,15 +65,20 @@ int Session::windowEvent(int event, int eventData1, int) {
     case EVENT_CLOSE: close(); break;
     default: break;
     }
+    showTriggerHint();
     return 0;
 }
 
-void Session::parseBatch() {
-    readings.pendingCount = 0;
+ScanResult Session::parseBatch() {
+    readings.inBatch = 0;
     readingInBatch_ = false;
-    if (scan_batch(link.batch, link.batchLength, *this, link.frames) == ScanEnd::Stopped) return;
-    if (readingInBatch_) show_latest_reading(readings, meter, ui_);
-    if (run.awaitingFirstReading && run.running && readings.pendingCount) run.awaitingFirstReading = false;
+    const ScanResult scan = scan_batch(link.batch, link.batchLength, *this);
+    link.frames.valid += static_cast<uint32_t>(scan.validFrames);
+    link.frames.badCheck += static_cast<uint32_t>(scan.badCheckFrames);
+    link.carried = link.batchLength - scan.consumed;
+    if (link.carried > 0) std::memmove(link.batch, link.batch + scan.consumed, link.carried);
+    if (scan.end == ScanEnd::WholeBatch && readingInBatch_) show_latest_reading(readings, meter, ui_);
+    return scan;
 }
 
 bool Session::statusReport(const StatusReport& report) {
@@ -129,15 +141,15 @@ void Session::loadingEnded() {
     run.sampleCount = 0;
 }
 
+// A running recording always stops, whatever the meter sends or reports.
 void Session::pressRecord() {
-    if (meter.errorReported || run.awaitingFirstReading) return;
     if (run.running) endRunWithSaving();
-    else startRun();
+    else if (!meter.errorReported) startRun();
 }
 
 void Session::startRun() {
     begin_run(run, settings_.current(), clock_, ui_);
-    readings.pendingCount = 0;
+    keep_latest_batch(readings);
     if (run.triggerOnly) {
         trigger.armedBeforeRun = trigger.armed;
         trigger.armed = true;
@@ -150,41 +162,52 @@ void Session::startRun() {
 }
 
 void Session::endRunWithSaving() {
-    finishRun(true);
+    finishRun();
     ui_.setAttribute(CHECK_TRIG_ONLY, ATTR_DIMMED, 0);
     if (!run.triggerOnly) return;
     trigger.armed = trigger.armedBeforeRun;
     if (!trigger.armed) ui_.setAttribute(SW_TRIGGER, ATTR_IMAGE_FILE, std::string_view(img::kTrigger));
 }
 
-void Session::finishRun(bool save) {
-    if (finish_run(run, save, fileSettings(), files_, ui_)) send_command(link, port_, CMD_AUTO_OFF);
+void Session::finishRun() {
+    if (finish_run(run, journal, files_, ui_)) send_command(link, port_, CMD_AUTO_OFF);
 }
 
-void Session::pressTrigger() {
-    if (meter.errorReported) return;
-    if (toggle_trigger(trigger, ui_)) run.triggerSamples = 0;
+// Any event may arm or disarm the trigger; while it is armed the title says
+// how to capture.
+void Session::showTriggerHint() {
+    if (trigger.armed == triggerHintShown_) return;
+    triggerHintShown_ = trigger.armed;
+    ui_.setWindowTitle(trigger.armed ? kArmedWindowTitle : kWindowTitle);
 }
 
 void Session::captureReading() {
     if (!trigger.armed) return;
     const int32_t sample = capture_reading(trigger, readings, meter.mode, settings_.current(), ui_);
     if (!run.running) return;
-    append_sample(run, sample, ui_);
+    storeSample(TakenReading{sample, readings.latestMode, readings.readingsTaken});
     // Trigger-only files have no measured time to correct.
     run.triggerSamples = run.triggerOnly ? 0 : run.triggerSamples + 1;
     afterSampleStored();
 }
 
-void Session::afterSampleStored() {
-    if (run.sampleCount >= kFileSamples) {
-        continue_in_next_file(run, fileSettings(), files_, clock_, ui_);
-        readings.pendingCount = 0;
+void Session::storeSample(const TakenReading& reading) {
+    if (run.sampleCount > 0 && !same_file_mode(run.file.mode, reading.mode)) continueInNextFile();
+    if (run.sampleCount == 0) {
+        run.file = FileSettings{settings_.current(), reading.mode, trigger.byPolarity};
+        run.fileFirstReading = reading.number;
     }
+    append_sample(run, reading.value, journal, files_, ui_);
+}
+
+void Session::continueInNextFile() {
+    continue_in_next_file(run, journal, files_, clock_, ui_);
+}
+
+void Session::afterSampleStored() {
+    if (run.sampleCount >= kFileSamples) continueInNextFile();
     // During a meter error the run ends right after its sample, with its file.
     if (meter.errorReported) endRunWithSaving();
 }
-
-FileSettings Session::fileSettings() { return FileSettings{settings_.current(), meter.mode, trigger.byPolarity}; }
 
 }  // namespace vx

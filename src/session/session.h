@@ -14,8 +14,8 @@
 #include "platform/port_finder.h"
 #include "platform/serial_port.h"
 #include "platform/ui.h"
-#include "record/csv_text.h"
 #include "record/recording_state.h"
+#include "record/run_journal.h"
 #include "record/run_settings.h"
 #include "session/blink_phases.h"
 
@@ -39,12 +39,16 @@ class Session : public UiEvents, private MeterEvents {
 public:
     explicit Session(const SessionServices& services);
 
+    // Every front end's first step: runs that did not end are saved from
+    // their journals, before the port is opened or any run begins.
+    void recoverLeftRuns();
     // Finds the meter's port and opens it; a popup says what went wrong.
     PortOpening openMeterPort(PortFinder& finder);
     // The displays as the window starts.
     void prepareDisplays();
-    // Parses the batch in link.batch, as a read tick does.
-    void parseBatch();
+    // Parses the batch in link.batch, as a read tick does; a frame cut off at
+    // its end stays there for the next read.
+    ScanResult parseBatch();
     // Every 0.1 s: reads the port on three ticks of five, blinks, samples.
     void tick();
     // The last step of every tick: a periodic run's sample when one is due.
@@ -52,12 +56,15 @@ public:
     // The capture gesture of the window: a right click or the trigger key.
     void captureReading();
     // Saves a running recording, lets the last frame leave, closes the port
-    // and ends the event loop.
+    // and ends the event loop. Once: a second close while the first is still
+    // going on (a signal during its popup) does nothing.
     void close();
 
     int controlEvent(int control, int event, int eventData1, int eventData2) override;
     int windowEvent(int event, int eventData1, int eventData2) override;
 
+    // Why the link was given up; empty while it holds.
+    const std::string& linkLoss() const { return linkLoss_; }
     // How openMeterPort ended, and the device it found.
     PortOpening portOpening() const { return portOpening_; }
     const std::string& device() const { return device_; }
@@ -66,6 +73,7 @@ public:
     MeterStatus meter;
     Readings readings;
     RecordingRun run;
+    RunJournal journal;
     TriggerJudgment trigger;
     BlinkPhases phases;
 
@@ -73,13 +81,15 @@ private:
     bool statusReport(const StatusReport& report) override;
     void readingReport(const ReadingReport& report) override;
 
+    // A control's commit, by the user.
+    void pressControl(int control);
     void meterReportedOff();
     void meterReportedOn(uint8_t flags);
     void loadingEnded();
 
     void readStep();
     bool readBatch();
-    void linkFailure();
+    void linkFailure(const std::string& reason);
     void blinkStep();
 
     void pressRecord();
@@ -87,10 +97,14 @@ private:
     // Ends the run as a stop by the user does: with its file, "Trig Only"
     // given back and, after a trigger-only run, the trigger as it was.
     void endRunWithSaving();
-    void finishRun(bool save);
+    void finishRun();
+    // Stores a reading. One of another mode than the file's samples ends the
+    // file: no sample is shown in another mode's scale.
+    void storeSample(const TakenReading& reading);
+    void continueInNextFile();
     void pressTrigger();
+    void showTriggerHint();
     void afterSampleStored();
-    FileSettings fileSettings();
 
     Ui& ui_;
     SerialPort& port_;
@@ -101,6 +115,9 @@ private:
     std::string device_;
     PortOpening portOpening_ = PortOpening::NotFound;
     bool readingInBatch_ = false;
+    std::string linkLoss_;
+    bool closing_ = false;
+    bool triggerHintShown_ = false;
 };
 
 // What every front end does once the meter's port is open: the window loaded,

@@ -1,11 +1,14 @@
+#include "record/journal_recovery.h"
 #include "session/session.h"
 #include "window/control_ids.h"
 
 namespace vx {
 namespace {
 
-constexpr const char* kDriverTitle = "Driver not installed";
-constexpr const char* kDriverText = "After installing the driver, please try again.\n";
+constexpr const char* kNoMeterTitle = "No meter found";
+constexpr const char* kNoMeterText =
+    "No meter was found: the system lists no serial port of USB device 10C4:EA60, and VX350_PORT names none.\n"
+    "Plug the meter in and try again, or set VX350_PORT to the meter's port, such as /dev/ttyUSB0.";
 // Long enough for a 3-byte frame at 19200 baud, short enough not to be noticed.
 constexpr int kLastFrameWaitMs = 200;
 
@@ -13,7 +16,7 @@ constexpr int kLastFrameWaitMs = 200;
 
 PortOpening Session::openMeterPort(PortFinder& finder) {
     if (!finder.findMeterPort(device_)) {
-        ui_.showMessage(kDriverTitle, kDriverText);
+        ui_.showMessage(kNoMeterTitle, kNoMeterText);
         portOpening_ = PortOpening::NotFound;
     } else if (port_.open(device_, SerialSettings{}) != 0) {
         ui_.showMessage(kConnectErrorTitle, kConnectErrorText);
@@ -31,19 +34,18 @@ void Session::prepareDisplays() {
     run.triggerOnly = false;
 }
 
+void Session::recoverLeftRuns() { recover_left_runs(files_, ui_); }
+
 void Session::close() {
-    // A recording still running is saved first, and its closing frame must
-    // reach the meter: what waits to be sent is thrown away only when it could
-    // not leave. On a pseudo-terminal that would also take what has left but
-    // is not read yet.
-    bool sent = false;
-    if (run.running) {
-        ui_.setAttribute(TICK_TIMER, ATTR_ENABLED, 0);
-        finishRun(true);
-        sent = port_.drain(kLastFrameWaitMs) == 0;
-    }
+    if (closing_) return;
+    closing_ = true;
     ui_.setAttribute(TICK_TIMER, ATTR_ENABLED, 0);
-    if (!sent) port_.flushOutput();
+    // A recording still running is saved first.
+    if (run.running) finishRun();
+    // Every frame sent, the closing one above all, leaves the port before it
+    // closes; only what cannot leave in time is discarded, so that closing
+    // does not wait on it.
+    if (port_.drain(kLastFrameWaitMs) < 0) port_.flushOutput();
     port_.flushInput();
     port_.close();
     ui_.quitEventLoop(0);
@@ -60,6 +62,7 @@ bool start_session(Session& session, Ui& ui) {
 }
 
 int run_window(Session& session, Ui& ui, PortFinder& finder) {
+    session.recoverLeftRuns();
     if (session.openMeterPort(finder) != PortOpening::Open) return -1;
     if (!start_session(session, ui)) return 0;
     if (ui.showWindow() < 0) {
@@ -67,6 +70,9 @@ int run_window(Session& session, Ui& ui, PortFinder& finder) {
         return 0;
     }
     ui.runEventLoop();
+    // The toolkit may end the loop by itself, as at the end of the desktop
+    // session: a run still going is closed as the window's close does.
+    if (session.run.running) session.close();
     ui.discardWindow();
     return 0;
 }

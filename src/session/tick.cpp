@@ -36,42 +36,54 @@ void Session::tick() {
 }
 
 void Session::samplingStep() {
-    if (periodic_sampling_step(run, readings, ui_)) afterSampleStored();
+    TakenReading reading;
+    if (periodic_sample_due(run, readings, reading)) {
+        storeSample(reading);
+        afterSampleStored();
+    }
+    journal_sync_step(journal, ui_);
 }
 
 void Session::readStep() {
-    if (readBatch()) {
-        if (link.silentReadTicks < kWatchdogCap) ++link.silentReadTicks;
-        if (link.silentReadTicks >= kSilentReadTicks) linkFailure();
+    if (!readBatch()) {
+        linkFailure("the port failed: " + port_.errorText());
     } else {
-        linkFailure();
+        if (link.silentReadTicks < kWatchdogCap) ++link.silentReadTicks;
+        // Bytes that never make a valid frame (a wrong device, a wrong rate)
+        // are no sign of life.
+        if (link.silentReadTicks >= kSilentReadTicks)
+            linkFailure(link.bytesWithoutFrame ? "no valid frame" : "the meter fell silent");
     }
     if (link.sendGuardTicks > 0) --link.sendGuardTicks;
 }
 
-// Reads what waits, at most one batch, and parses it. False when the port fails.
+// Reads what waits, up to a whole batch behind a carried frame start, and
+// parses it. False when the port fails.
 bool Session::readBatch() {
     const int waiting = port_.bytesWaiting();
     if (waiting < 0) return false;
-    const int wanted = std::min(waiting, kBatchMax);
-    if (wanted == 0) {
-        link.batchLength = 0;
-        return true;
-    }
-    const int got = port_.read(link.batch, wanted);
+    const int wanted = std::min(waiting, kBatchMax - link.carried);
+    if (wanted == 0) return true;
+    const int got = port_.read(link.batch + link.carried, wanted);
     if (got < 0) return false;
-    link.batchLength = got;
-    parseBatch();
-    port_.flushInput();
-    link.silentReadTicks = 0;
+    link.batchLength = link.carried + got;
+    const ScanResult scan = parseBatch();
+    // What waited beyond a whole batch is a stale burst by now.
+    if (waiting > wanted) port_.flushInput();
+    if (scan.validFrames > 0) {
+        link.silentReadTicks = 0;
+        link.bytesWithoutFrame = false;
+    } else if (got > 0) {
+        link.bytesWithoutFrame = true;
+    }
     return true;
 }
 
-void Session::linkFailure() {
-    link.lost = true;
+void Session::linkFailure(const std::string& reason) {
+    linkLoss_ = reason;
     ui_.setAttribute(TICK_TIMER, ATTR_ENABLED, 0);
     // The samples of a running recording are written before the program ends.
-    if (run.running) finishRun(true);
+    if (run.running) finishRun();
     ui_.showMessage(kConnectErrorTitle, kConnectErrorText);
     ui_.quitEventLoop(0);
 }

@@ -47,14 +47,20 @@ struct ControlDef {
     NumericSetup numeric;  // numeric fields
     int boxValue;          // boxes: 1 checked
     int labelTop, labelLeft;  // boxes and fields with a label of their own
+    const char* toolTip;   // what the control does or shows, also on its label; "" when none
 };
 
 inline constexpr const char* kWindowTitle = "VX-350lab";
+// The title while the trigger is armed: how to capture.
+inline constexpr const char* kArmedWindowTitle = "VX-350lab — trigger armed: F9 or right click captures";
 inline constexpr int kClientWidth = 512;
 inline constexpr int kClientHeight = 384;
 inline constexpr int kWindowBackground = 0xECE9D8;
 
 std::span<const ControlDef> window_table();
 const ControlDef* find_control(int id);
+// The operable controls in the order Tab visits them: row by row from the
+// top, each row from the left.
+std::span<const int> tab_order();
 
 }  // namespace vx

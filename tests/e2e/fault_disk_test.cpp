@@ -61,14 +61,27 @@ class FaultDiskTest : public QObject {
     Q_OBJECT
     QTemporaryDir dir;
 
-    // What is wrong after the failed write, if anything: the one popup is to
-    // name the file and the system's reason, and the window is to be back to
+    // What is wrong after the failed write, if anything: a notice when the
+    // journal could not be written and the run went on, then one for the
+    // data file (added to the first while that still shows), each naming its
+    // file and the system's reason, the second also what the journal kept;
+    // the File Name box is to name no file, and the window is to be back to
     // its idle look with the tick running, so that the program goes on.
-    static QString reportFault(LiveMonitor& monitor, const QString& fileName, const QString& reason) {
-        const QStringList& popups = monitor.popups;
-        if (popups.size() != 1 || !popups[0].startsWith("File error|") || !popups[0].contains(fileName) ||
-            !popups[0].contains(reason))
+    static QString reportFault(LiveMonitor& monitor, const QString& fileName, const QString& reason,
+                               const QString& kept) {
+        // Notices: they show while the program goes on.
+        const auto both = [&] { return monitor.popups.join("\n").contains("The data file "); };
+        monitor.waitFor(both, 3000);
+        const QString all = monitor.popups.join("\n");
+        const int dataFileAt = all.indexOf("The data file ");
+        const QStringList popups = {all.left(dataFileAt), "File error|" + all.mid(dataFileAt)};
+        const QString journal = fileName + ".journal cannot be written.\n";
+        if (popups.size() != 2 || !popups[0].startsWith("File error|The journal ") || !popups[0].contains(journal) ||
+            !popups[0].contains(reason) || !popups[0].contains("The recording goes on") ||
+            !popups[1].startsWith("File error|The data file ") || !popups[1].contains(fileName) ||
+            !popups[1].contains(reason) || (kept.isEmpty() ? popups[1].contains("kept") : !popups[1].contains(kept)))
             return "popups: " + popups.join(" / ");
+        if (!monitor.text(DISPLAY_FILE_NAME).trimmed().isEmpty()) return "file name box " + monitor.text(DISPLAY_FILE_NAME);
         if (monitor.text(CAPTION_RECORD_ACTION) != "START") return "record caption " + monitor.text(CAPTION_RECORD_ACTION);
         if (!monitor.ui.timerActive() || !monitor.enabled(SW_RECORD)) return "the window does not go on";
         return {};
@@ -93,7 +106,7 @@ private slots:
         const QString fileName = monitor.text(DISPLAY_FILE_NAME);
         monitor.click(SW_RECORD);
 
-        const QString fault = reportFault(monitor, fileName, "Not a directory");
+        const QString fault = reportFault(monitor, fileName, "Not a directory", {});
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
         QCOMPARE(folder_entries(home), QStringList{"VX-350lab"});
         QVERIFY(plain.open(QIODevice::ReadOnly));
@@ -112,7 +125,8 @@ private slots:
         QVERIFY2(disk.freeBytes() > 0 && disk.freeBytes() <= kPage, qPrintable(QString::number(disk.freeBytes())));
         SimMeter meter(subfolder(dir, "full/meter"));
         QVERIFY(meter.start({"--value", "123.4"}));
-        LiveMonitor monitor(data);
+        auto first = std::make_unique<LiveMonitor>(data);
+        LiveMonitor& monitor = *first;
         QVERIFY(monitor.start(meter.link()));
         QVERIFY(meter_ready(monitor));
 
@@ -122,22 +136,44 @@ private slots:
         for (int i = 0; i < 250; ++i) monitor.key(Qt::Key_F9);
         QCOMPARE(monitor.text(DISPLAY_DATA_COUNT), "250");
         const QString fileName = monitor.text(DISPLAY_FILE_NAME);
-        QVERIFY(start_lock_open(monitor));
         monitor.click(SW_RECORD);
 
-        const QString fault = reportFault(monitor, fileName, "No space left on device");
+        const QString journal = fileName + ".journal";
+        const QString fault = reportFault(monitor, fileName, "No space left on device",
+                                          " of its 250 samples are kept in the journal " + data + "/" + journal);
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
-        QCOMPARE(folder_entries(data), QStringList{});
+        QCOMPARE(folder_entries(data), QStringList{journal});
+        const QString notices = monitor.popups.join("\n");
+        const int kept = notices.section("The first ", 1).section(' ', 0, 0).toInt();
+        QVERIFY2(kept > 0 && kept < 250, qPrintable(notices));
+        const qsizetype noticesSeen = monitor.popups.size();
         // With room again, the next run's file is written whole.
         disk.empty();
         monitor.click(SW_RECORD);
         monitor.key(Qt::Key_F9);
-        QVERIFY(start_lock_open(monitor));
         monitor.click(SW_RECORD);
         const QList<DataFile> files = data_files(data);
         QCOMPARE(files.size(), 1);
         QVERIFY(files[0].complete());
-        QCOMPARE(monitor.popups.size(), 1);
+        QCOMPARE(monitor.popups.size(), noticesSeen);
+        first.reset();
+
+        // The next start saves what the journal kept, as the run would have
+        // named it: after the second run's file when that one took the name.
+        const QString name = files[0].name == fileName ? fileName.chopped(4) + "_2.csv" : fileName;
+        LiveMonitor next(data);
+        QVERIFY(next.start(meter.link()));
+        QCOMPARE(next.popups, QStringList{"Recordings recovered|A recording that did not end was saved from its "
+                                          "journal in " + data + ":\n" + name + ": " + QString::number(kept) +
+                                          " samples"});
+        QCOMPARE(folder_entries(data).size(), 2);
+        const QList<DataFile> after = data_files(data);
+        const DataFile recovered = after[0].name == name ? after[0] : after[1];
+        QCOMPARE(recovered.name, name);
+        QVERIFY(recovered.complete());
+        QCOMPARE(recovered.dataCount(), kept);
+        QCOMPARE(recovered.field(2), QStringList(kept, "123.4"));
+        QCOMPARE(recovered.field(4), QStringList(kept, "T"));
     }
 };
 

@@ -48,7 +48,7 @@ private slots:
         bool recording = false;
 
         const ProgramRun run = run_program(meter.link(), data, [&](QWidget& window) {
-            QPushButton* record = button_of(window, SW_RECORD);
+            QPushButton* record = widget_of<QPushButton>(window, SW_RECORD);
             if (!recording && record && record->isEnabled()) {
                 QTest::mouseClick(record, Qt::LeftButton);
                 recording = true;
@@ -88,10 +88,12 @@ private slots:
         auto fullBatch = [&] { return std::find(log.batches.begin(), log.batches.end(), 255) - log.batches.begin(); };
         QVERIFY(monitor.waitFor([&] { return fullBatch() + 5 < static_cast<qsizetype>(log.batches.size()); }));
 
-        // One batch of 255 bytes; the rest of the burst went with the flush
-        // after it, so the reads that follow see only what came next.
-        const auto burst = fullBatch();
-        QCOMPARE(std::count(log.batches.begin(), log.batches.end(), 255), 1);
+        // One batch of 255 bytes, two when a read came while the burst was
+        // still arriving; the rest of the burst went with the flush after it,
+        // so the reads that follow see only what came next.
+        const auto full = std::count(log.batches.begin(), log.batches.end(), 255);
+        QVERIFY2(full == 1 || full == 2, qPrintable(QString::number(full)));
+        const auto burst = fullBatch() + full - 1;
         for (auto i = burst + 1; i < static_cast<qsizetype>(log.batches.size()); ++i)
             QVERIFY2(log.batches[i] <= 3 * kMeterFrameLength, qPrintable(QString::number(log.batches[i])));
         QCOMPARE(monitor.text(DISPLAY_READING), "123.4");

@@ -20,10 +20,11 @@
 #include "meter_sim.h"
 #include "platform/meter_port_finder.h"
 #include "platform/posix_data_files.h"
-#include "program/monitor_program.h"
 #include "platform/posix/posix_serial_port.h"
+#include "program/monitor_program.h"
 #include "pty_link.h"
 #include "tests/e2e/live_monitor.h"
+#include "tests/support/shown_message_box.h"
 #include "window/window_table.h"
 
 namespace vx::e2e {
@@ -37,11 +38,6 @@ inline QString subfolder(const QTemporaryDir& dir, const QString& name) {
 // The meter reported on and ready: the record and meter keys can be used.
 inline bool meter_ready(LiveMonitor& monitor) {
     return monitor.waitFor([&] { return monitor.enabled(SW_RECORD) && monitor.enabled(SW_HOLD); });
-}
-
-// A reading came in since the run began, so the record button stops it.
-inline bool start_lock_open(LiveMonitor& monitor) {
-    return monitor.waitFor([&] { return !monitor.session->run.awaitingFirstReading; });
 }
 
 // The file header's lines before the first sample line.
@@ -85,12 +81,13 @@ inline QList<DataFile> data_files(const QString& dir) {
     return files;
 }
 
-// The widget of a button in a window the test holds no handle to, by its
+// The widget of a control in a window the test holds no handle to, by its
 // place in the window table.
-inline QPushButton* button_of(QWidget& window, int control) {
+template <typename Widget>
+Widget* widget_of(QWidget& window, int control) {
     const ControlDef* d = find_control(control);
     const QRect place(d->left, d->top, d->width, d->height);
-    for (auto* b : window.findChildren<QPushButton*>())
+    for (auto* b : window.findChildren<Widget*>())
         if (b->geometry() == place) return b;
     return nullptr;
 }
@@ -102,25 +99,38 @@ struct ProgramRun {
     QList<QList<DataFile>> filesAtPopup;  // the data files as each popup showed
 };
 
+// Starts a periodic run at `cycleSeconds` once the record button can be
+// used; false while it cannot.
+inline bool start_periodic_run(QWidget& window, double cycleSeconds) {
+    auto* record = widget_of<QPushButton>(window, SW_RECORD);
+    auto* cycle = widget_of<NumericField>(window, NUM_RECORD_CYCLE);
+    if (!record || !cycle || !record->isEnabled()) return false;
+    cycle->setValue(cycleSeconds);
+    cycle->onCommit();
+    QTest::mouseClick(record, Qt::LeftButton);
+    return true;
+}
+
 // The whole program as main runs it, on the real backends and its own event
 // loop. `user` acts on the shown window every 20 ms; popups are answered. A
 // window still open after `limitMs` is closed, so that a program that fails
-// to end fails its test rather than hanging it.
+// to end fails its test rather than hanging it. The data files are those of
+// `dataDir`, or `files` when given.
 inline ProgramRun run_program(const QString& port, const QString& dataDir,
-                              const std::function<void(QWidget&)>& user, int limitMs) {
+                              const std::function<void(QWidget&)>& user, int limitMs, DataFiles* files = nullptr) {
     ProgramRun run;
     QElapsedTimer elapsed;
     elapsed.start();
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->isVisible()) {
+        if (QMessageBox* box = test::shown_message_box()) {
             run.popups << box->windowTitle() + "|" + box->text();
             run.filesAtPopup << data_files(dataDir);
             box->buttons().first()->click();
             return;
         }
         for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (!w->isVisible() || w->windowTitle() != kWindowTitle) continue;
+            if (!w->isVisible() || !w->windowTitle().startsWith(kWindowTitle)) continue;
             run.windowShown = true;
             if (elapsed.elapsed() > limitMs) w->close();
             else user(*w);
@@ -129,8 +139,8 @@ inline ProgramRun run_program(const QString& port, const QString& dataDir,
     watch.start(20);
     setenv(kPortVariable, port.toLocal8Bit().constData(), 1);
     PosixSerialPort com;
-    PosixDataFiles files(dataDir.toStdString());
-    run.status = run_monitor_program(com, files);
+    PosixDataFiles ownFiles(dataDir.toStdString());
+    run.status = run_monitor_program(com, files ? *files : ownFiles);
     unsetenv(kPortVariable);
     return run;
 }

@@ -13,8 +13,8 @@ class FaultRunEndTest : public QObject {
 
     // What is wrong once the run has ended, if anything. Its data file is to
     // be the only one, whole, with at least `atLeast` samples of the meter's
-    // 123.4 mT, each with `mark`; the record controls are to look as before
-    // the run, the title steady white.
+    // 123.4 mT, each with `mark`, and named in the File Name box; the record
+    // controls are to look as before the run, the title steady white.
     static QString endedRunFault(LiveMonitor& monitor, const QString& dataDir, int atLeast, const QString& mark) {
         const QList<DataFile> files = data_files(dataDir);
         if (files.size() != 1) return QString("%1 data files").arg(files.size());
@@ -24,6 +24,7 @@ class FaultRunEndTest : public QObject {
         for (qsizetype i = 0; i < values.size(); ++i)
             if (values[i] != "123.4" || marks[i] != mark) return "sample line " + file.lines[kHeaderLines + i];
 
+        if (monitor.text(DISPLAY_FILE_NAME) != file.name) return "file name box " + monitor.text(DISPLAY_FILE_NAME);
         if (monitor.text(CAPTION_RECORD_ACTION) != "START") return "record caption " + monitor.text(CAPTION_RECORD_ACTION);
         if (!monitor.ui.imageFile(SW_RECORD).endsWith("record1.ico")) return "record image " + monitor.ui.imageFile(SW_RECORD);
         for (int blinkSteps = 0; blinkSteps < 3; ++blinkSteps, QTest::qWait(250))
@@ -46,7 +47,7 @@ private slots:
         QVERIFY(monitor.waitFor([&] { return !monitor.enabled(SW_RECORD); }));
         const QString fault = endedRunFault(monitor, dir.filePath("off/data"), 2, "");
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
-        for (int control : {DISPLAY_READING, DISPLAY_DATA_COUNT, DISPLAY_FILE_NAME}) QCOMPARE(monitor.text(control), " ");
+        for (int control : {DISPLAY_READING, DISPLAY_DATA_COUNT}) QCOMPARE(monitor.text(control), " ");
         QVERIFY(monitor.ui.imageFile(SW_POWER).endsWith("power2.ico"));
         QCOMPARE(monitor.popups, QStringList{});
     }

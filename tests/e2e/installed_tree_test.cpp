@@ -1,6 +1,7 @@
 // What `cmake --install` puts in place: the two programs with their manual
-// pages, the window's images where it looks for them from bin/, a desktop
-// entry whose program and icon exist, and the udev rule for the meter's bridge.
+// pages, the window's images, its own icon among them, where it looks for
+// them from bin/, a desktop entry whose program and icon exist, and the udev
+// rule for the meter's bridge.
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
@@ -72,6 +73,17 @@ private slots:
             const QString file = find_image(name, folders);
             QVERIFY2(!file.isEmpty(), qPrintable(name + " is not installed"));
             QVERIFY2(!QImageReader(file).read().isNull(), qPrintable(file + " is no readable image"));
+        }
+    }
+
+    void programIconReadsFromTheInstalledFolderInEverySize() {
+        const QStringList icons = find_program_icons({at("bin") + kImagesFromBin});
+        const QStringList sizes = QDir(at("share/icons/hicolor")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QCOMPARE(icons.size(), sizes.size());
+        for (const QString& file : icons) {
+            const QImage image(file);
+            QVERIFY2(!image.isNull(), qPrintable(file));
+            QCOMPARE(QFileInfo(file).fileName(), QString("vx350-monitor-%1.png").arg(image.width()));
         }
     }
 

@@ -29,6 +29,7 @@
 #include "platform/posix/posix_serial_port.h"
 #include "platform/qt/qt_ui.h"
 #include "tests/support/fakes.h"
+#include "tests/support/shown_message_box.h"
 
 namespace vx::e2e {
 
@@ -69,10 +70,14 @@ private:
     QProcess proc_;
 };
 
-// The raw readings the monitor handles in one batch. Frames are found as the
-// monitor finds them: a start byte, then five bytes as a block; readings count
-// only while the last status frame reported the meter on.
-inline std::vector<int> readings_in(const std::vector<uint8_t>& batch, bool& meterOn) {
+// The raw readings the monitor handles in one batch: `carried` holds the start
+// of a frame that the last batch cut off, and afterwards the one this batch
+// cuts off. Frames are found as the monitor finds them: a start byte, then five
+// bytes as a block; readings count only while the last status frame reported
+// the meter on.
+inline std::vector<int> readings_in(const std::vector<uint8_t>& read, std::vector<uint8_t>& carried, bool& meterOn) {
+    std::vector<uint8_t> batch = std::exchange(carried, {});
+    batch.insert(batch.end(), read.begin(), read.end());
     std::vector<int> readings;
     for (size_t p = 0; p < batch.size();) {
         const uint8_t* frame = batch.data() + p;
@@ -80,7 +85,10 @@ inline std::vector<int> readings_in(const std::vector<uint8_t>& batch, bool& met
             ++p;
             continue;
         }
-        if (p + kMeterFrameLength > batch.size()) break;
+        if (p + kMeterFrameLength > batch.size()) {
+            carried.assign(batch.begin() + static_cast<long>(p), batch.end());
+            break;
+        }
         p += kMeterFrameLength;
         if (check_byte(frame, kMeterFrameLength - 1) != frame[kMeterFrameLength - 1]) continue;
         if (frame[1] == FRAME_STATUS) {
@@ -127,7 +135,7 @@ public:
     int controlEvent(int control, int event, int eventData1, int eventData2) override {
         const int result = events_.controlEvent(control, event, eventData1, eventData2);
         if (control == TICK_TIMER && event == EVENT_TIMER_TICK)
-            readingsByTick.push_back(readings_in(port_.takeRead(), meterOn_));
+            readingsByTick.push_back(readings_in(port_.takeRead(), carried_, meterOn_));
         return result;
     }
     int windowEvent(int event, int eventData1, int eventData2) override {
@@ -150,6 +158,7 @@ public:
 private:
     UiEvents& events_;
     PortTap& port_;
+    std::vector<uint8_t> carried_;
     bool meterOn_ = false;
 };
 
@@ -170,6 +179,7 @@ public:
     // Start-up up to the shown window: false when the port could not be opened.
     bool start(const QString& port) {
         setenv("VX350_PORT", port.toLocal8Bit().constData(), 1);
+        session->recoverLeftRuns();
         MeterPortFinder finder([] { return sysfs_listed_ports(); });
         if (session->openMeterPort(finder) != PortOpening::Open) return false;
         ui.loadWindow();
@@ -236,6 +246,8 @@ public:
 
     // Popups the user has seen and dismissed, "title|text" each.
     QStringList popups;
+    // How long the user leaves a popup open before answering it.
+    int popupHoldMs = 0;
 
     const QString dataDir;
     PosixSerialPort port;
@@ -251,12 +263,16 @@ public:
 
 private:
     void answerPopup() {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible()) return;
+        QMessageBox* box = test::shown_message_box();
+        if (!box) return;
+        if (box != heldBox_) heldBox_ = box, held_.start();
+        if (held_.elapsed() < popupHoldMs) return;
         popups << box->windowTitle() + "|" + box->text();
         box->buttons().first()->click();
     }
     QTimer popupWatch_;
+    QMessageBox* heldBox_ = nullptr;
+    QElapsedTimer held_;
     bool closed_ = false;
 };
 

@@ -1,6 +1,9 @@
 // The real window recording the simulated meter's counted readings: runs
 // started and stopped with the window's own controls, and the data files they
 // leave checked line by line against the readings the monitor read.
+#include <deque>
+
+#include "meter/readings.h"
 #include "tests/e2e/live_monitor.h"
 #include "window/colours.h"
 
@@ -10,20 +13,22 @@ namespace {
 // In DC x1 the counter's readings are tenths of a mT.
 QString mT(int reading) { return QString::number(reading / 10.0, 'f', 1); }
 
-// What a periodic run stores, from the readings of each tick: every `gap`
-// ticks after the start the first reading of the latest batch; at a 0.1 s
-// cycle its first and its second in turn, starting with the first.
-std::vector<int> periodic_samples(const TickWatch& watch, int startTick, int endTick, int gap) {
-    int first[2] = {0, 0};
-    bool second = false;
+// What a periodic run stores, from the readings waiting at its start and the
+// readings of each tick: every `gap` ticks the newest reading; at a 0.1 s
+// cycle each reading once, in order, the last again when none waits.
+std::vector<int> periodic_samples(const TickWatch& watch, std::deque<int> waiting, int newest, int startTick,
+                                  int endTick, int gap) {
     std::vector<int> samples;
-    for (int t = 0; t < endTick; ++t) {
-        const std::vector<int>& batch = watch.readingsByTick[static_cast<size_t>(t)];
-        for (size_t i = 0; i < batch.size() && i < 2; ++i) first[i] = batch[i];
-        const int sinceStart = t - startTick + 1;
-        if (sinceStart <= 0 || sinceStart % gap != 0) continue;
-        samples.push_back(first[gap == 1 && second]);
-        if (gap == 1) second = !second;
+    for (int t = startTick; t < endTick; ++t) {
+        for (int reading : watch.readingsByTick[static_cast<size_t>(t)]) waiting.push_back(newest = reading);
+        if ((t - startTick + 1) % gap != 0) continue;
+        if (gap == 1 && !waiting.empty()) {
+            samples.push_back(waiting.front());
+            waiting.pop_front();
+        } else {
+            samples.push_back(newest);
+            waiting.clear();
+        }
     }
     return samples;
 }
@@ -66,6 +71,11 @@ class LiveRecordingTest : public QObject {
 
         const int startTick = m.watch.ticks();
         m.click(SW_RECORD);
+        // The run begins with the readings of the latest batch waiting.
+        std::deque<int> waiting;
+        Readings atStart = m.session->readings;
+        while (atStart.queuedCount > 0) waiting.push_back(take_oldest_reading(atStart).value);
+        const int newest = m.session->readings.newest.value;
         QCOMPARE(m.text(CAPTION_RECORD_ACTION), QString("STOP"));
         QVERIFY(!m.enabled(SW_HOLD) && !m.enabled(CHECK_TRIG_ONLY));
         QVERIFY(m.waitFor([&] { return m.watch.ticks() >= startTick + runTicks; }, runTicks * 200));
@@ -74,7 +84,7 @@ class LiveRecordingTest : public QObject {
         QCOMPARE(m.text(CAPTION_RECORD_ACTION), QString("START"));
         QVERIFY(m.enabled(SW_HOLD) && m.enabled(CHECK_TRIG_ONLY));
 
-        const std::vector<int> samples = periodic_samples(m.watch, startTick, endTick, gap);
+        const std::vector<int> samples = periodic_samples(m.watch, waiting, newest, startTick, endTick, gap);
         const int count = static_cast<int>(samples.size());
         QCOMPARE(count, (endTick - startTick) / gap);
         QCOMPARE(m.text(DISPLAY_DATA_COUNT), QString::number(count));
@@ -115,7 +125,7 @@ private slots:
         dir.reset();
     }
 
-    void periodicRunAtOneTenthTakesTheTwoReadingsOfEachBatchInTurn() { recordPeriodicRun("0.1", 1, 25); }
+    void periodicRunAtOneTenthTakesEveryReadingOnceInOrder() { recordPeriodicRun("0.1", 1, 25); }
 
     void periodicRunAtOneSecond() { recordPeriodicRun("1.0", 10, 35); }
 

@@ -136,7 +136,7 @@ private slots:
         QVERIFY(!shown_main_window());
     }
 
-    void driverMessageWhenNoMeterIsFoundAndNoneIsNamed() {
+    void noMeterMessageWhenNoMeterIsFoundAndNoneIsNamed() {
         unsetenv(kPortVariable);
         std::string meter;
         if (MeterPortFinder([] { return sysfs_listed_ports(); }).findMeterPort(meter))
@@ -145,7 +145,9 @@ private slots:
         const Outcome out = run_program(dir.path());
 
         QCOMPARE(out.status, 255);
-        QCOMPARE(out.popups, QStringList{"Driver not installed|After installing the driver, please try again.\n"});
+        QCOMPARE(out.popups.size(), 1);
+        QVERIFY2(out.popups[0].startsWith("No meter found|No meter was found:") && out.popups[0].contains("10C4:EA60"),
+                 qPrintable(out.popups[0]));
         QVERIFY(!out.windowShown);
         QVERIFY(out.errors.isEmpty() || !out.errors.contains("cannot open"));
     }

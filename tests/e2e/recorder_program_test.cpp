@@ -1,5 +1,5 @@
 // The recorder program against the simulated meter program on a
-// pseudo-terminal: its files, its signals and its exit statuses.
+// pseudo-terminal: its files, its journal, its signals and its exit statuses.
 #include <signal.h>
 
 #include "platform/qt/numeric_field.h"
@@ -49,6 +49,36 @@ private:
     QString errors_;
 };
 
+// The simulated meter, reading 123.4 mT, in a folder of its own, and the
+// recorder on it with its data folder beside it.
+struct Scene {
+    Scene(const QTemporaryDir& dir, const QString& name)
+        : folder(subfolder(dir, name)), data(folder + "/data"), meter(std::make_unique<SimMeter>(folder)) {}
+
+    bool startMeter(const QStringList& options = {}) { return meter->start(QStringList{"--value", "123.4"} + options); }
+    // A meter on the same link again, as one plugged in again.
+    bool restartMeter() {
+        meter = std::make_unique<SimMeter>(folder);
+        return startMeter();
+    }
+    void record(const QStringList& options) {
+        recorder.start(QStringList{"--port", meter->link(), "--dir", data} + options);
+    }
+    // Records every 0.1 s for `ms` from its first file on, then sends `signal`.
+    bool recordAWhile(int ms, int signal) {
+        record({"--cycle", "0.1"});
+        if (!recorder.said("recording into")) return false;
+        QTest::qWait(ms);
+        recorder.signal(signal);
+        return true;
+    }
+    QList<DataFile> files() const { return data_files(data); }
+
+    const QString folder, data;
+    std::unique_ptr<SimMeter> meter;
+    Recorder recorder;
+};
+
 // The lines of a file but its start time, which says when it was made.
 QStringList without_start_time(QStringList lines) {
     lines.removeIf([](const QString& line) { return line.startsWith("Start Time:,"); });
@@ -92,61 +122,51 @@ class RecorderProgramTest : public QObject {
 
 private slots:
     void periodicRunWritesTheWindowsFileForTheSameReadings() {
-        SimMeter meter(subfolder(dir, "periodic"));
-        QVERIFY(meter.start({"--value", "123.4"}));
-        const QString data = dir.filePath("periodic/data");
-        Recorder recorder;
-        recorder.start({"--port", meter.link(), "--dir", data, "--cycle", "0.1", "--duration", "5s"});
-        QCOMPARE(recorder.status(15000), 0);
+        Scene scene(dir, "periodic");
+        QVERIFY(scene.startMeter());
+        scene.record({"--cycle", "0.1", "--duration", "5s"});
+        QCOMPARE(scene.recorder.status(15000), 0);
 
-        const QList<DataFile> files = data_files(data);
+        const QList<DataFile> files = scene.files();
         QCOMPARE(files.size(), 1);
         const DataFile& recorded = files.first();
         QVERIFY(recorded.name.startsWith('R'));
         QVERIFY2(recorded.complete(), qPrintable(recorded.lines.join('\n')));
         const int count = recorded.dataCount();
         QVERIFY2(count >= 45 && count <= 55, qPrintable(QString::number(count)));
-        QVERIFY(recorder.errors().contains("vx350-record: recording into " + data + "/" + recorded.name));
+        QVERIFY(scene.recorder.errors().contains("vx350-record: recording into " + scene.data + "/" + recorded.name));
 
-        const DataFile window = window_file(subfolder(dir, "periodic/window"), recorded.dataCount());
+        const DataFile window = window_file(subfolder(dir, "periodic/window"), count);
         QCOMPARE(without_start_time(recorded.lines), without_start_time(window.lines));
     }
 
     void interruptAfterThreeSecondsSavesTheRunAndRestoresAutomaticPowerOff() {
-        SimMeter meter(subfolder(dir, "interrupt"));
-        QVERIFY(meter.start({"--value", "123.4"}));
-        const QString data = dir.filePath("interrupt/data");
-        Recorder recorder;
-        recorder.start({"--port", meter.link(), "--dir", data, "--cycle", "0.1"});
-        QVERIFY(recorder.said("recording into"));
-        QTest::qWait(3000);
-        recorder.signal(SIGINT);
-        QCOMPARE(recorder.status(kStartMs), 0);
+        Scene scene(dir, "interrupt");
+        QVERIFY(scene.startMeter());
+        QVERIFY(scene.recordAWhile(3000, SIGINT));
+        QCOMPARE(scene.recorder.status(kStartMs), 0);
 
-        const QList<DataFile> files = data_files(data);
+        const QList<DataFile> files = scene.files();
         QCOMPARE(files.size(), 1);
         QVERIFY(files[0].complete());
         const int count = files[0].dataCount();
         QVERIFY2(count >= 25 && count <= 35, qPrintable(QString::number(count)));
         // Switched off for the run, and on again at its end.
-        QVERIFY(QTest::qWaitFor([&] { return meter.commands().size() == 2; }, 2000));
-        QCOMPARE(meter.commands(), (QStringList{"02 C5 38", "02 C5 38"}));
+        QVERIFY(QTest::qWaitFor([&] { return scene.meter->commands().size() == 2; }, 2000));
+        QCOMPARE(scene.meter->commands(), (QStringList{"02 C5 38", "02 C5 38"}));
     }
 
     void capturesFromStandardInputAndSignalEndAtTheirCount() {
-        SimMeter meter(subfolder(dir, "captures"));
-        QVERIFY(meter.start({"--value", "123.4"}));
-        const QString data = dir.filePath("captures/data");
-        Recorder recorder;
-        recorder.start(
-            {"--port", meter.link(), "--dir", data, "--trigger-only", "--judge", "100:150", "--samples", "3"});
-        QVERIFY(recorder.said("recording into"));
-        recorder.write("\n");
-        recorder.signal(SIGUSR1);
-        recorder.write("\n");
-        QCOMPARE(recorder.status(kStartMs), 0);
+        Scene scene(dir, "captures");
+        QVERIFY(scene.startMeter());
+        scene.record({"--trigger-only", "--judge", "100:150", "--samples", "3"});
+        QVERIFY(scene.recorder.said("recording into"));
+        scene.recorder.write("\n");
+        scene.recorder.signal(SIGUSR1);
+        scene.recorder.write("\n");
+        QCOMPARE(scene.recorder.status(kStartMs), 0);
 
-        const QList<DataFile> files = data_files(data);
+        const QList<DataFile> files = scene.files();
         QCOMPARE(files.size(), 1);
         QCOMPARE(files[0].dataCount(), 3);
         QVERIFY(files[0].lines.contains("Measured Time:,Random(Triger only),"));
@@ -156,40 +176,53 @@ private slots:
     }
 
     void aVanishedMeterLeavesItsFileAndStatusThree() {
-        SimMeter meter(subfolder(dir, "vanish"));
-        QVERIFY(meter.start({"--value", "123.4", "--vanish-at", "2.5"}));
-        const QString data = dir.filePath("vanish/data");
-        Recorder recorder;
-        recorder.start({"--port", meter.link(), "--dir", data, "--cycle", "0.1"});
-        QCOMPARE(recorder.status(10000), 3);
+        Scene scene(dir, "vanish");
+        QVERIFY(scene.startMeter({"--vanish-at", "2.5"}));
+        scene.record({"--cycle", "0.1"});
+        QCOMPARE(scene.recorder.status(10000), 3);
 
-        QVERIFY2(recorder.errors().contains("vx350-record: Connect error: Check USB cable connection!\n"),
-                 qPrintable(recorder.errors()));
-        const QList<DataFile> files = data_files(data);
+        QVERIFY2(scene.recorder.errors().contains("vx350-record: Connect error: Check USB cable connection!\n"
+                                                  "vx350-record: the link to the meter was lost: "),
+                 qPrintable(scene.recorder.errors()));
+        const QList<DataFile> files = scene.files();
         QCOMPARE(files.size(), 1);
         QVERIFY(files[0].complete());
         QVERIFY(files[0].dataCount() > 0);
     }
 
+    void aKilledRecordersJournalIsSavedAtItsNextStart() {
+        Scene scene(dir, "killed");
+        QVERIFY(scene.startMeter());
+        QVERIFY(scene.recordAWhile(1500, SIGKILL));
+        QCOMPARE(scene.recorder.status(kStartMs), -1);
+        QVERIFY(scene.files().isEmpty());
+
+        // The next start saves the run before it looks for the meter.
+        Recorder next;
+        next.start({"--port", "/nonexistent", "--dir", scene.data});
+        QCOMPARE(next.status(kStartMs), 1);
+        QVERIFY2(next.errors().startsWith("vx350-record: Recordings recovered: "), qPrintable(next.errors()));
+        const QList<DataFile> files = scene.files();
+        QCOMPARE(files.size(), 1);
+        QVERIFY(files[0].complete() && files[0].dataCount() > 0);
+        QCOMPARE(files[0].field(2).first(), "123.4");
+    }
+
     void withReconnectAMeterThatComesBackGoesOnInANewFile() {
-        const QString folder = subfolder(dir, "reconnect");
-        auto meter = std::make_unique<SimMeter>(folder);
-        QVERIFY(meter->start({"--value", "123.4", "--vanish-at", "2"}));
-        const QString data = dir.filePath("reconnect/data");
-        Recorder recorder;
-        recorder.start({"--port", meter->link(), "--dir", data, "--cycle", "0.1", "--reconnect"});
-        QVERIFY(recorder.said("waiting for the meter to come back…", 6000));
-        QCOMPARE(data_files(data).size(), 1);
+        Scene scene(dir, "reconnect");
+        QVERIFY(scene.startMeter({"--vanish-at", "2"}));
+        scene.record({"--cycle", "0.1", "--reconnect"});
+        QVERIFY(scene.recorder.said("waiting for the meter to come back…", 6000));
+        QCOMPARE(scene.files().size(), 1);
 
-        meter = std::make_unique<SimMeter>(folder);
-        QVERIFY(meter->start({"--value", "123.4"}));
-        QVERIFY(recorder.said("the meter is back on " + meter->link()));
-        QVERIFY(QTest::qWaitFor([&] { return recorder.errors().count("recording into") == 2; }, kStartMs));
+        QVERIFY(scene.restartMeter());
+        QVERIFY(scene.recorder.said("the meter is back on " + scene.meter->link()));
+        QVERIFY(QTest::qWaitFor([&] { return scene.recorder.errors().count("recording into") == 2; }, kStartMs));
         QTest::qWait(1000);
-        recorder.signal(SIGTERM);
-        QCOMPARE(recorder.status(kStartMs), 0);
+        scene.recorder.signal(SIGTERM);
+        QCOMPARE(scene.recorder.status(kStartMs), 0);
 
-        const QList<DataFile> files = data_files(data);
+        const QList<DataFile> files = scene.files();
         QCOMPARE(files.size(), 2);
         for (const DataFile& file : files) QVERIFY2(file.complete() && file.dataCount() > 0, qPrintable(file.name));
     }

@@ -141,7 +141,8 @@ void checkFiles(TestRig& rig) {
 void checkState(const TestRig& rig) {
     require(rig.session.run.sampleCount < vx::kFileSamples, "a full buffer not written at once");
     require(rig.session.phases.tickInCycle < 5, "tick count out of its cycle");
-    require(rig.session.readings.pendingCount <= vx::kPendingSlots, "more readings than slots");
+    require(rig.session.readings.queuedCount <= vx::kQueuedReadings, "more readings than slots");
+    require(rig.session.link.carried < vx::kMeterFrameLength, "more carried than a frame's start");
 }
 
 }  // namespace

@@ -59,6 +59,11 @@ void FakeUi::showMessage(std::string_view title, std::string_view message) {
     if (log_) log_->add("popup " + std::string(title));
 }
 
+void FakeUi::showNotice(std::string_view title, std::string_view message) {
+    popups_.push_back({std::string(title), std::string(message), timerEnabled(), false});
+    if (log_) log_->add("notice " + std::string(title));
+}
+
 int FakeUi::chooseFile(const FileSelectSettings& settings, std::string& path) {
     dialogs_.push_back(settings);
     if (answers_.empty()) return 0;

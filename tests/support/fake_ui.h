@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/headless/headless_ui.h"
+#include "window/window_table.h"
 #include "tests/support/op_log.h"
 
 namespace vx::test {
@@ -23,6 +24,7 @@ struct ControlLook {
 struct Popup {
     std::string title, message;
     bool timerEnabled;  // the timer's state while the popup was shown
+    bool modal = true;  // false: a notice, which holds nothing up
 };
 
 struct FileDialogAnswer {
@@ -43,9 +45,11 @@ public:
     void setAttribute(int control, Attribute attr, int value) override;
     void setAttribute(int control, Attribute attr, std::string_view value) override;
     void getAttribute(int control, Attribute attr, int& value) override;
+    void setWindowTitle(std::string_view title) override { title_ = title; }
     void setFocus(int control) override { focus_ = control; }
     void showImage(int control, std::string_view path) override { looks_[control].image = path; }
     void showMessage(std::string_view title, std::string_view message) override;
+    void showNotice(std::string_view title, std::string_view message) override;
     int chooseFile(const FileSelectSettings& settings, std::string& path) override;
 
     // Inspection
@@ -56,6 +60,7 @@ public:
     // What a numeric field shows with its digits after the point.
     std::string shown(int id);
     int focus() const { return focus_; }
+    const std::string& windowTitle() const { return title_; }
     bool loaded() const { return loaded_; }
     bool displayed() const { return displayed_; }
     const std::vector<Popup>& popups() const { return popups_; }
@@ -72,6 +77,7 @@ private:
     OpLog* log_;
     std::map<int, ControlLook> looks_;
     int focus_ = 0;
+    std::string title_ = kWindowTitle;
     bool loaded_ = false, displayed_ = false;
     bool failLoad_ = false, failDisplay_ = false;
     std::vector<Popup> popups_;

@@ -15,7 +15,10 @@ TestRig::TestRig() {
     log.entries.clear();
 }
 
-void TestRig::saveDataFile(DataFiles& to) { save_data_file(session.run, fileSettings(), to, ui); }
+void TestRig::saveDataFile(DataFiles& to) {
+    session.run.file = fileSettings();
+    save_data_file(session.run, to, ui);
+}
 
 void TestRig::receive(const std::vector<uint8_t>& bytes) {
     com.feed(bytes);
@@ -24,7 +27,7 @@ void TestRig::receive(const std::vector<uint8_t>& bytes) {
     ui.tick();
 }
 
-void TestRig::parse(const std::vector<uint8_t>& bytes) {
+void parse_batch(Session& session, const std::vector<uint8_t>& bytes) {
     session.link.batchLength = static_cast<int>(std::min<size_t>(bytes.size(), kBatchMax));
     for (int i = 0; i < session.link.batchLength; ++i) session.link.batch[i] = bytes[i];
     session.parseBatch();

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "link/frame.h"
+#include "meter/measure_mode.h"
 #include "platform/clock.h"
 #include "platform/data_files.h"
 #include "platform/launcher.h"
@@ -13,6 +15,7 @@
 #include "session/window_settings.h"
 #include "tests/support/fake_serial.h"
 #include "tests/support/fake_ui.h"
+#include "tests/support/memory_files.h"
 #include "window/control_ids.h"
 
 namespace vx::test {
@@ -23,48 +26,28 @@ public:
     LocalTime now() override { return time; }
 };
 
-// Data files in memory.
-class MemoryFiles : public DataFiles {
-public:
-    std::string directory = "/data/VX-350lab";
-    std::map<std::string, std::string> files;
-    std::set<std::string> directories;
-    bool failMakeDirectory = false;
-    bool failWrite = false;
-    OpLog* log = nullptr;  // when set, each write is logged as "write <path>"
-    std::string dataDirectory() override { return directory; }
-    std::string join(const std::string& dir, const std::string& name) override { return dir + "/" + name; }
-    bool exists(const std::string& path) override { return files.count(path) || directories.count(path); }
-    bool makeDirectory(const std::string& dir, std::string& error) override {
-        if (failMakeDirectory) { error = "Not a directory"; return false; }
-        directories.insert(dir);
-        return true;
-    }
-    bool writeWhole(const std::string& path, std::string_view bytes, std::string& error) override {
-        if (log) log->add("write " + path);
-        if (failWrite) { error = "No space left on device"; return false; }
-        files[path] = std::string(bytes);
-        return true;
-    }
-};
-
 class FakeLauncher : public Launcher {
 public:
     bool installed = true;
     std::string program = "/usr/bin/localc";
     std::vector<std::string> leading;
-    int launchResult = 0;
+    bool launchFails = false;
+    std::string launchError = "execv: No such file or directory";
     std::vector<std::pair<std::string, std::vector<std::string>>> launches;
     bool findSpreadsheet(std::string& prog, std::vector<std::string>& args) override {
         if (!installed) return false;
         prog = program, args = leading;
         return true;
     }
-    int launch(const std::string& prog, const std::vector<std::string>& args) override {
+    bool launch(const std::string& prog, const std::vector<std::string>& args, std::string& error) override {
         launches.emplace_back(prog, args);
-        return launchResult;
+        if (launchFails) error = launchError;
+        return !launchFails;
     }
 };
+
+// Runs the parse of one batch directly, as a read tick does.
+void parse_batch(Session& session, const std::vector<uint8_t>& bytes);
 
 // A fresh monitor with fakes behind it and the window loaded.
 struct TestRig {
@@ -82,13 +65,18 @@ struct TestRig {
     TestRig();
     // What a data file written now would show besides its samples.
     FileSettings fileSettings() { return {settings.current(), session.meter.mode, session.trigger.byPolarity}; }
+    // Writes the run's samples with the file settings as they stand now.
     void saveDataFile(DataFiles& to);
     void saveDataFile() { saveDataFile(files); }
     // Puts bytes on the input queue and runs ticks until a read tick has parsed them.
     void receive(const std::vector<uint8_t>& bytes);
-    // Runs the parse of one batch directly, as a read tick does.
-    void parse(const std::vector<uint8_t>& bytes);
+    void parse(const std::vector<uint8_t>& bytes) { parse_batch(session, bytes); }
 };
+
+// Status flags of a meter that is on, in the given mode.
+inline uint8_t onFlags(uint8_t mode = MODE_DC_X1, uint8_t extra = 0) {
+    return static_cast<uint8_t>(STATUS_POWER | mode << STATUS_MODE_SHIFT | extra);
+}
 
 // A whole meter frame with its check byte.
 std::vector<uint8_t> meterFrame(uint8_t type, uint8_t data1, uint8_t data2);

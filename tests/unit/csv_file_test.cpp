@@ -285,7 +285,7 @@ struct TimerProbeFiles : test::MemoryFiles {
     explicit TimerProbeFiles(test::FakeUi& ui) : ui(ui) {}
     test::FakeUi& ui;
     std::vector<bool> timerAtWrite;
-    bool writeWhole(const std::string& path, std::string_view bytes, std::string& error) override {
+    WriteResult writeWhole(const std::string& path, std::string_view bytes, std::string& error) override {
         timerAtWrite.push_back(ui.timerEnabled());
         return MemoryFiles::writeWhole(path, bytes, error);
     }
@@ -305,15 +305,18 @@ TEST_F(CsvFileTest, TickIsOffForTheWriteAndComesBackOnlyIfItWasOn) {
     }
 }
 
-TEST_F(CsvFileTest, FailedWriteIsReportedWithTheFileAndTheReason) {
+TEST_F(CsvFileTest, FailedWriteIsReportedWithTheFileAndTheReasonAndNamesNoFile) {
     struct Case {
         const char* name;
-        bool failDirectory, failWrite;
+        bool failDirectory, failWrite, nameTaken;
+        const char* path;
         const char* reason;
     };
+    const std::string numbered = "/data/VX-350lab/R240303-0905-07_2.csv";
     const Case cases[] = {
-        {"directory", true, false, "Cannot make the data directory /data/VX-350lab: Not a directory"},
-        {"write", false, true, "No space left on device"},
+        {"directory", true, false, false, kPath, "Cannot make the data directory /data/VX-350lab: Not a directory"},
+        {"write", false, true, false, kPath, "No space left on device"},
+        {"write under a taken name", false, true, true, numbered.c_str(), "No space left on device"},
     };
     for (const auto& c : cases) {
         for (bool timerWasOn : {true, false}) {
@@ -321,8 +324,10 @@ TEST_F(CsvFileTest, FailedWriteIsReportedWithTheFileAndTheReason) {
             TestRig rig;
             rig.files.failMakeDirectory = c.failDirectory;
             rig.files.failWrite = c.failWrite;
+            if (c.nameTaken) rig.files.files[kPath] = "older run";
             rig.ui.setAttribute(TICK_TIMER, ATTR_ENABLED, timerWasOn ? 1 : 0);
             std::snprintf(rig.session.run.fileName, sizeof rig.session.run.fileName, "R240303-0905-07.csv");
+            rig.ui.setValue(DISPLAY_FILE_NAME, std::string_view(rig.session.run.fileName));
             rig.session.run.sampleCount = 1;
 
             rig.saveDataFile();
@@ -330,11 +335,13 @@ TEST_F(CsvFileTest, FailedWriteIsReportedWithTheFileAndTheReason) {
             ASSERT_EQ(rig.ui.popups().size(), 1u);
             const auto& popup = rig.ui.popups()[0];
             EXPECT_EQ(popup.title, "File error");
-            EXPECT_NE(popup.message.find(kPath), std::string::npos) << popup.message;
+            EXPECT_NE(popup.message.find(c.path), std::string::npos) << popup.message;
             EXPECT_NE(popup.message.find(c.reason), std::string::npos) << popup.message;
             EXPECT_FALSE(popup.timerEnabled);
-            EXPECT_TRUE(rig.files.files.empty());
+            EXPECT_EQ(rig.files.files.size(), c.nameTaken ? 1u : 0u);
             EXPECT_EQ(rig.ui.timerEnabled(), timerWasOn);
+            // Neither the run's name nor a numbered one: no file was written.
+            EXPECT_EQ(rig.ui.text(DISPLAY_FILE_NAME), " ");
         }
     }
 }

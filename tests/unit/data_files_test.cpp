@@ -9,50 +9,22 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "platform/posix_data_files.h"
 #include "record/data_file.h"
 #include "tests/support/fakes.h"
+#include "tests/unit/data_folder_test.h"
 
 namespace vx {
 namespace {
 
+using test::DataFilesTest;
+using test::names_in;
+using test::read_file;
 namespace fs = std::filesystem;
 
 constexpr uid_t kNobody = 65534;
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::set<std::string> names_in(const fs::path& dir) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
-    return names;
-}
-
-// A fresh directory of its own for each test, removed afterwards.
-struct DataFilesTest : ::testing::Test {
-    fs::path root;
-    fs::path dataDir;
-
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "vx350-files-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = pattern;
-        dataDir = root / "VX-350lab";
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::permissions(dataDir, fs::perms::owner_all, ignored);
-        fs::remove_all(root, ignored);
-    }
-};
 
 TEST_F(DataFilesTest, DataDirectoryLiesInTheHomeDirectory) {
     const char* home = std::getenv("HOME");
@@ -88,7 +60,7 @@ TEST_F(DataFilesTest, WritesTheWholeFileWithNothingBesideIt) {
     const std::string bytes = "line one,\n line two ,\n";
     const std::string path = files.join(dataDir.string(), "R240303-0905-07.csv");
 
-    ASSERT_TRUE(files.writeWhole(path, bytes, error)) << error;
+    ASSERT_EQ(files.writeWhole(path, bytes, error), WriteResult::Written) << error;
 
     EXPECT_EQ(read_file(path), bytes);
     EXPECT_EQ(names_in(dataDir), std::set<std::string>{"R240303-0905-07.csv"});
@@ -106,9 +78,39 @@ TEST_F(DataFilesTest, PlainFileWhereTheDirectoryShouldBe) {
     PosixDataFiles files(dataDir.string());
     std::string error;
     EXPECT_FALSE(files.makeDirectory(dataDir.string(), error));
-    EXPECT_FALSE(files.writeWhole(files.join(dataDir.string(), "R.csv"), "x\n", error));
+    EXPECT_EQ(files.writeWhole(files.join(dataDir.string(), "R.csv"), "x\n", error), WriteResult::Failed);
     EXPECT_NE(error.find("Not a directory"), std::string::npos) << error;
     EXPECT_EQ(names_in(root), std::set<std::string>{"VX-350lab"});
+}
+
+// Another monitor on the same folder writes a file of the same name between
+// the check for a free name and the rename into place.
+struct RacingFiles : PosixDataFiles {
+    using PosixDataFiles::PosixDataFiles;
+    std::string takenPath;
+    bool exists(const std::string& path) override {
+        const bool there = PosixDataFiles::exists(path);
+        if (!there && path == takenPath) std::ofstream(path) << "another monitor's file\n";
+        return there;
+    }
+};
+
+TEST_F(DataFilesTest, ANameTakenBetweenTheCheckAndTheRenameKeepsItsFile) {
+    RacingFiles files(dataDir.string());
+    files.takenPath = (dataDir / "R240303-0905-07.csv").string();
+    test::TestRig rig;
+    std::snprintf(rig.session.run.fileName, sizeof rig.session.run.fileName, "R240303-0905-07.csv");
+    rig.session.run.samples[0] = 1234;
+    rig.session.run.sampleCount = 1;
+
+    rig.saveDataFile(files);
+
+    EXPECT_TRUE(rig.ui.popups().empty());
+    EXPECT_EQ(read_file(files.takenPath), "another monitor's file\n");
+    EXPECT_NE(read_file(dataDir / "R240303-0905-07_2.csv").find("\n 1, N , 123.4 ,"), std::string::npos);
+    EXPECT_EQ(names_in(dataDir), (std::set<std::string>{"R240303-0905-07.csv", "R240303-0905-07_2.csv"}));
+    EXPECT_STREQ(rig.session.run.fileName, "R240303-0905-07_2.csv");
+    EXPECT_EQ(rig.ui.text(DISPLAY_FILE_NAME), "R240303-0905-07_2.csv");
 }
 
 // In a child process, so that a changed user or file-size limit stays there.
@@ -122,7 +124,7 @@ TEST_F(DataFilesTest, FileSizeLimitLeavesNoFile) {
         signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{4096, 4096};
         setrlimit(RLIMIT_FSIZE, &limit);
-        const bool written = files.writeWhole(path, std::string(64 * 1024, 'x'), error);
+        const bool written = files.writeWhole(path, std::string(64 * 1024, 'x'), error) == WriteResult::Written;
         std::fprintf(stderr, "%s\n", error.c_str());
         _exit(!written && names_in(dataDir).empty() ? 0 : 1);
     };

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <thread>
 
 #include "platform/qt/desktop_launcher.h"
@@ -32,13 +35,26 @@ protected:
         std::string program;
         std::vector<std::string> leading;
     };
-    Found find() {
-        DesktopLauncher launcher({bin_.string()});
+    static Found find(DesktopLauncher& launcher) {
         Found f{false, "", {"stale"}};
         f.found = launcher.findSpreadsheet(f.program, f.leading);
         return f;
     }
+    // As Open Data finds it once the desktop has had its time to answer.
+    Found findAfterTheAnswer() {
+        DesktopLauncher launcher({bin_.string()});
+        const QDeadlineTimer patience(std::chrono::seconds(30));
+        while (!launcher.desktopAnswered() && !patience.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        EXPECT_TRUE(launcher.desktopAnswered());
+        return find(launcher);
+    }
 
+    // The desktop's answer comes by the event loop.
+    int argc_ = 1;
+    char name_[24] = "desktop_launcher_test";
+    char* argv_[2] = {name_, nullptr};
+    QCoreApplication app_{argc_, argv_};
     fs::path bin_;
 };
 
@@ -46,10 +62,22 @@ TEST_F(DesktopLauncherTest, TheDesktopDefaultForCsvComesFirst) {
     program("xdg-mime", "echo calc.desktop");
     program("xdg-open");
     program("gnumeric");
-    const Found f = find();
+    const Found f = findAfterTheAnswer();
     ASSERT_TRUE(f.found);
     EXPECT_EQ(f.program, (bin_ / "xdg-open").string());
     EXPECT_TRUE(f.leading.empty());
+}
+
+TEST_F(DesktopLauncherTest, WhileTheDesktopHasNotAnsweredTheKnownSpreadsheetsAreUsed) {
+    program("xdg-mime", "exec sleep 600");
+    program("xdg-open");
+    program("gnumeric");
+    DesktopLauncher launcher({bin_.string()});
+    ASSERT_FALSE(launcher.desktopAnswered());
+    const Found f = find(launcher);
+    ASSERT_TRUE(f.found);
+    EXPECT_EQ(f.program, (bin_ / "gnumeric").string());
+    EXPECT_FALSE(launcher.desktopAnswered());
 }
 
 TEST_F(DesktopLauncherTest, WithoutADesktopDefaultTheFirstKnownSpreadsheetIsUsed) {
@@ -70,7 +98,7 @@ TEST_F(DesktopLauncherTest, WithoutADesktopDefaultTheFirstKnownSpreadsheetIsUsed
         program("xdg-mime", "exit 4");  // no default application for text/csv
         program("xdg-open");
         for (const auto& name : c.installed) program(name);
-        const Found f = find();
+        const Found f = findAfterTheAnswer();
         ASSERT_TRUE(f.found);
         EXPECT_EQ(f.program, (bin_ / c.expected).string());
         EXPECT_EQ(f.leading, c.leading);
@@ -79,7 +107,7 @@ TEST_F(DesktopLauncherTest, WithoutADesktopDefaultTheFirstKnownSpreadsheetIsUsed
 
 TEST_F(DesktopLauncherTest, NoSpreadsheetIsFoundWhenNoneIsInstalled) {
     program("xdg-open");
-    EXPECT_FALSE(find().found);
+    EXPECT_FALSE(findAfterTheAnswer().found);
 }
 
 TEST_F(DesktopLauncherTest, TheFileReachesTheProgramAsOneArgumentWithoutAShell) {
@@ -88,7 +116,9 @@ TEST_F(DesktopLauncherTest, TheFileReachesTheProgramAsOneArgumentWithoutAShell) 
                              out.string() + ".part " + out.string());
     const std::string file = "/data/R 2024;03 $(touch hacked) 'x'.csv";
     DesktopLauncher launcher({bin_.string()});
-    ASSERT_EQ(launcher.launch((bin_ / "show-args").string(), {"--calc", file}), 0);
+    std::string error = "untouched";
+    ASSERT_TRUE(launcher.launch((bin_ / "show-args").string(), {"--calc", file}, error));
+    EXPECT_EQ(error, "untouched");
 
     for (int i = 0; i < 500 && !fs::exists(out); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::ifstream in(out);
@@ -96,7 +126,25 @@ TEST_F(DesktopLauncherTest, TheFileReachesTheProgramAsOneArgumentWithoutAShell) 
     text << in.rdbuf();
     EXPECT_EQ(text.str(), "[--calc]\n[" + file + "]\n");
     EXPECT_FALSE(fs::exists("hacked"));
-    EXPECT_NE(launcher.launch((bin_ / "missing").string(), {file}), 0);
+}
+
+TEST_F(DesktopLauncherTest, AProgramThatCannotStartGivesTheSystemsReason) {
+    const std::ofstream plain(bin_ / "not-a-program");
+    const struct {
+        const char* what;
+        fs::path program;
+        const char* reason;
+    } cases[] = {
+        {"missing", bin_ / "missing", "No such file or directory"},
+        {"not executable", bin_ / "not-a-program", "Permission denied"},
+    };
+    DesktopLauncher launcher({bin_.string()});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string error;
+        EXPECT_FALSE(launcher.launch(c.program.string(), {"/data/R240303-0905-07.csv"}, error));
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
 }
 
 }  // namespace

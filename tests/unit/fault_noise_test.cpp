@@ -54,6 +54,9 @@ struct NoisyLine {
     const char* name;
     bool corrupt;     // one byte in ten replaced
     int strayEvery;   // a lone 0x02 in front of every n-th frame; 0: none
+    // So much noise that a stretch of the watchdog's length may bring no
+    // valid frame at all: then the link is given up, as on a wrong device.
+    bool mayLoseLink;
 };
 
 // The meter model on one end, the monitor core with the fake window and port
@@ -128,14 +131,14 @@ bool hasDecimals(const std::set<std::string>& texts, size_t decimals) {
 
 TEST(FaultNoise, MinutesOfANoisyLineShowOnlyWhatTheMeterSent) {
     const NoisyLine lines[] = {
-        {"10 % of the bytes corrupted", true, 0},
-        {"a stray 0x02 in front of every second frame", false, 2},
-        {"both at once", true, 3},
+        {"10 % of the bytes corrupted", true, 0, false},
+        {"a stray 0x02 in front of every second frame", false, 2, false},
+        {"both at once", true, 3, true},
     };
     for (const auto& line : lines) {
         SCOPED_TRACE(line.name);
         NoisyRun run(line);
-        while (run.now() < kRunMs) {
+        while (run.now() < kRunMs && run.rig.session.linkLoss().empty()) {
             run.tick();
             // MODE now and then, so that every mode's readings go through the noise.
             if (run.now() % kModeKeyEveryMs == 0) run.rig.ui.commit(SW_MODE);
@@ -146,11 +149,18 @@ TEST(FaultNoise, MinutesOfANoisyLineShowOnlyWhatTheMeterSent) {
         if (line.corrupt) {
             EXPECT_NEAR(run.noiseShare(), 0.10, 0.005);
         }
+        const bool lost = !run.rig.session.linkLoss().empty();
+        if (lost) {
+            EXPECT_TRUE(line.mayLoseLink) << "lost at " << run.now() << " ms";
+            EXPECT_EQ(run.rig.session.linkLoss(), "no valid frame");
+            EXPECT_GT(run.shownValues.size(), 20u);
+            continue;
+        }
         // The readings got through, in DC x1 and in the two-decimal modes.
         EXPECT_GT(run.shownValues.size(), 200u);
         EXPECT_TRUE(hasDecimals(run.shownValues, 1));
         EXPECT_TRUE(hasDecimals(run.shownValues, 2));
-        // Bytes, good or bad, kept the link alive all along.
+        // Valid frames among the noise kept the link alive all along.
         EXPECT_TRUE(run.rig.ui.popups().empty());
         EXPECT_TRUE(run.rig.ui.timerEnabled());
     }

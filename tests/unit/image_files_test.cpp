@@ -23,5 +23,19 @@ TEST(ImageFiles, TheFirstFolderThatHoldsTheFileWins) {
     EXPECT_TRUE(find_image("icon/POWER.ICO", folders).isEmpty());  // names keep their letter case
 }
 
+TEST(ImageFiles, TheProgramIconComesInEverySizeOfTheFirstFolderThatHoldsIt) {
+    QTemporaryDir beside, installed, working;
+    ASSERT_TRUE(beside.isValid() && installed.isValid() && working.isValid());
+    QFile(beside.filePath("power.ico")).open(QIODevice::WriteOnly);
+    for (const char* name : {"vx350-monitor-16.png", "vx350-monitor-48.png"})
+        QFile(installed.filePath(name)).open(QIODevice::WriteOnly);
+    QFile(working.filePath("vx350-monitor-32.png")).open(QIODevice::WriteOnly);
+
+    const QStringList expected = {installed.filePath("vx350-monitor-16.png"),
+                                  installed.filePath("vx350-monitor-48.png")};
+    EXPECT_EQ(find_program_icons({beside.path(), installed.path(), working.path()}), expected);
+    EXPECT_TRUE(find_program_icons({beside.path()}).isEmpty());
+}
+
 }  // namespace
 }  // namespace vx

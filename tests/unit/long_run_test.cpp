@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -227,25 +228,45 @@ private:
     size_t commandsSeen_ = 0;
 };
 
-// At a 0.1 s cycle the monitor samples every tick, taking the first and the
-// second reading of the latest batch in turn; a batch of one reading leaves
-// the second entry from an earlier batch. With readings every 0.1 s and read
-// ticks 0.2, 0.2 and 0.1 s apart, the samples are therefore not simply
-// consecutive readings: this follows those rules tick by tick.
+// At a 0.1 s cycle the monitor samples every tick and takes each reading a
+// read tick has parsed once, in order; a tick with no reading waiting repeats
+// the last. Readings come every 0.1 s, read ticks 0.2, 0.2 and 0.1 s apart:
+// this follows those rules tick by tick.
 class PeriodicSamples {
 public:
     void batch(const std::vector<int32_t>& readings) {
-        for (size_t i = 0; i < readings.size() && i < 2; ++i) latest_[i] = readings[i];
+        waiting_.insert(waiting_.end(), readings.begin(), readings.end());
+        latestBatch_ = readings.size();
+        if (!readings.empty()) newest_ = readings.back();
+    }
+    // A run starts with the readings of the latest batch.
+    void startRun() {
+        while (waiting_.size() > latestBatch_) waiting_.pop_front();
     }
     int32_t next() {
-        const int32_t sample = latest_[second_];
-        second_ = !second_;
+        if (waiting_.empty()) return newest_;
+        const int32_t sample = waiting_.front();
+        waiting_.pop_front();
         return sample;
     }
 
 private:
-    int32_t latest_[2] = {};
-    bool second_ = false;
+    std::deque<int32_t> waiting_;
+    size_t latestBatch_ = 0;
+    int32_t newest_ = 0;
+};
+
+// Steps backwards, readings skipped and readings stored twice in a series of
+// the counting meter's readings, which start again at 1 after 15000.
+struct SeriesFaults {
+    static constexpr int32_t kCounterTop = 15000;
+    int backwards = 0, skipped = 0, repeated = 0;
+    void add(int32_t previous, int32_t next) {
+        const int32_t step = (next - previous + kCounterTop) % kCounterTop;
+        if (step == 0) ++repeated;
+        else if (step > kCounterTop / 2) ++backwards;
+        else skipped += step - 1;
+    }
 };
 
 TEST_F(LongRunTest, FourHoursAtATenthOfASecondFillTwelveFilesWithoutLosingASample) {
@@ -267,7 +288,10 @@ TEST_F(LongRunTest, FourHoursAtATenthOfASecondFillTwelveFilesWithoutLosingASampl
     for (int i = 0; i < 10; ++i) step(false);
     ASSERT_TRUE(rig.ui.enterValue(NUM_RECORD_CYCLE, 0.1));
     ASSERT_TRUE(rig.ui.commit(SW_RECORD));
+    model.startRun();
     const TimePoint runStart = now - kTick;  // the clock as the last tick left it
+    SeriesFaults faults;
+    std::optional<int32_t> previous;
 
     long long heapAfterSecondFile = 0;
     for (int file = 0; file < kFiles; ++file) {
@@ -276,11 +300,19 @@ TEST_F(LongRunTest, FourHoursAtATenthOfASecondFillTwelveFilesWithoutLosingASampl
             ASSERT_EQ(fileWritten(), i == kFileSamples - 1) << "file " << file << ", sample " << i + 1;
         }
         const LocalTime start = localTime(runStart + file * kFileSamples * kTick);
+        for (const Sample& s : expected) {
+            if (previous) faults.add(*previous, s.tenths);
+            previous = s.tenths;
+        }
         ASSERT_NO_FATAL_FAILURE(checkFile(start, expected, kFileSamples, periodic));
         ASSERT_TRUE(expected.empty());
         if (file == 1) heapAfterSecondFile = liveHeapBytes();
     }
     EXPECT_LE(liveHeapBytes(), heapAfterSecondFile + kHeapSlackBytes);
+    // A meter at the tick's own pace: every reading once, in order.
+    EXPECT_EQ(faults.backwards, 0);
+    EXPECT_EQ(faults.skipped, 0);
+    EXPECT_EQ(faults.repeated, 0);
 
     // The run crossed midnight and the year: each file is named by its own start.
     EXPECT_EQ(fileNames[0], "C241231-2200-00.csv");

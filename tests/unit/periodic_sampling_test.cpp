@@ -34,7 +34,7 @@ protected:
     std::string file(const std::string& name) { return rig.files.files[rig.files.join(rig.files.directory, name)]; }
 };
 
-TEST_F(PeriodicSampling, TakesTheFirstReadingOfTheLatestBatchEveryCycle) {
+TEST_F(PeriodicSampling, LongerCyclesTakeTheNewestReadingAtTheirTime) {
     struct Case {
         const char* cycle;
         int ticksPerSample;
@@ -44,8 +44,8 @@ TEST_F(PeriodicSampling, TakesTheFirstReadingOfTheLatestBatchEveryCycle) {
         startRun(c.ticksPerSample);
         std::vector<int> sampledAt;
         for (int t = 1; t <= 3 * c.ticksPerSample; ++t) {
-            st.readings.pending[0] = 100 * t;
-            st.readings.pending[1] = -7;
+            queue_reading(st.readings, -7);
+            queue_reading(st.readings, 100 * t);
             const auto before = st.run.sampleCount;
             tick();
             if (st.run.sampleCount != before) sampledAt.push_back(t);
@@ -60,41 +60,54 @@ TEST_F(PeriodicSampling, TakesTheFirstReadingOfTheLatestBatchEveryCycle) {
 
 TEST_F(PeriodicSampling, StoresPeriodicSamplesAsTheyAre) {
     startRun(1);
-    st.run.pickSecondReading = 0;
     for (int32_t sample : {500000, -500000, -1, 0}) {
-        st.readings.pending[0] = st.readings.pending[1] = sample;
+        queue_reading(st.readings, sample);
         tick();
         EXPECT_EQ(st.run.samples[st.run.sampleCount - 1], sample);
     }
 }
 
-TEST_F(PeriodicSampling, AtATenthOfASecondTakesTheFirstTwoReadingsInTurn) {
-    st.run.pickSecondReading = 1;  // where an earlier run left it: no reset at the start
+// Readings come in bursts, three read ticks in five: each still becomes one
+// sample, in order, and a late meter repeats the last one.
+TEST_F(PeriodicSampling, AtATenthOfASecondEveryReadingOnceAndInOrder) {
     startRun(1);
-    st.readings.pending[0] = 11, st.readings.pending[1] = 22, st.readings.pendingCount = 2;
+    queue_reading(st.readings, 11);
+    queue_reading(st.readings, 22);
     tick();
     tick();
-    // A batch of one reading leaves entry 1 from an earlier batch.
-    st.readings.pending[0] = 33, st.readings.pendingCount = 1;
+    tick();  // nothing new came: the last reading again
+    queue_reading(st.readings, 33);
+    queue_reading(st.readings, 34);
+    queue_reading(st.readings, 35);
     tick();
     tick();
-    EXPECT_EQ(std::vector<int32_t>(st.run.samples, st.run.samples + 4), (std::vector<int32_t>{22, 11, 22, 33}));
-    EXPECT_EQ(st.run.pickSecondReading, 1);
+    tick();
+    EXPECT_EQ(std::vector<int32_t>(st.run.samples, st.run.samples + 6),
+              (std::vector<int32_t>{11, 22, 22, 33, 34, 35}));
+    EXPECT_EQ(st.readings.queuedCount, 0);
 }
 
-TEST_F(PeriodicSampling, OtherCyclesNeverTakeTheSecondReadingNorMoveAltPick) {
+TEST_F(PeriodicSampling, ABacklogBeyondTheQueueLosesItsOldestReadings) {
+    startRun(1);
+    for (int32_t r = 1; r <= kQueuedReadings + 3; ++r) queue_reading(st.readings, r);
+    tick();
+    EXPECT_EQ(st.run.samples[0], 4);
+    EXPECT_EQ(st.readings.queuedCount, kQueuedReadings - 1);
+}
+
+TEST_F(PeriodicSampling, OtherCyclesPassOverTheOlderReadings) {
     startRun(2);
-    st.run.pickSecondReading = 1;
-    st.readings.pending[0] = 11, st.readings.pending[1] = 22;
+    queue_reading(st.readings, 11);
+    queue_reading(st.readings, 22);
     for (int t = 0; t < 4; ++t) tick();
-    EXPECT_EQ(std::vector<int32_t>(st.run.samples, st.run.samples + 2), (std::vector<int32_t>{11, 11}));
-    EXPECT_EQ(st.run.pickSecondReading, 1);
+    EXPECT_EQ(std::vector<int32_t>(st.run.samples, st.run.samples + 2), (std::vector<int32_t>{22, 22}));
+    EXPECT_EQ(st.readings.queuedCount, 0);
 }
 
 TEST_F(PeriodicSampling, TheSampleThatMakes12000ClosesItsFile) {
     startRun(1);
     st.run.sampleCount = kFileSamples - 1;
-    st.readings.pending[0] = st.readings.pending[1] = 1234;
+    queue_reading(st.readings, 1234);
     tick();
     ASSERT_GE(ui.counts.size(), 2u);
     EXPECT_EQ(ui.counts[0], "12000");
@@ -103,7 +116,7 @@ TEST_F(PeriodicSampling, TheSampleThatMakes12000ClosesItsFile) {
     EXPECT_EQ(st.run.sampleCount, 0);
     EXPECT_TRUE(st.run.running);
 
-    st.readings.pending[0] = st.readings.pending[1] = 4321;
+    queue_reading(st.readings, 4321);
     tick();
     EXPECT_EQ(st.run.sampleCount, 1);
     EXPECT_EQ(st.run.samples[0], 4321);
@@ -114,7 +127,7 @@ TEST_F(PeriodicSampling, ASampleDuringAMeterErrorIsWrittenBeforeTheRunEnds) {
     startRun(10);
     st.run.sampleCount = 2;
     st.run.samples[0] = 100, st.run.samples[1] = 200;
-    st.readings.pending[0] = 300;
+    queue_reading(st.readings, 300);
     ui.setAttribute(CHECK_TRIG_ONLY, ATTR_DIMMED, 1);
     st.meter.errorReported = 1;
     for (int t = 0; t < 9; ++t) tick();

@@ -49,8 +49,7 @@ TEST(ReadingFrame, ValuesAndDisplayByModeAndRange) {
         rig.receive(statusFrame(onFlags(r.mode)));
         rig.receive(r.frame);
         EXPECT_EQ(rig.session.readings.latest, r.value);
-        ASSERT_EQ(rig.session.readings.pendingCount, 1);
-        EXPECT_EQ(rig.session.readings.pending[0], r.stored);
+        EXPECT_EQ(queued(rig.session.readings), std::vector<int32_t>{r.stored});
         EXPECT_EQ(rig.ui.text(DISPLAY_READING), r.shown);
         EXPECT_EQ(rig.ui.color(INDICATOR_READING_N), r.north);
         EXPECT_EQ(rig.ui.color(INDICATOR_READING_S), r.south);
@@ -92,8 +91,10 @@ TEST(ReadingFrame, EveryReadingOfABatchIsKeptAndTheLastShown) {
         Bytes batch;
         for (int i = 1; i <= readings; ++i) batch = batch + readingFrame(static_cast<int16_t>(i * 10));
         rig.receive(batch);
-        ASSERT_EQ(rig.session.readings.pendingCount, readings);
-        for (int i = 0; i < readings; ++i) EXPECT_EQ(rig.session.readings.pending[i], (i + 1) * 10) << i;
+        std::vector<int32_t> expected;
+        for (int i = 1; i <= readings; ++i) expected.push_back(i * 10);
+        EXPECT_EQ(rig.session.readings.inBatch, readings);
+        EXPECT_EQ(queued(rig.session.readings), expected);
         EXPECT_EQ(rig.session.readings.latest, readings * 10);
         EXPECT_EQ(rig.ui.text(DISPLAY_READING), std::to_string(readings) + ".0");
     }
@@ -114,16 +115,20 @@ TEST(ReadingFrame, PassCountSkipsThreeInRangeDisplays) {
     EXPECT_EQ(rig.session.readings.displayUpdatesToSkip, 0);
 }
 
-TEST(ReadingFrame, StartLockClearsOnlyWithABatchThatBringsAReading) {
-    TestRig rig;
-    rig.receive(statusFrame(onFlags()));
-    rig.session.run.running = 1;
-    rig.session.run.triggerOnly = 1;  // no periodic samples here
-    rig.session.run.awaitingFirstReading = 1;
-    rig.receive(statusFrame(onFlags()));
-    EXPECT_EQ(rig.session.run.awaitingFirstReading, 1);
-    rig.receive(readingFrame(100));
-    EXPECT_EQ(rig.session.run.awaitingFirstReading, 0);
+// A run stops at the record button also before any reading came, and also
+// during a meter error, in which no sample would end it.
+TEST(ReadingFrame, TheRecordButtonStopsARunWhateverTheMeterSends) {
+    for (uint8_t errorCode : {0, 7}) {
+        SCOPED_TRACE(int{errorCode});
+        TestRig rig;
+        rig.receive(statusFrame(onFlags()));
+        rig.session.controlEvent(CHECK_TRIG_ONLY, EVENT_COMMIT, 0, 0);  // no periodic samples here
+        rig.session.controlEvent(SW_RECORD, EVENT_COMMIT, 0, 0);
+        ASSERT_TRUE(rig.session.run.running);
+        rig.receive(statusFrame(onFlags(), errorCode));
+        rig.session.controlEvent(SW_RECORD, EVENT_COMMIT, 0, 0);
+        EXPECT_FALSE(rig.session.run.running);
+    }
 }
 
 }  // namespace

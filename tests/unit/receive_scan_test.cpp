@@ -28,9 +28,9 @@ struct ScanCase {
     bool meterOnBefore;
     Bytes batch;
     uint8_t powerAfter;
-    std::vector<int32_t> stored;  // the pending readings after the batch
+    std::vector<int32_t> stored;  // the readings queued for sampling after the batch
     std::string shown;            // DISPLAY_READING after the batch
-    uint32_t whole, badCheck;     // frames the scan counted
+    uint32_t valid, badCheck;     // frames the scan counted
 };
 
 std::vector<ScanCase> scanCases() {
@@ -44,7 +44,7 @@ std::vector<ScanCase> scanCases() {
         {"stray 0x02 loses the frame behind it", true, Bytes{0x02, 0x11} + frameOf300, 1, {},
          std::string(kUntouched), 0, 1},
         {"bad check then good frame", true, badCheck(readingFrame(100)) + readingFrame(200), 1, {200}, "20.0", 1, 1},
-        {"unknown type ignored", true, meterFrame(0xA3, 0x00, 0x05) + readingFrame(200), 1, {200}, "20.0", 2, 0},
+        {"unknown type ignored", true, meterFrame(0xA3, 0x00, 0x05) + readingFrame(200), 1, {200}, "20.0", 1, 0},
         {"no start byte", true, Bytes{0x10, 0x20, 0x30, 0xA2, 0x05}, 1, {}, std::string(kUntouched), 0, 0},
         {"lone start byte", true, Bytes{0x02}, 1, {}, std::string(kUntouched), 0, 0},
         {"a full batch of start bytes", true, Bytes(kBatchMax, kStartByte), 1, {}, std::string(kUntouched), 0, 51},
@@ -63,11 +63,10 @@ TEST(ReceiveScan, HandlesFramesInArrivalOrderCountsThemAndSkipsTheRest) {
         rig.ui.setValue(DISPLAY_READING, kUntouched);
         const FrameCounts before = rig.session.link.frames;
         rig.parse(c.batch);
-        EXPECT_EQ(rig.session.link.frames.whole - before.whole, c.whole);
+        EXPECT_EQ(rig.session.link.frames.valid - before.valid, c.valid);
         EXPECT_EQ(rig.session.link.frames.badCheck - before.badCheck, c.badCheck);
         EXPECT_EQ(rig.session.meter.poweredOn, c.powerAfter);
-        ASSERT_EQ(rig.session.readings.pendingCount, c.stored.size());
-        for (size_t i = 0; i < c.stored.size(); ++i) EXPECT_EQ(rig.session.readings.pending[i], c.stored[i]) << i;
+        EXPECT_EQ(queued(rig.session.readings), c.stored);
         EXPECT_EQ(rig.ui.text(DISPLAY_READING), c.shown);
     }
 }
@@ -80,8 +79,11 @@ TEST(ReceiveScan, NeverReadsPastTheBatch) {
     for (size_t i = 0; i < leftover.size(); ++i) rig.session.link.batch[i] = leftover[i];
     rig.session.link.batchLength = 7;
     rig.session.parseBatch();
-    EXPECT_EQ(rig.session.readings.pendingCount, 1);
+    EXPECT_EQ(rig.session.readings.inBatch, 1);
     EXPECT_EQ(rig.session.readings.latest, 100);
+    // The start of the cut frame waits at the head of the batch for the rest.
+    EXPECT_EQ(rig.session.link.carried, 2);
+    EXPECT_EQ(rig.session.link.batch[0], kStartByte);
 }
 
 TEST(CommandFrame, EachCodeGoesOutWithItsCheckByte) {

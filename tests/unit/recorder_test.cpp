@@ -344,7 +344,8 @@ TEST(Recorder, ALostLinkIsSavedAndEndsWithItsOwnStatus) {
     ASSERT_TRUE(r.tickUntil([&] { return r.recorder.finished(); }, 50));
 
     EXPECT_EQ(r.recorder.exitStatus(), kExitLinkLost);
-    EXPECT_EQ(r.console.errors, std::vector<std::string>{"Connect error: Check USB cable connection!"});
+    EXPECT_EQ(r.console.errors, (std::vector<std::string>{"Connect error: Check USB cable connection!",
+                                                          "the link to the meter was lost: the meter fell silent"}));
     ASSERT_EQ(r.files.files.size(), 1u);
     EXPECT_FALSE(r.com.isOpen);
 }

@@ -29,9 +29,9 @@ struct RecordingRunTest : ::testing::Test {
     ReadyRig rig;
 
     bool press() { return rig.ui.commit(SW_RECORD); }
-    // What the reading-frame handling does once a reading of the run has come in.
-    void readingArrived() { rig.session.run.awaitingFirstReading = 0; }
+    // Samples as a run stores them, without their journal.
     void store(std::initializer_list<int32_t> samples) {
+        if (rig.session.run.sampleCount == 0) rig.session.run.file = rig.fileSettings();
         for (int32_t v : samples) rig.session.run.samples[rig.session.run.sampleCount++] = v;
     }
     bool hasFile(const std::string& name) { return rig.files.files.count(kDir + name) == 1; }
@@ -44,7 +44,7 @@ struct RecordingRunTest : ::testing::Test {
 TEST_F(RecordingRunTest, StartLocksTheControlsAndBeginsAFile) {
     rig.ui.setValue(NUM_RECORD_CYCLE, 0.7);
     auto& st = rig.session;
-    st.run.sampleCount = 55, st.readings.pendingCount = 2, st.run.ticksSinceSample = 4, st.run.triggerSamples = 3;
+    st.run.sampleCount = 55, st.readings.queuedCount = 2, st.run.ticksSinceSample = 4, st.run.triggerSamples = 3;
 
     ASSERT_TRUE(press());
 
@@ -59,12 +59,11 @@ TEST_F(RecordingRunTest, StartLocksTheControlsAndBeginsAFile) {
     EXPECT_EQ(rig.ui.text(DISPLAY_FILE_NAME), "R240303-0905-07.csv");
     EXPECT_EQ(st.run.cycleTicks, 7);
     EXPECT_EQ(st.run.sampleCount, 0);
-    EXPECT_EQ(st.readings.pendingCount, 0);
+    EXPECT_EQ(st.readings.queuedCount, 0);
     EXPECT_EQ(st.run.ticksSinceSample, 0);
     EXPECT_EQ(st.run.triggerSamples, 0);
     EXPECT_EQ(rig.ui.text(DISPLAY_DATA_COUNT), "0");
     EXPECT_EQ(st.run.running, 1);
-    EXPECT_EQ(st.run.awaitingFirstReading, 1);
     EXPECT_EQ(st.run.restoreAutoOff, 0);
     EXPECT_EQ(rig.ui.focus(), SW_RECORD);
     EXPECT_TRUE(rig.com.writes.empty());
@@ -87,7 +86,6 @@ TEST_F(RecordingRunTest, ControlsAreDimmedAndGivenBackInOrder) {
     WindowRunSettings settings{ui};
     auto session = std::make_unique<Session>(SessionServices{ui, rig.com, rig.clock, rig.files, rig.launcher, settings});
     const auto pressed = [&] { session->controlEvent(SW_RECORD, EVENT_COMMIT, 0, 0); };
-    const auto readingArrived = [&] { session->run.awaitingFirstReading = false; };
 
     pressed();
     const std::vector<std::pair<int, int>> atStart = {
@@ -96,7 +94,6 @@ TEST_F(RecordingRunTest, ControlsAreDimmedAndGivenBackInOrder) {
     EXPECT_EQ(ui.dims, atStart);
 
     ui.dims.clear();
-    readingArrived();
     pressed();
     const std::vector<std::pair<int, int>> atStop = {
         {SW_HOLD, 0}, {SW_MODE, 0},  {SW_ZERO, 0},    {SW_OPEN_DATA, 0},     {CHECK_JUDGMENT, 0},
@@ -132,14 +129,12 @@ TEST_F(RecordingRunTest, FileNameHasTwoDigitFieldsFromTheClock) {
         EXPECT_EQ(rig.ui.text(DISPLAY_FILE_NAME), c.name);
         EXPECT_EQ(rig.session.run.fileStart.year, c.time.year);
         EXPECT_EQ(rig.session.run.fileStart.second, c.time.second);
-        readingArrived();
         press();
     }
 }
 
 TEST_F(RecordingRunTest, StopWritesTheFileAndUnlocks) {
     press();
-    readingArrived();
     store({1234, 1000100});
     rig.session.run.triggerSamples = 1;
 
@@ -149,7 +144,6 @@ TEST_F(RecordingRunTest, StopWritesTheFileAndUnlocks) {
     EXPECT_TRUE(contains("R240303-0905-07.csv", "Start Time:,2024.03.03 09:05,\n"));
     EXPECT_TRUE(contains("R240303-0905-07.csv", " 1, N , 123.4 ,    ,    ,\n 2, N , 10.0 ,    , T ,\n"));
     EXPECT_EQ(rig.session.run.running, 0);
-    EXPECT_EQ(rig.session.run.awaitingFirstReading, 0);
     EXPECT_EQ(rig.ui.text(CAPTION_RECORD_ACTION), "START");
     EXPECT_EQ(rig.ui.image(SW_RECORD), img::kRecordIdle);
     EXPECT_EQ(rig.ui.color(TITLE_RECORD), kWhite);
@@ -159,26 +153,14 @@ TEST_F(RecordingRunTest, StopWritesTheFileAndUnlocks) {
 
 TEST_F(RecordingRunTest, StopWithoutSamplesWritesNothing) {
     press();
-    readingArrived();
     press();
     EXPECT_TRUE(rig.files.files.empty());
     EXPECT_EQ(rig.ui.text(DISPLAY_FILE_NAME), "   ");
     EXPECT_EQ(rig.session.run.running, 0);
 }
 
-TEST_F(RecordingRunTest, PressIsIgnoredUntilTheFirstReadingOfTheRun) {
-    press();
-    store({100});
-    press();
-    EXPECT_EQ(rig.session.run.running, 1);
-    EXPECT_TRUE(rig.files.files.empty());
-    readingArrived();
-    press();
-    EXPECT_EQ(rig.session.run.running, 0);
-    EXPECT_TRUE(hasFile("R240303-0905-07.csv"));
-}
-
-TEST_F(RecordingRunTest, MeterErrorBlocksStartAndStop) {
+// A run that a meter error would never end without a sample stops at the button.
+TEST_F(RecordingRunTest, MeterErrorBlocksTheStartButNotTheStop) {
     rig.session.meter.errorReported = 1;
     press();
     EXPECT_EQ(rig.session.run.running, 0);
@@ -186,12 +168,11 @@ TEST_F(RecordingRunTest, MeterErrorBlocksStartAndStop) {
 
     rig.session.meter.errorReported = 0;
     press();
-    readingArrived();
     store({100});
     rig.session.meter.errorReported = 1;
     press();
-    EXPECT_EQ(rig.session.run.running, 1);
-    EXPECT_TRUE(rig.files.files.empty());
+    EXPECT_EQ(rig.session.run.running, 0);
+    EXPECT_TRUE(hasFile("R240303-0905-07.csv"));
 }
 
 TEST_F(RecordingRunTest, AutomaticPowerOffIsToggledOnlyWhenItWasOn) {
@@ -203,7 +184,6 @@ TEST_F(RecordingRunTest, AutomaticPowerOffIsToggledOnlyWhenItWasOn) {
         EXPECT_EQ(rig.com.writes.size(), autoOff ? 1u : 0u);
         EXPECT_EQ(rig.session.run.restoreAutoOff, autoOff);
 
-        rig.session.run.awaitingFirstReading = 0;
         rig.session.link.sendGuardTicks = 2;  // the send guard holds back meter keys, not this frame
         rig.ui.commit(SW_RECORD);
         const std::vector<std::vector<uint8_t>> expected(autoOff ? 2 : 0, kAutoOffFrame);
@@ -224,7 +204,6 @@ TEST_F(RecordingRunTest, TriggerOnlyRunArmsTheTriggerAndPutsItBack) {
         rig.ui.commit(SW_RECORD);
         EXPECT_EQ(rig.session.trigger.armed, 1);
         EXPECT_EQ(rig.session.trigger.armedBeforeRun, armedBefore);
-        rig.session.run.awaitingFirstReading = 0;
         rig.session.run.samples[rig.session.run.sampleCount++] = 1000150;
         rig.ui.commit(SW_RECORD);
 
@@ -262,13 +241,12 @@ TEST_F(RecordingRunTest, RecordCycleIsCutToTenths) {
 
 TEST_F(RecordingRunTest, FullBufferChangesToANewFile) {
     press();
-    readingArrived();
     for (int i = 0; i < kFileSamples; ++i) rig.session.run.samples[i] = 1000 + i % 7;
     rig.session.run.sampleCount = kFileSamples;
     rig.ui.setValue(DISPLAY_DATA_COUNT, std::string_view("12000"));
     rig.clock.time = {2024, 3, 3, 9, 25, 41};
 
-    continue_in_next_file(rig.session.run, rig.fileSettings(), rig.files, rig.clock, rig.ui);
+    continue_in_next_file(rig.session.run, rig.session.journal, rig.files, rig.clock, rig.ui);
 
     EXPECT_FALSE(hasFile("R240303-0905-07.csv"));
     ASSERT_TRUE(hasFile("C240303-0905-07.csv"));
@@ -290,13 +268,11 @@ TEST_F(RecordingRunTest, FullBufferChangesToANewFile) {
 
 TEST_F(RecordingRunTest, SecondRunInTheSameSecondKeepsTheFirstFile) {
     press();
-    readingArrived();
     store({100});
     press();
     const std::string first = file("R240303-0905-07.csv");
 
     press();
-    readingArrived();
     store({200, 300});
     press();
 
@@ -306,47 +282,40 @@ TEST_F(RecordingRunTest, SecondRunInTheSameSecondKeepsTheFirstFile) {
     EXPECT_EQ(rig.ui.text(DISPLAY_FILE_NAME), "R240303-0905-07_2.csv");
 }
 
-// Logs each file write beside the port's operations.
-TEST_F(RecordingRunTest, ClosingDuringARunSavesItBeforeThePortCloses) {
-    rig.files.log = &rig.log;
-    rig.session.meter.autoOffEnabled = 1;
-    press();
-    readingArrived();
-    store({100, 200});
-    rig.log.entries.clear();
+// Logs each file write beside the port's operations. The closing frame is
+// never discarded: the output queue is flushed only when the drain fails, so
+// that the close does not wait on bytes that cannot leave.
+TEST(ClosingDuringARun, SavesItAndLetsTheClosingFrameLeaveBeforeThePortCloses) {
+    for (bool drainFails : {false, true}) {
+        SCOPED_TRACE(drainFails ? "the drain fails" : "the drain succeeds");
+        ReadyRig rig;
+        rig.files.log = &rig.log;
+        if (drainFails) rig.com.failOn("drain");
+        rig.session.meter.autoOffEnabled = 1;
+        rig.ui.commit(SW_RECORD);
+        rig.session.run.file = rig.fileSettings();
+        rig.session.run.samples[0] = 100;
+        rig.session.run.sampleCount = 1;
+        rig.log.entries.clear();
 
-    rig.session.windowEvent(EVENT_CLOSE, 0, 0);
+        rig.session.windowEvent(EVENT_CLOSE, 0, 0);
 
-    const auto& log = rig.log;
-    const int write = log.indexOf("write " + kDir + "R240303-0905-07.csv");
-    const int frame = log.indexOf("write");
-    ASSERT_GE(write, 0);
-    EXPECT_LT(write, frame);
-    EXPECT_LT(frame, log.indexOf("drain"));
-    // Sent: nothing waits that could be thrown away.
-    EXPECT_EQ(log.indexOf("flushOutput"), -1);
-    EXPECT_LT(log.indexOf("drain"), log.indexOf("flushInput"));
-    EXPECT_LT(log.indexOf("flushInput"), log.indexOf("close"));
-    EXPECT_LT(log.indexOf("close"), log.indexOf("quit"));
-    EXPECT_EQ(log.indexOf("timer on"), -1);
-    EXPECT_FALSE(rig.ui.timerEnabled());
-    EXPECT_EQ(rig.com.writes.back(), kAutoOffFrame);
-    EXPECT_EQ(rig.session.run.running, 0);
-}
-
-TEST_F(RecordingRunTest, AClosingFrameThatCannotLeaveIsThrownAwayBeforeThePortCloses) {
-    rig.session.meter.autoOffEnabled = 1;
-    press();
-    readingArrived();
-    store({100});
-    rig.com.failOn("drain");
-    rig.log.entries.clear();
-
-    rig.session.windowEvent(EVENT_CLOSE, 0, 0);
-
-    const auto& log = rig.log;
-    EXPECT_LT(log.indexOf("drain"), log.indexOf("flushOutput"));
-    EXPECT_LT(log.indexOf("flushOutput"), log.indexOf("close"));
+        const auto& log = rig.log;
+        const int write = log.indexOf("write " + kDir + "R240303-0905-07.csv");
+        const int frame = log.indexOf("write");
+        const int drain = log.indexOf("drain");
+        ASSERT_GE(write, 0);
+        EXPECT_LT(write, frame);
+        EXPECT_EQ(rig.com.writes.back(), kAutoOffFrame);
+        EXPECT_LT(frame, drain);
+        EXPECT_EQ(log.indexOf("flushOutput"), drainFails ? drain + 1 : -1);
+        EXPECT_LT(drain, log.indexOf("flushInput"));
+        EXPECT_LT(log.indexOf("flushInput"), log.indexOf("close"));
+        EXPECT_LT(log.indexOf("close"), log.indexOf("quit"));
+        EXPECT_EQ(log.indexOf("timer on"), -1);
+        EXPECT_FALSE(rig.ui.timerEnabled());
+        EXPECT_EQ(rig.session.run.running, 0);
+    }
 }
 
 }  // namespace

@@ -13,11 +13,6 @@ protected:
     TestRig rig;
     void SetUp() override { rig.ui.setAttribute(SW_OPEN_DATA, ATTR_DIMMED, 0); }
     void pressOpen() { ASSERT_TRUE(rig.ui.commit(SW_OPEN_DATA)); }
-    void expectNotFoundMessage() {
-        ASSERT_EQ(rig.ui.popups().size(), 1u);
-        EXPECT_EQ(rig.ui.popups()[0].title, "Excel.exe not found");
-        EXPECT_EQ(rig.ui.popups()[0].message, "Not install excel program !!!");
-    }
 };
 
 TEST(SpreadsheetOpenerLaunch, HandsTheChosenFileOverAsOneArgumentOfItsOwn) {
@@ -58,7 +53,7 @@ TEST_F(SpreadsheetOpener, AsksForACsvFileInTheDataDirectory) {
     EXPECT_EQ(d.directory, "/home/ann/VX-350lab");
     EXPECT_EQ(d.defaultPattern, "*.csv");
     EXPECT_EQ(d.patternList, "*.csv");
-    EXPECT_EQ(d.title, "Name of file to load for Excel");
+    EXPECT_EQ(d.title, "Open a data file in the spreadsheet program");
     EXPECT_TRUE(d.loadButton);
     EXPECT_FALSE(d.restrictDirectory);
     EXPECT_TRUE(d.restrictExtension);
@@ -77,20 +72,28 @@ TEST_F(SpreadsheetOpener, CancelledOrFailedDialogDoesNothing) {
     EXPECT_TRUE(rig.ui.popups().empty());
 }
 
-TEST_F(SpreadsheetOpener, NoSpreadsheetProgramShowsTheMessageAndNoDialog) {
+TEST_F(SpreadsheetOpener, NoSpreadsheetProgramNamesThoseTriedAndShowsNoDialog) {
     rig.launcher.installed = false;
     pressOpen();
-    expectNotFoundMessage();
+    ASSERT_EQ(rig.ui.popups().size(), 1u);
+    EXPECT_EQ(rig.ui.popups()[0].title, "No spreadsheet program found");
+    EXPECT_EQ(rig.ui.popups()[0].message,
+              "No program to open the data file was found: the desktop names no default application for text/csv, "
+              "and none of libreoffice --calc, localc and gnumeric is installed.");
     EXPECT_TRUE(rig.ui.fileDialogs().empty());
     EXPECT_TRUE(rig.launcher.launches.empty());
 }
 
-TEST_F(SpreadsheetOpener, FailedStartShowsTheMessage) {
-    rig.launcher.launchResult = -1;
+TEST_F(SpreadsheetOpener, FailedStartNamesTheProgramAndTheReason) {
+    rig.launcher.launchFails = true;
+    rig.launcher.launchError = "execv: Permission denied";
     rig.ui.answerFileDialog(1, "/data/VX-350lab/R240303-0905-07.csv");
     pressOpen();
     EXPECT_EQ(rig.launcher.launches.size(), 1u);
-    expectNotFoundMessage();
+    ASSERT_EQ(rig.ui.popups().size(), 1u);
+    EXPECT_EQ(rig.ui.popups()[0].title, "Spreadsheet program not started");
+    EXPECT_EQ(rig.ui.popups()[0].message,
+              "The spreadsheet program /usr/bin/localc could not be started.\nexecv: Permission denied");
 }
 
 TEST_F(SpreadsheetOpener, ActsOnCommitOnly) {

@@ -30,11 +30,14 @@ struct StartupTest : ::testing::Test {
     }
 };
 
-TEST_F(StartupTest, NoMeterPortShowsTheDriverMessageAndNoWindow) {
+TEST_F(StartupTest, NoMeterPortSaysNoMeterWasFoundWhereItWasLookedForAndShowsNoWindow) {
     EXPECT_EQ(run(std::nullopt), -1);
     ASSERT_EQ(rig.ui.popups().size(), 1u);
-    EXPECT_EQ(rig.ui.popups()[0].title, "Driver not installed");
-    EXPECT_EQ(rig.ui.popups()[0].message, "After installing the driver, please try again.\n");
+    EXPECT_EQ(rig.ui.popups()[0].title, "No meter found");
+    EXPECT_EQ(rig.ui.popups()[0].message,
+              "No meter was found: the system lists no serial port of USB device 10C4:EA60, "
+              "and VX350_PORT names none.\n"
+              "Plug the meter in and try again, or set VX350_PORT to the meter's port, such as /dev/ttyUSB0.");
     EXPECT_EQ(rig.session.portOpening(), PortOpening::NotFound);
     EXPECT_FALSE(rig.ui.displayed());
     EXPECT_EQ(rig.log.indexOf("open"), -1);
@@ -74,10 +77,10 @@ TEST_F(StartupTest, OpensThePortWithTheMeterSettingsAndShowsTheWindow) {
     EXPECT_EQ(rig.session.run.triggerOnly, 0);
 }
 
-TEST_F(StartupTest, ClosingTheWindowStopsTheTickEmptiesAndClosesThePortThenEndsTheLoop) {
+TEST_F(StartupTest, ClosingTheWindowStopsTheTickLetsTheOutputLeaveAndClosesThePortThenEndsTheLoop) {
     rig.ui.onRun([&] { rig.ui.close(); });
     EXPECT_EQ(run("/dev/ttyUSB0"), 0);
-    const std::vector<std::string> expected = {"open", "timer on", "timer off", "flushOutput", "flushInput",
+    const std::vector<std::string> expected = {"open", "timer on", "timer off", "drain", "flushInput",
                                                "close", "quit", "discard"};
     EXPECT_EQ(rig.log.entries, expected);
     EXPECT_FALSE(rig.com.isOpen);

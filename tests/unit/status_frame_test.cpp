@@ -57,7 +57,7 @@ TEST(StatusFrame, FlagsEqualToTheStartingOldStateOnlyReadTheErrorCode) {
     EXPECT_EQ(rig.session.meter.poweredOn, 0);
     EXPECT_EQ(rig.session.meter.loading, 1);
     EXPECT_EQ(rig.session.meter.errorReported, 0);  // still counted as loading
-    EXPECT_EQ(rig.session.readings.pendingCount, 0);
+    EXPECT_EQ(rig.session.readings.inBatch, 0);
     EXPECT_TRUE(rig.ui.dimmed(SW_HOLD));
     EXPECT_EQ(rig.ui.text(DISPLAY_READING), " ");
 }
@@ -102,8 +102,8 @@ TEST(StatusFrame, MeterSwitchedOffGivesTheOffLook) {
 
     expectAllDimmed(rig, true);
     for (int control : kIndicatorTexts) EXPECT_EQ(rig.ui.color(control), kGrey) << control;
-    for (int control : {DISPLAY_READING, DISPLAY_CAPTURE, DISPLAY_DATA_COUNT, DISPLAY_FILE_NAME})
-        EXPECT_EQ(rig.ui.text(control), " ") << control;
+    for (int control : {DISPLAY_READING, DISPLAY_CAPTURE, DISPLAY_DATA_COUNT}) EXPECT_EQ(rig.ui.text(control), " ") << control;
+    EXPECT_EQ(rig.ui.text(DISPLAY_FILE_NAME), "shown");  // the file written last stays named
     EXPECT_EQ(rig.ui.image(SW_POWER), img::kPowerOff);
     EXPECT_EQ(rig.ui.image(SW_TRIGGER), img::kTrigger);
     EXPECT_EQ(rig.ui.color(TITLE_RECORD), kWhite);
@@ -242,7 +242,7 @@ TEST(StatusFrame, MeterSwitchedOffDuringARecordingWritesItsFile) {
     EXPECT_EQ(rig.ui.image(SW_RECORD), img::kRecordIdle);
     // then the off look, as without a recording
     expectAllDimmed(rig, true);
-    EXPECT_EQ(rig.ui.text(DISPLAY_FILE_NAME), " ");
+    EXPECT_EQ(rig.ui.text(DISPLAY_FILE_NAME), "R240303-0905-07.csv");
     EXPECT_EQ(rig.ui.color(TITLE_RECORD), kWhite);
     EXPECT_EQ(rig.ui.image(SW_POWER), img::kPowerOff);
 }

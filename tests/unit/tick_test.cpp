@@ -16,9 +16,10 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 struct TickRig : TestRig {
-    // One tick with a byte waiting, so that the link stays alive.
+    // One tick with a valid frame waiting, so that the link stays alive: a
+    // status report that changes nothing.
     void aliveTick() {
-        com.feed({0x00});
+        com.feed(statusFrame(session.meter.lastStatusFlags));
         ui.tick();
     }
     // Ticks without bytes until the link fails; the number of ticks, or -1.
@@ -79,7 +80,7 @@ TEST(Tick, ReadsOneBatchAtMostAndFlushesTheRest) {
         rig.com.feed(statusThenReadings(r.waiting));
         rig.ui.tick();
         EXPECT_EQ(rig.com.bytesRead, std::min<int>(r.waiting, kBatchMax));
-        EXPECT_EQ(rig.session.readings.pendingCount, r.readings);
+        EXPECT_EQ(rig.session.readings.inBatch, r.readings);
         EXPECT_EQ(rig.com.flushedIn, r.flushed);
         EXPECT_EQ(rig.session.link.silentReadTicks, 1);
         EXPECT_TRUE(rig.ui.popups().empty());

@@ -4,9 +4,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "judge/trigger.h"
+#include "link/frame.h"
 #include "tests/support/fakes.h"
 #include "tests/unit/count_history_ui.h"
 #include "window/colours.h"
@@ -17,6 +19,7 @@ namespace {
 
 using test::CountHistoryUi;
 using test::TestRig;
+using test::operator+;
 
 enum class Verdict { OK, NG, Unchanged, Grey };
 
@@ -27,9 +30,11 @@ void armTrigger(TestRig& rig) {
     ASSERT_TRUE(rig.session.trigger.armed);
 }
 
+// The latest reading, taken in `mode`.
 void setReading(Session& st, uint8_t mode, int32_t value, bool overRange = false, bool acX1 = false) {
     st.meter.mode = mode;
     st.readings.latest = value;
+    st.readings.latestMode = mode;
     st.readings.overRange = overRange;
     st.readings.acX1Range = acX1;
 }
@@ -157,21 +162,42 @@ TEST(TriggerCapture, RightClickAndTheTriggerKeyCaptureOnlyWhenArmed) {
     EXPECT_EQ(rig.session.run.sampleCount, 2);
 }
 
-TEST(TriggerButton, ArmingResetsTheCountAndDisarmingShowsThePlainImage) {
+// The trigger samples already in the file stay counted: they take no part in its measured time.
+TEST(TriggerButton, ArmingKeepsTheCountOfTheFileAndDisarmingShowsThePlainImage) {
     TestRig rig;
     startPeriodicRun(rig.session);
     rig.session.run.triggerSamples = 5;
     rig.ui.showImage(SW_TRIGGER, img::kTriggerLit);
     armTrigger(rig);
-    EXPECT_EQ(rig.session.run.triggerSamples, 0);
+    EXPECT_EQ(rig.session.run.triggerSamples, 5);
     rig.session.captureReading();
     rig.session.captureReading();
-    EXPECT_EQ(rig.session.run.triggerSamples, 2);
+    EXPECT_EQ(rig.session.run.triggerSamples, 7);
 
     rig.ui.commit(SW_TRIGGER);
     EXPECT_FALSE(rig.session.trigger.armed);
     EXPECT_EQ(rig.ui.image(SW_TRIGGER), img::kTrigger);
-    EXPECT_EQ(rig.session.run.triggerSamples, 2);
+    EXPECT_EQ(rig.session.run.triggerSamples, 7);
+    armTrigger(rig);
+    EXPECT_EQ(rig.session.run.triggerSamples, 7);
+}
+
+// Ten samples at 1.0 s and three captures, the trigger disarmed and armed
+// again: the captures still take no part in the measured time.
+TEST(TriggerButton, ArmingAgainDuringARunKeepsTheCapturesOutOfTheMeasuredTime) {
+    TestRig rig;
+    rig.receive(test::statusFrame(STATUS_POWER) + test::readingFrame(100) + test::readingFrame(100));
+    rig.ui.enterValue(NUM_RECORD_CYCLE, 1.0);
+    ASSERT_TRUE(rig.ui.commit(SW_RECORD));
+    armTrigger(rig);
+    for (int tick = 0; tick < 100; ++tick) rig.session.samplingStep();
+    for (int capture = 0; capture < 3; ++capture) rig.session.captureReading();
+    rig.ui.commit(SW_TRIGGER);
+    armTrigger(rig);
+    ASSERT_TRUE(rig.ui.commit(SW_RECORD));
+
+    const std::string csv = rig.files.files[rig.files.join(rig.files.directory, "R240303-0905-07.csv")];
+    EXPECT_NE(csv.find("Data Counts:,13,\nMeasured Time:,0 [Min] 10 [Sec],\n"), std::string::npos) << csv;
 }
 
 TEST(TriggerButton, DoesNothingDuringAMeterErrorOrOnOtherEvents) {
@@ -269,6 +295,38 @@ TEST(TriggerCapture, AMeterErrorEndsAPeriodicRunWithTheTriggerStillArmed) {
     EXPECT_TRUE(rig.session.trigger.armed);
     EXPECT_NE(rig.files.files[rig.files.join(rig.files.directory, "R240303-0905-07.csv")].find("Data Counts:,1,"),
               std::string::npos);
+}
+
+TEST(TriggerHint, WhileTheTriggerIsArmedTheTitleSaysHowToCapture) {
+    using Step = std::function<void(TestRig&)>;
+    const Step pressTrigger = [](TestRig& rig) { rig.ui.commit(SW_TRIGGER); };
+    const Step pressRecord = [](TestRig& rig) { rig.ui.commit(SW_RECORD); };
+    const struct {
+        const char* name;
+        Step arm, disarm;
+    } cases[] = {
+        {"TRIGGER pressed twice", pressTrigger, pressTrigger},
+        {"a trigger-only run",
+         [](TestRig& rig) {
+             rig.ui.toggleBox(CHECK_TRIG_ONLY);
+             rig.ui.commit(SW_RECORD);
+             rig.receive(test::readingFrame(100));
+         },
+         pressRecord},
+        {"the meter switched off", pressTrigger, [](TestRig& rig) { rig.receive(test::statusFrame(0x00)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestRig rig;
+        rig.receive(test::statusFrame(test::onFlags()));
+        EXPECT_EQ(rig.ui.windowTitle(), "VX-350lab");
+        c.arm(rig);
+        ASSERT_TRUE(rig.session.trigger.armed);
+        EXPECT_EQ(rig.ui.windowTitle(), "VX-350lab — trigger armed: F9 or right click captures");
+        c.disarm(rig);
+        ASSERT_FALSE(rig.session.trigger.armed);
+        EXPECT_EQ(rig.ui.windowTitle(), "VX-350lab");
+    }
 }
 
 }  // namespace

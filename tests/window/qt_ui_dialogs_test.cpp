@@ -52,7 +52,7 @@ FileSelectSettings csv_settings(const QString& dir) {
     s.directory = dir.toStdString();
     s.defaultPattern = "*.csv";
     s.patternList = "*.csv";
-    s.title = "Name of file to load for Excel";
+    s.title = "Open a data file in the spreadsheet program";
     return s;
 }
 
@@ -96,7 +96,7 @@ private slots:
         when_modal([&](QWidget* w) {
             auto* dialog = qobject_cast<QFileDialog*>(w);
             QVERIFY(dialog);
-            QCOMPARE(dialog->windowTitle(), QString("Name of file to load for Excel"));
+            QCOMPARE(dialog->windowTitle(), QString("Open a data file in the spreadsheet program"));
             QCOMPARE(dialog->directory().absolutePath(), start);
             QCOMPARE(dialog->nameFilters(), QStringList{"*.csv"});
             QCOMPARE(dialog->labelText(QFileDialog::Accept), QString("Load"));

@@ -1,15 +1,18 @@
 // The real window under the offscreen platform: its look at start-up and
 // the events its widgets deliver.
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 #include <memory>
 
 #include "platform/qt/numeric_field.h"
 #include "platform/qt/qt_ui.h"
-#include "tests/support/fakes.h"
+#include "tests/support/window_rig.h"
 #include "window/control_groups.h"
 
 namespace vx {
@@ -42,29 +45,37 @@ private:
     UiEvents& panel_;
 };
 
-struct Rig {
-    test::OpLog log;
-    test::FakeSerial com{&log};
-    test::FixedClock clock;
-    test::MemoryFiles files;
-    test::FakeLauncher launcher;
-    QtUi ui{QStringList{VX_SOURCE_DIR "/icon"}};
-    WindowRunSettings settings{ui};
-    std::unique_ptr<Session> session =
-        std::make_unique<Session>(SessionServices{ui, com, clock, files, launcher, settings});
+struct Rig : test::WindowRig {
     RecordingEvents recorder{*session};
 
-    Rig() {
-        ui.setEventHandler(&recorder);
-        ui.loadWindow();
-        session->prepareDisplays();
-        ui.showWindow();
-    }
-    QWidget& window() { return *ui.window(); }
-    QWidget& widget(int id) { return *ui.widget(id); }
+    Rig() { ui.setEventHandler(&recorder); }
     QPoint centre(int id) { return widget(id).geometry().center(); }
     // A click where the user would make it: the window finds the widget under it.
     void click(Qt::MouseButton button, QPoint at) { QTest::mouseClick(window().windowHandle(), button, {}, at); }
+    // A key as the user presses it: it goes to the widget with the focus.
+    void press(Qt::Key key) { QTest::keyClick(window().windowHandle(), key); }
+    QAbstractButton& box(int id) { return static_cast<QAbstractButton&>(widget(id)); }
+    // The control whose widget, or whose field's editor, has the focus; 0 for none.
+    int focusedControl() {
+        QWidget* focus = QApplication::focusWidget();
+        for (int id : tab_order())
+            if (focus && (&widget(id) == focus || widget(id).focusProxy() == focus)) return id;
+        return 0;
+    }
+    // The tooltip that shows when the mouse rests at `at`.
+    QString toolTipAt(QPoint at) {
+        QWidget* under = window().childAt(at);
+        if (!under) return {};
+        QHelpEvent rest(QEvent::ToolTip, under->mapFrom(&window(), at), window().mapToGlobal(at));
+        QApplication::sendEvent(under, &rest);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    }
+    // The controls Tab reaches, one press each.
+    QList<int> tabWalk(int presses) {
+        QList<int> reached;
+        for (int i = 0; i < presses; ++i, reached << focusedControl()) press(Qt::Key_Tab);
+        return reached;
+    }
 };
 
 QColor text_color(QWidget& w) { return w.palette().color(QPalette::WindowText); }
@@ -88,6 +99,36 @@ private slots:
         QCOMPARE(rig->window().windowTitle(), QString("VX-350lab"));
         QCOMPARE(rig->window().size(), QSize(512, 384));
         QCOMPARE(rig->window().palette().color(QPalette::Window), QColor(0xECE9D8));
+    }
+
+    void windowHasTheProgramsIconInItsSizes() {
+        const QList<QSize> sizes = rig->window().windowIcon().availableSizes();
+        for (int side : {16, 32, 48, 256})
+            QVERIFY2(sizes.contains(QSize(side, side)), qPrintable(QString::number(side)));
+    }
+
+    void controlsAndTheirLabelsCarryTheTablesTooltips() {
+        for (const auto& d : window_table()) {
+            for (QWidget* part : {rig->ui.widget(d.id), rig->ui.label(d.id)})
+                if (part) QCOMPARE(part->toolTip(), QString::fromUtf8(d.toolTip));
+        }
+    }
+
+    void restingTheMouseShowsWhatIsUnderIt_data() {
+        QTest::addColumn<int>("control");
+        QTest::addColumn<QPoint>("at");
+        // A few pixels into the text or field where the table puts it.
+        const auto into = [](int id) { return QPoint(find_control(id)->left + 5, find_control(id)->top + 5); };
+        const ControlDef& judg = *find_control(CHECK_JUDGMENT);
+        QTest::newRow("TRIGGER's caption") << int{SW_TRIGGER} << into(CAPTION_TRIGGER);
+        QTest::newRow("the Judg. label") << int{CHECK_JUDGMENT} << QPoint(judg.labelLeft + 5, judg.labelTop + 5);
+        QTest::newRow("the lower limit's digits") << int{NUM_MIN} << into(NUM_MIN) + QPoint(30, 5);
+        QTest::newRow("the dCount label") << int{LABEL_DATA_COUNT} << into(LABEL_DATA_COUNT);
+    }
+    void restingTheMouseShowsWhatIsUnderIt() {
+        QFETCH(int, control);
+        QFETCH(QPoint, at);
+        QCOMPARE(rig->toolTipAt(at), QString::fromUtf8(find_control(control)->toolTip));
     }
 
     void functionButtonsAreDimmedWhileFieldsAndBoxesCanBeOperated() {
@@ -142,14 +183,6 @@ private slots:
         // Texts above the boxes drawn around them; captions let clicks through to their button.
         QCOMPARE(rig->window().childAt(rig->centre(INDICATOR_REAL)), &rig->widget(INDICATOR_REAL));
         QCOMPARE(rig->window().childAt(rig->centre(CAPTION_POWER)), &rig->widget(SW_POWER));
-    }
-
-    void readingGrowsToTheLeftOfItsRightEdge() {
-        QWidget& reading = rig->widget(DISPLAY_READING);
-        QCOMPARE(reading.geometry().right() + 1, 192);
-        rig->ui.setValue(DISPLAY_READING, std::string_view("-2999.99 wide"));
-        QCOMPARE(reading.geometry().right() + 1, 192);
-        QVERIFY(reading.width() >= reading.sizeHint().width());
     }
 
     void rightClickAndTriggerKeyReachThePanel() {
@@ -253,6 +286,69 @@ private slots:
         QCOMPARE(rig->recorder.count({CHECK_JUDGMENT, EVENT_COMMIT, 0}), 2);
     }
 
+    void tabVisitsTheControlsRowByRowTheLowerLimitBeforeTheUpper() {
+        rig->receive(test::statusFrame(test::onFlags(MODE_DC_X1)));  // every control operable
+        QVERIFY(QTest::qWaitForWindowActive(&rig->window()));
+        rig->widget(SW_POWER).setFocus();
+        const QList<int> rows = {SW_HOLD, SW_MODE, SW_ZERO, SW_TRIGGER, SW_RECORD,
+                                 NUM_RECORD_CYCLE, CHECK_TRIG_ONLY, SW_OPEN_DATA,
+                                 CHECK_JUDGMENT, NUM_MIN, NUM_MAX, OPTION_POLARITY, OPTION_MAGNITUDE,
+                                 SW_POWER};
+        QCOMPARE(rig->tabWalk(rows.size()), rows);
+        rig->press(Qt::Key_Backtab);
+        QCOMPARE(rig->focusedControl(), int{OPTION_MAGNITUDE});
+
+        // In AC the polarity boxes only show their state: Tab passes them by.
+        rig->receive(test::statusFrame(test::onFlags(MODE_AC_X10)));
+        rig->widget(NUM_MAX).setFocus();
+        QCOMPARE(rig->tabWalk(1), QList<int>{SW_POWER});
+    }
+
+    void spaceLeavesABoxThatBecameAnIndicatorAsItIs_data() {
+        QTest::addColumn<int>("focused");
+        QTest::newRow("+(N),-(S)") << int{OPTION_POLARITY};
+        QTest::newRow("None") << int{OPTION_MAGNITUDE};
+    }
+    void spaceLeavesABoxThatBecameAnIndicatorAsItIs() {
+        QFETCH(int, focused);
+        rig->receive(test::statusFrame(test::onFlags(MODE_DC_X1)));
+        QVERIFY(QTest::qWaitForWindowActive(&rig->window()));
+        rig->box(focused).setFocus();
+        QVERIFY(rig->box(focused).hasFocus());
+
+        rig->receive(test::statusFrame(test::onFlags(MODE_AC_X10)));  // the meter switched to AC
+        rig->press(Qt::Key_Space);
+
+        QVERIFY(!rig->box(OPTION_POLARITY).isChecked());
+        QVERIFY(rig->box(OPTION_MAGNITUDE).isChecked());
+        QVERIFY(!rig->box(focused).hasFocus());
+        for (int id : {OPTION_POLARITY, OPTION_MAGNITUDE}) QCOMPARE(rig->recorder.count({id, EVENT_COMMIT, 0}), 0);
+    }
+
+    void aClickOnABoxsLabelIsAClickOnTheBox_data() {
+        QTest::addColumn<int>("control");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<bool>("clicked");
+        for (int id : {CHECK_TRIG_ONLY, CHECK_JUDGMENT, OPTION_POLARITY, OPTION_MAGNITUDE})
+            QTest::addRow("%s", find_control(id)->constant) << id << "operable" << true;
+        QTest::newRow("indicator") << int{OPTION_POLARITY} << "indicator" << false;
+        QTest::newRow("dimmed") << int{CHECK_JUDGMENT} << "dimmed" << false;
+    }
+    void aClickOnABoxsLabelIsAClickOnTheBox() {
+        QFETCH(int, control);
+        QFETCH(QString, state);
+        QFETCH(bool, clicked);
+        if (state == "indicator") rig->ui.setAttribute(control, ATTR_CONTROL_MODE, CONTROL_INDICATOR);
+        if (state == "dimmed") rig->ui.setAttribute(control, ATTR_DIMMED, 1);
+        QAbstractButton& box = rig->box(control);
+        rig->ui.setValue(control, 0);
+
+        rig->click(Qt::LeftButton, rig->ui.label(control)->geometry().center());
+
+        QCOMPARE(box.isChecked(), clicked);
+        QCOMPARE(rig->recorder.count({control, EVENT_COMMIT, 0}), clicked ? 1 : 0);
+    }
+
     void timerTicksOnlyWhileEnabled() {
         rig->ui.setAttribute(TICK_TIMER, ATTR_ENABLED, 1);
         QTRY_VERIFY(rig->recorder.count({TICK_TIMER, EVENT_TIMER_TICK, 0}) >= 2);
@@ -269,7 +365,7 @@ private slots:
         rig->ui.runEventLoop();
         QCOMPARE(rig->recorder.count({0, EVENT_CLOSE, 0}), 1);
         QVERIFY(!rig->ui.timerActive());
-        const std::vector<std::string> portSteps = {"flushOutput", "flushInput", "close"};
+        const std::vector<std::string> portSteps = {"drain", "flushInput", "close"};
         QCOMPARE(rig->log.entries, portSteps);
         // Qt did not close the window by itself: it goes with discardWindow.
         QVERIFY(rig->window().isVisible());

@@ -46,9 +46,12 @@ public:
     void setAttribute(int, Attribute, std::string_view) override {}
     void getAttribute(int control, Attribute attr, int& value) override;
 
+    void setWindowTitle(std::string_view) override {}
     void setFocus(int) override {}
     void showImage(int, std::string_view) override {}
     void showMessage(std::string_view title, std::string_view message) override;
+    // Told as a popup is: nothing waits for either.
+    void showNotice(std::string_view title, std::string_view message) override { showMessage(title, message); }
     // There is no file dialog without a display.
     int chooseFile(const FileSelectSettings&, std::string&) override { return -1; }
 

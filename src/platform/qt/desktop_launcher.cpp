@@ -1,13 +1,10 @@
 #include "platform/qt/desktop_launcher.h"
 
-#include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
 
 namespace vx {
 namespace {
-
-constexpr int kQueryTimeoutMs = 3000;
 
 struct Spreadsheet {
     const char* program;
@@ -28,28 +25,38 @@ QStringList to_qt(const std::vector<std::string>& list) {
 
 }  // namespace
 
-DesktopLauncher::DesktopLauncher(std::vector<std::string> searchPath) : searchPath_(std::move(searchPath)) {}
+DesktopLauncher::DesktopLauncher(std::vector<std::string> searchPath) : searchPath_(std::move(searchPath)) {
+    askDesktop();
+}
+
+DesktopLauncher::~DesktopLauncher() {
+    // A desktop that never answered is not waited for.
+    if (query_.state() == QProcess::NotRunning) return;
+    query_.kill();
+    query_.waitForFinished();
+}
 
 std::string DesktopLauncher::findProgram(const char* name) const {
     return QStandardPaths::findExecutable(QString::fromLatin1(name), to_qt(searchPath_)).toStdString();
 }
 
-bool DesktopLauncher::desktopHasCsvApplication() const {
+void DesktopLauncher::askDesktop() {
     const std::string query = findProgram("xdg-mime");
-    if (query.empty()) return false;
-    QProcess process;
-    process.start(QString::fromStdString(query), {"query", "default", "text/csv"});
-    if (!process.waitForFinished(kQueryTimeoutMs)) {
-        process.kill();
-        process.waitForFinished();
-        return false;
-    }
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 &&
-           !process.readAllStandardOutput().trimmed().isEmpty();
+    if (query.empty() || findProgram("xdg-open").empty()) return;
+    csvDefault_ = CsvDefault::Asked;
+    QObject::connect(&query_, &QProcess::finished, &query_, [this](int exitCode, QProcess::ExitStatus status) {
+        const bool named = status == QProcess::NormalExit && exitCode == 0 &&
+                           !query_.readAllStandardOutput().trimmed().isEmpty();
+        csvDefault_ = named ? CsvDefault::Named : CsvDefault::None;
+    });
+    QObject::connect(&query_, &QProcess::errorOccurred, &query_, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) csvDefault_ = CsvDefault::None;
+    });
+    query_.start(QString::fromStdString(query), {"query", "default", "text/csv"});
 }
 
 bool DesktopLauncher::findSpreadsheet(std::string& program, std::vector<std::string>& leadingArgs) {
-    if (std::string opener = findProgram("xdg-open"); !opener.empty() && desktopHasCsvApplication()) {
+    if (std::string opener = findProgram("xdg-open"); !opener.empty() && csvDefault_ == CsvDefault::Named) {
         program = opener;
         leadingArgs.clear();
         return true;
@@ -64,8 +71,13 @@ bool DesktopLauncher::findSpreadsheet(std::string& program, std::vector<std::str
     return false;
 }
 
-int DesktopLauncher::launch(const std::string& program, const std::vector<std::string>& args) {
-    return QProcess::startDetached(QString::fromStdString(program), to_qt(args)) ? 0 : -1;
+bool DesktopLauncher::launch(const std::string& program, const std::vector<std::string>& args, std::string& error) {
+    QProcess process;
+    process.setProgram(QString::fromStdString(program));
+    process.setArguments(to_qt(args));
+    if (process.startDetached()) return true;
+    error = process.errorString().toStdString();
+    return false;
 }
 
 }  // namespace vx

@@ -20,4 +20,14 @@ QString find_image(const QString& name, const QStringList& folders) {
     return {};
 }
 
+QStringList find_program_icons(const QStringList& folders) {
+    for (const auto& folder : folders) {
+        const QDir dir(folder);
+        QStringList files;
+        for (const QString& name : dir.entryList({"vx350-monitor-*.png"}, QDir::Files)) files << dir.filePath(name);
+        if (!files.isEmpty()) return files;
+    }
+    return {};
+}
+
 }  // namespace vx

@@ -11,4 +11,8 @@ QStringList standard_image_folders();
 // The file for an image name such as "icon/power.ico"; empty when no folder has it.
 QString find_image(const QString& name, const QStringList& folders);
 
+// The program's icon in each of its sizes (vx350-monitor-48.png), from the
+// first folder that has it; empty when none does.
+QStringList find_program_icons(const QStringList& folders);
+
 }  // namespace vx

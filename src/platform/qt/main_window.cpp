@@ -28,6 +28,24 @@ void MainWindow::mousePressEvent(QMouseEvent* event) {
     if (onRightClick) onRightClick();
 }
 
+bool MainWindow::focusNextPrevChild(bool next) {
+    const auto count = static_cast<int>(focusOrder_.size());
+    if (count == 0) return QWidget::focusNextPrevChild(next);
+    const QWidget* focus = focusWidget();
+    int at = next ? -1 : count;
+    for (int i = 0; i < count; ++i)
+        if (focus && (focusOrder_[i] == focus || focusOrder_[i]->isAncestorOf(focus))) at = i;
+    for (int step = 1; step <= count; ++step) {
+        const int index = ((at + (next ? step : -step)) % count + count) % count;
+        QWidget* target = focusOrder_[index]->focusProxy() ? focusOrder_[index]->focusProxy() : focusOrder_[index];
+        if (target->isEnabled() && target->isVisible() && (target->focusPolicy() & Qt::TabFocus)) {
+            target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return false;
+}
+
 void MainWindow::keyPressEvent(QKeyEvent* event) {
     event->accept();
     if (onKey) onKey(panel_key_code(event->key()));

@@ -1,8 +1,10 @@
 #pragma once
 // The top-level window: hands close, right click and keys to the panel
-// callback instead of acting on them itself.
+// callback instead of acting on them itself, and moves the focus on Tab in
+// an order of its own.
 #include <QWidget>
 #include <functional>
+#include <vector>
 
 namespace vx {
 
@@ -13,6 +15,10 @@ class MainWindow : public QWidget {
 public:
     MainWindow();
 
+    // The widgets Tab visits, in order; those that take no focus now are
+    // passed by. Qt's own order is that in which the widgets were made.
+    void setFocusOrder(std::vector<QWidget*> order) { focusOrder_ = std::move(order); }
+
     std::function<void()> onClose;
     std::function<void()> onRightClick;
     std::function<void(int keyCode)> onKey;
@@ -21,6 +27,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    std::vector<QWidget*> focusOrder_;
 };
 
 }  // namespace vx

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEventLoop>
+#include <QIcon>
 #include <QImageReader>
 #include <QLabel>
 #include <QMessageBox>
@@ -44,6 +45,10 @@ int QtUi::loadWindow() {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return -1;
     window_ = std::make_unique<MainWindow>();
     window_->setWindowTitle(kWindowTitle);
+    // The program's icon for every window it opens.
+    QIcon icon;
+    for (const QString& file : find_program_icons(imageFolders_)) icon.addFile(file);
+    QGuiApplication::setWindowIcon(icon);
     window_->setFixedSize(kClientWidth, kClientHeight);
     QPalette palette = window_->palette();
     palette.setColor(QPalette::Window, QColor::fromRgb(kWindowBackground));
@@ -59,6 +64,9 @@ int QtUi::loadWindow() {
         if (handler_) handler_->windowEvent(EVENT_KEYPRESS, keyCode, 0);
     };
     controls_ = build_controls(*window_, [this](int control) { commit(control); });
+    std::vector<QWidget*> focusOrder;
+    for (int control : tab_order()) focusOrder.push_back(controls_.at(control).widget);
+    window_->setFocusOrder(std::move(focusOrder));
     for (const auto& d : window_table())
         if (d.image) setImage(d.id, d.image);
     return 1;
@@ -104,7 +112,7 @@ void QtUi::setImage(int control, std::string_view name) {
     QtControl* c = find(control);
     if (!c) return;
     const QString file = find_image(to_qt(name), imageFolders_);
-    if (file.isEmpty()) return;
+    if (file.isEmpty() || file == c->imageFile) return;
     const QImage image = QImageReader(file).read();
     if (image.isNull()) return;
     if (auto* button = dynamic_cast<PictureButton*>(c->widget)) button->setImage(QPixmap::fromImage(image));
@@ -152,9 +160,12 @@ void QtUi::setAttribute(int control, Attribute attr, int value) {
         c->mode = value;
         if (auto* field = numeric_of(c)) field->setOperable(value != CONTROL_INDICATOR);
         if (auto* box = box_of(c)) {
-            // An indicator box shows its state and ignores the user.
-            box->setAttribute(Qt::WA_TransparentForMouseEvents, value == CONTROL_INDICATOR);
-            box->setFocusPolicy(value == CONTROL_INDICATOR ? Qt::NoFocus : Qt::StrongFocus);
+            // An indicator box shows its state and ignores the user: no
+            // clicks, and no focus for keys to reach it, also when it had it.
+            const bool indicator = value == CONTROL_INDICATOR;
+            box->setAttribute(Qt::WA_TransparentForMouseEvents, indicator);
+            box->setFocusPolicy(indicator ? Qt::NoFocus : Qt::StrongFocus);
+            if (indicator) box->clearFocus();
         }
         break;
     case ATTR_TEXT_COLOR: set_text_color(*c, value); break;
@@ -202,6 +213,10 @@ void QtUi::getAttribute(int control, Attribute attr, int& value) {
     }
 }
 
+void QtUi::setWindowTitle(std::string_view title) {
+    if (window_) window_->setWindowTitle(to_qt(title));
+}
+
 void QtUi::setFocus(int control) {
     if (const QtControl* c = find(control); c && c->widget) c->widget->setFocus();
 }
@@ -213,6 +228,19 @@ void QtUi::showMessage(std::string_view title, std::string_view message) {
     QMessageBox box(QMessageBox::NoIcon, to_qt(title), to_qt(message), QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
     box.exec();
+}
+
+void QtUi::showNotice(std::string_view title, std::string_view message) {
+    if (notice_ && notice_->isVisible()) {
+        notice_->setText(notice_->text() + "\n\n" + to_qt(message));
+        return;
+    }
+    QWidget* parent = window_ && window_->isVisible() ? window_.get() : nullptr;
+    notice_ = new QMessageBox(QMessageBox::Warning, to_qt(title), to_qt(message), QMessageBox::Ok, parent);
+    notice_->setTextFormat(Qt::PlainText);
+    notice_->setWindowModality(Qt::NonModal);
+    notice_->setAttribute(Qt::WA_DeleteOnClose);
+    notice_->show();
 }
 
 int QtUi::chooseFile(const FileSelectSettings& settings, std::string& path) {

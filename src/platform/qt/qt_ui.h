@@ -1,5 +1,7 @@
 #pragma once
 // The window and its toolkit operations on Qt Widgets.
+#include <QMessageBox>
+#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 #include <map>
@@ -38,9 +40,11 @@ public:
     void setAttribute(int control, Attribute attr, std::string_view value) override;
     void getAttribute(int control, Attribute attr, int& value) override;
 
+    void setWindowTitle(std::string_view title) override;
     void setFocus(int control) override;
     void showImage(int control, std::string_view path) override;
     void showMessage(std::string_view title, std::string_view message) override;
+    void showNotice(std::string_view title, std::string_view message) override;
     int chooseFile(const FileSelectSettings& settings, std::string& path) override;
 
     // The window and the widget of a control, for looking at them; null before loading.
@@ -63,6 +67,7 @@ private:
     std::map<int, QtControl> controls_;
     QTimer timer_;
     QEventLoop* loop_ = nullptr;
+    QPointer<QMessageBox> notice_;
     bool quitRequested_ = false;
 };
 

@@ -1,12 +1,14 @@
 #include "platform/qt/window_builder.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QRadioButton>
 #include <algorithm>
 #include <vector>
 
+#include "platform/qt/box_label.h"
 #include "platform/qt/numeric_field.h"
 #include "platform/qt/picture_button.h"
 
@@ -32,13 +34,16 @@ void paint_foreground(QWidget& widget, int rgb) {
     widget.setPalette(palette);
 }
 
-QLabel* make_label(QWidget& parent, const QString& text, int top, int left, int pointSize, int color) {
-    auto* label = new QLabel(text, &parent);
+QLabel* place_label(QLabel* label, int top, int left, int pointSize, int color) {
     label->setFont(font_of(pointSize));
     if (color != kNoColor) paint_foreground(*label, color);
     label->adjustSize();
     label->move(left, top);
     return label;
+}
+
+QLabel* make_label(QWidget& parent, const QString& text, int top, int left, int pointSize, int color) {
+    return place_label(new QLabel(text, &parent), top, left, pointSize, color);
 }
 
 QWidget* make_text(QWidget& window, const ControlDef& d) {
@@ -115,8 +120,15 @@ QWidget* make_widget(QWidget& window, const ControlDef& d, const CommitFn& commi
     }
 }
 
-bool has_own_label(const ControlDef& d) {
-    return (d.kind == Kind::NumericField || d.kind == Kind::CheckBox || d.kind == Kind::OptionBox) && *d.text;
+bool is_box(const ControlDef& d) { return d.kind == Kind::CheckBox || d.kind == Kind::OptionBox; }
+
+bool has_own_label(const ControlDef& d) { return (d.kind == Kind::NumericField || is_box(d)) && *d.text; }
+
+// The separate label of a box or field; a box's label clicks its box.
+QLabel* make_own_label(QWidget& window, const ControlDef& d, QWidget& widget) {
+    QLabel* label = is_box(d) ? new BoxLabel(d.text, &window, static_cast<QAbstractButton&>(widget))
+                              : new QLabel(d.text, &window);
+    return place_label(label, d.labelTop, d.labelLeft, 0, d.textColor);
 }
 
 void stack(std::map<int, QtControl>& controls) {
@@ -132,6 +144,18 @@ void stack(std::map<int, QtControl>& controls) {
     for (QWidget* frame : decorations) frame->lower();
 }
 
+
+// A right-aligned text stays in its box, clear of what stands beside it: a
+// text too wide for the box at the table's size is drawn smaller.
+void fit_into_home(const QtControl& control, QLabel& label) {
+    label.setGeometry(control.home);
+    const int room = label.contentsRect().width();
+    QFont font = font_of(control.def->pointSize);
+    while (font.pixelSize() > 1 && QFontMetrics(font).horizontalAdvance(label.text()) > room)
+        font.setPixelSize(font.pixelSize() - 1);
+    label.setFont(font);
+}
+
 }  // namespace
 
 std::map<int, QtControl> build_controls(QWidget& window, const CommitFn& commit) {
@@ -141,7 +165,9 @@ std::map<int, QtControl> build_controls(QWidget& window, const CommitFn& commit)
         c.def = &d;
         c.textColor = d.textColor;
         c.widget = make_widget(window, d, commit);
-        if (has_own_label(d)) c.label = make_label(window, d.text, d.labelTop, d.labelLeft, 0, d.textColor);
+        if (has_own_label(d)) c.label = make_own_label(window, d, *c.widget);
+        for (QWidget* part : {c.widget, static_cast<QWidget*>(c.label)})
+            if (part) part->setToolTip(QString::fromUtf8(d.toolTip));
         if (c.widget) {
             c.home = c.widget->geometry();
             c.widget->setEnabled(!d.dimmedAtLoad);
@@ -153,19 +179,26 @@ std::map<int, QtControl> build_controls(QWidget& window, const CommitFn& commit)
     return controls;
 }
 
+namespace {
+
+// Auto-sized texts fit their text, right-aligned ones stay in their box.
+void fit_text(QtControl& control, QLabel& label) {
+    if (label.alignment() & Qt::AlignRight) fit_into_home(control, label);
+    else if (control.def->width == 0) label.adjustSize();
+}
+
+}  // namespace
+
 void set_text(QtControl& control, const QString& text) {
     auto* label = qobject_cast<QLabel*>(control.widget);
-    if (!label) return;
+    // The tick sets the same texts again and again: only a change repaints.
+    if (!label || label->text() == text) return;
     label->setText(text);
-    if (label->alignment() & Qt::AlignRight) {
-        const int width = std::max(control.home.width(), label->sizeHint().width());
-        label->setGeometry(control.home.right() + 1 - width, control.home.top(), width, control.home.height());
-    } else if (control.def->width == 0) {
-        label->adjustSize();
-    }
+    fit_text(control, *label);
 }
 
 void set_text_color(QtControl& control, int rgb) {
+    if (control.textColor == rgb) return;
     control.textColor = rgb;
     if (control.label) return paint_foreground(*control.label, rgb);
     if (auto* field = dynamic_cast<NumericField*>(control.widget)) return field->setTextColor(rgb);
@@ -175,7 +208,7 @@ void set_text_color(QtControl& control, int rgb) {
 void set_right_aligned(QtControl& control) {
     if (auto* label = qobject_cast<QLabel*>(control.widget)) {
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        set_text(control, label->text());
+        fit_text(control, *label);
     }
 }
 

@@ -17,7 +17,7 @@ struct QtControl {
     const ControlDef* def = nullptr;
     QWidget* widget = nullptr;  // none for the timer
     QLabel* label = nullptr;    // the separate label of a box or field
-    QRect home;                 // right-aligned texts keep its right edge
+    QRect home;                 // right-aligned texts stay in it
     QString imageFile;          // the image file shown, once one was read
     int textColor = kNoColor;
     int mode = CONTROL_OPERABLE;
@@ -30,7 +30,8 @@ using CommitFn = std::function<void(int control)>;
 // user's commits.
 std::map<int, QtControl> build_controls(QWidget& window, const CommitFn& commit);
 
-// A text's new content: auto-sized texts fit it, right-aligned ones grow to the left.
+// A text's new content: auto-sized texts fit it, right-aligned ones keep their
+// box and a smaller font when the text is too wide for it.
 void set_text(QtControl& control, const QString& text);
 void set_text_color(QtControl& control, int rgb);
 void set_right_aligned(QtControl& control);

@@ -1,0 +1,104 @@
+// The trend view with a full history (432,000 readings, 24 h at 5 a second):
+// one refresh after a reading arrives, one repaint of the window into an
+// image, and the text of an export of everything, for each span.
+// Usage: trend_bench [ROUNDS]
+#include <QApplication>
+#include <QComboBox>
+#include <QImage>
+#include <QPainter>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+#include "platform/posix_data_files.h"
+#include "platform/qt/trend_window.h"
+#include "platform/system_time_zone.h"
+#include "tests/support/trend_points.h"
+#include "trend/trend_csv.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double millis_since(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// A slow drift with noise, one reading in a thousand a gap, one in 3,000 a
+// capture, the mode switched every few hours.
+vx::TrendPoint made_up_reading(size_t i, std::mt19937& random) {
+    static std::normal_distribution<double> noise(0.0, 0.8);
+    static std::uniform_int_distribution<int> chance(0, 2999);
+    const int64_t ms = static_cast<int64_t>(i) * 200;
+    const uint8_t mode = static_cast<uint8_t>((i / 20'000) % 3);
+    const int roll = chance(random);
+    if (roll < 3) return vx::test::over_range(ms, mode);
+    vx::TrendPoint point = vx::test::reading(ms, 80.0 * std::sin(double(i) / 30'000.0) + noise(random), mode);
+    if (roll == 3) point = vx::test::captured(point, point.value > 0 ? vx::Verdict::Ok : vx::Verdict::Ng);
+    return point;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+
+    vx::TrendHistory history;
+    std::mt19937 random(350);
+    size_t next = 0;
+    while (next < history.capacity()) history.append(made_up_reading(next++, random));
+
+    vx::PosixDataFiles files;
+    vx::SystemTimeZone zone;
+    vx::TrendWindow window(history, files, zone);
+    window.resize(1280, 800);
+    window.show();
+    QApplication::processEvents();
+    auto* span = window.findChild<QComboBox*>();
+
+    std::printf("%zu readings in the history, window %dx%d, %d rounds, median ms\n", history.size(), window.width(),
+                window.height(), rounds);
+    std::printf("%-8s %10s %10s %10s\n", "span", "readings", "refresh", "repaint");
+    for (int choice = 0; choice < span->count(); ++choice) {
+        span->setCurrentIndex(choice);
+        QApplication::processEvents();
+        std::vector<double> refreshes, repaints;
+        QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
+        for (int round = 0; round < rounds; ++round) {
+            history.append(made_up_reading(next++, random));
+            Clock::time_point start = Clock::now();
+            window.refresh();
+            refreshes.push_back(millis_since(start));
+
+            start = Clock::now();
+            QPainter painter(&image);
+            window.render(&painter);
+            painter.end();
+            repaints.push_back(millis_since(start));
+        }
+        // The choices come in the order of TrendSpan.
+        const size_t shown = history.within(static_cast<vx::TrendSpan>(choice)).size();
+        std::printf("%-8s %10zu %10.2f %10.2f\n", qPrintable(span->itemText(choice)), shown, median(refreshes),
+                    median(repaints));
+    }
+
+    std::vector<double> exports;
+    size_t bytes = 0;
+    for (int round = 0; round < std::min(rounds, 3); ++round) {
+        const Clock::time_point start = Clock::now();
+        bytes = vx::trend_csv_text(history, history.within(vx::TrendSpan::All), zone).size();
+        exports.push_back(millis_since(start));
+    }
+    std::printf("export text of all readings: %.1f ms, %.1f MB\n", median(exports), bytes / 1e6);
+    return 0;
+}

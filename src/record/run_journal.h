@@ -1,0 +1,39 @@
+#pragma once
+// The journal of a run's current file: every stored sample goes to it at
+// once, so that a run which never ends still leaves its samples behind.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/data_files.h"
+#include "platform/journal_file.h"
+#include "platform/ui.h"
+#include "record/recording_state.h"
+
+namespace vx {
+
+struct RunJournal {
+    std::unique_ptr<JournalFile> file;  // of the current file; null before its first sample
+    // Could not be written: the samples from `kept` on are in memory only.
+    bool broken = false;
+    uint16_t kept = 0;  // samples of the current file in the journal
+    bool unsynced = false;
+    uint8_t ticksSinceSync = 0;
+};
+
+// The current file's first sample is stored: its journal begins with what
+// the data file's header needs.
+void begin_journal(RunJournal& journal, const RecordingRun& run, DataFiles& files, Ui& ui);
+// The run's latest sample: one small write, no waiting for the disk.
+void journal_latest_sample(RunJournal& journal, const RecordingRun& run, Ui& ui);
+// Every tick: what was written goes to the disk once a second.
+void journal_sync_step(RunJournal& journal, Ui& ui);
+// The current file goes on in a next one: its data file is a continuation.
+void journal_continuation(RunJournal& journal, const RecordingRun& run, Ui& ui);
+// For the popup of a failed write: where the samples are kept.
+std::string journal_kept_note(const RunJournal& journal, const RecordingRun& run);
+// The file is written: its journal goes once the data file is safe, and is
+// kept otherwise.
+void end_journal(RunJournal& journal, bool fileSafe);
+
+}  // namespace vx

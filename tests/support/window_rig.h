@@ -1,0 +1,34 @@
+#pragma once
+// The real window, offscreen, on a session whose other services are fakes.
+#include <QFileInfo>
+#include <memory>
+
+#include "platform/qt/qt_ui.h"
+#include "tests/support/fakes.h"
+
+namespace vx::test {
+
+struct WindowRig {
+    OpLog log;
+    FakeSerial com{&log};
+    FixedClock clock;
+    MemoryFiles files;
+    FakeLauncher launcher;
+    // The build's image folder holds what the build adds, the program's icon.
+    QtUi ui{QStringList{QFileInfo(VX_MONITOR_PATH).absolutePath() + "/icon", VX_SOURCE_DIR "/icon"}};
+    WindowRunSettings settings{ui};
+    std::unique_ptr<Session> session =
+        std::make_unique<Session>(SessionServices{ui, com, clock, files, launcher, settings});
+
+    WindowRig() {
+        ui.loadWindow();
+        session->prepareDisplays();
+        ui.showWindow();
+    }
+    QWidget& window() { return *ui.window(); }
+    QWidget& widget(int id) { return *ui.widget(id); }
+    // Meter frames, parsed as a read tick parses them.
+    void receive(const std::vector<uint8_t>& bytes) { parse_batch(*session, bytes); }
+};
+
+}  // namespace vx::test

@@ -1,0 +1,347 @@
+// The trend window on the real Qt Charts, offscreen, exporting real files.
+#include <QAbstractItemView>
+#include <QChart>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScatterSeries>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QValueAxis>
+#include <memory>
+
+#include "platform/posix_data_files.h"
+#include "platform/qt/trend_chart.h"
+#include "platform/qt/trend_window.h"
+#include "tests/support/fixed_time_zone.h"
+#include "tests/support/modal_dialogs.h"
+#include "tests/support/trend_points.h"
+#include "trend/trend_statistics.h"
+#include "window/colours.h"
+
+namespace vx {
+namespace {
+
+using test::captured;
+using test::kTrendWallStartMs;
+using test::over_range;
+using test::reading;
+using test::when_modal;
+
+constexpr int kCentralEurope = 3600;
+constexpr const char* kHeader = "time,seconds,value_mT,mode,over_range,capture,verdict";
+
+qreal wall_x(int64_t steadyMs) { return static_cast<qreal>(kTrendWallStartMs + steadyMs); }
+
+QString text_of(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// As the user does: the name typed into the dialog's name field, in place
+// of the file picked in its list.
+void type_name(QFileDialog* dialog, const QString& name) {
+    auto* list = dialog->findChild<QAbstractItemView*>("listView");
+    auto* field = dialog->findChild<QLineEdit*>("fileNameEdit");
+    QVERIFY(list && field);
+    list->clearSelection();
+    field->setText(name);
+}
+
+// The folder's entries, hidden ones (a temporary file left behind) included.
+QStringList entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+}  // namespace
+
+class TrendWindowTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<QTemporaryDir> dir;
+    test::FixedTimeZone zone{kCentralEurope};
+    std::unique_ptr<TrendHistory> history;
+    std::unique_ptr<PosixDataFiles> files;
+    std::unique_ptr<TrendWindow> window;
+
+    // A window exporting to `dataFolder` (by default one not made yet), shown.
+    void open(const QString& dataFolder = {}) {
+        const QString folder = dataFolder.isEmpty() ? dir->filePath("VX-350lab") : dataFolder;
+        files = std::make_unique<PosixDataFiles>(folder.toStdString());
+        window = std::make_unique<TrendWindow>(*history, *files, zone);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    void append(std::initializer_list<TrendPoint> points) {
+        for (const TrendPoint& point : points) history->append(point);
+        window->refresh();
+    }
+
+    TrendChart* chart() const { return window->findChild<TrendChart*>(); }
+
+    template <class Series>
+    Series* series(const char* name) const {
+        for (QAbstractSeries* s : chart()->chart()->series())
+            if (s->objectName() == name) return qobject_cast<Series*>(s);
+        return nullptr;
+    }
+
+    QList<QLineSeries*> shownPieces() const {
+        QList<QLineSeries*> pieces;
+        for (QAbstractSeries* s : chart()->chart()->series())
+            if (s->objectName() == "reading" && s->isVisible()) pieces.append(qobject_cast<QLineSeries*>(s));
+        return pieces;
+    }
+
+    QString statistics(const char* row) const { return window->findChild<QLabel*>(row)->text(); }
+    bool recordingRowShown() const {
+        return window->findChild<QLabel*>("recordingStatistics")->isVisibleTo(window.get());
+    }
+    void chooseSpan(const char* label) {
+        auto* span = window->findChild<QComboBox*>();
+        span->setCurrentIndex(span->findText(label));
+    }
+
+private slots:
+    void init() {
+        dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir->isValid());
+        history = std::make_unique<TrendHistory>();
+    }
+    void cleanup() {
+        window.reset();
+        files.reset();
+    }
+
+    void isATopLevelWindowWithItsSpans() {
+        open();
+        QCOMPARE(window->windowTitle(), QString("Trend"));
+        QVERIFY(window->isWindow());
+        auto* span = window->findChild<QComboBox*>();
+        QStringList labels;
+        for (int i = 0; i < span->count(); ++i) labels << span->itemText(i);
+        QCOMPARE(labels, (QStringList{"1 min", "5 min", "30 min", "All"}));
+        QVERIFY(!window->findChild<QPushButton*>()->isEnabled());  // nothing to export yet
+    }
+
+    void lineFollowsAppendedPointsAndBreaksAtGaps() {
+        open();
+        append({reading(0, 1.0), reading(200, 2.0)});
+        QCOMPARE(shownPieces().size(), 1);
+        QCOMPARE(shownPieces()[0]->points(), (QList<QPointF>{{wall_x(0), 1.0}, {wall_x(200), 2.0}}));
+
+        append({reading(400, -3.0)});
+        QCOMPARE(shownPieces()[0]->points().last(), QPointF(wall_x(400), -3.0));
+        auto* valueAxis = qobject_cast<QValueAxis*>(chart()->chart()->axes(Qt::Vertical).first());
+        QVERIFY(valueAxis->min() <= -3.0 && valueAxis->max() >= 2.0);
+
+        append({over_range(600), reading(800, 4.0)});
+        QCOMPARE(shownPieces().size(), 2);
+        QCOMPARE(shownPieces()[0]->points().size(), 3);
+        QCOMPARE(shownPieces()[1]->points(), (QList<QPointF>{{wall_x(800), 4.0}}));
+        QVERIFY(shownPieces()[1]->pointsVisible());  // a lone reading still shows
+
+        // Nothing new: nothing drawn.
+        QSignalSpy replaced(shownPieces()[0], &QXYSeries::pointsReplaced);
+        window->refresh();
+        QCOMPARE(replaced.count(), 0);
+        append({reading(1000, 5.0)});
+        QCOMPARE(shownPieces()[1]->points().size(), 2);
+    }
+
+    void spanChoosesTheReadingsShown() {
+        open();
+        append({reading(0, 1.0), reading(300'000, 2.0), reading(1'800'000, 3.0), reading(1'950'000, 4.0),
+                reading(2'000'000, 5.0)});
+        struct Case {
+            const char* span;
+            int values;
+        };
+        for (const Case& c : {Case{"1 min", 2}, Case{"5 min", 3}, Case{"30 min", 4}, Case{"All", 5}}) {
+            chooseSpan(c.span);
+            int shown = 0;
+            for (QLineSeries* piece : shownPieces()) shown += piece->count();
+            QCOMPARE(shown, c.values);
+            QVERIFY(statistics("shownStatistics").startsWith(QString::number(c.values) + " values"));
+        }
+    }
+
+    void limitLinesAppearAndDisappear() {
+        open();
+        append({reading(0, 20.0), reading(60'000, 30.0)});
+        auto* minimum = series<QLineSeries>("minimumLimit");
+        auto* maximum = series<QLineSeries>("maximumLimit");
+        QVERIFY(!minimum->isVisible() && !maximum->isVisible());
+
+        window->setLimits(std::pair(10.0, 50.0));
+        QVERIFY(minimum->isVisible() && maximum->isVisible());
+        QCOMPARE(minimum->points(), (QList<QPointF>{{wall_x(0), 10.0}, {wall_x(60'000), 10.0}}));
+        QCOMPARE(maximum->points(), (QList<QPointF>{{wall_x(0), 50.0}, {wall_x(60'000), 50.0}}));
+        auto* valueAxis = qobject_cast<QValueAxis*>(chart()->chart()->axes(Qt::Vertical).first());
+        QVERIFY(valueAxis->min() <= 10.0 && valueAxis->max() >= 50.0);
+
+        window->setLimits(std::nullopt);
+        QVERIFY(!minimum->isVisible() && !maximum->isVisible());
+        QCOMPARE(minimum->count(), 0);
+    }
+
+    void captureMarksInTheVerdictsColours() {
+        open();
+        append({reading(0, 1.0), captured(reading(200, 5.0), Verdict::Ok), captured(reading(400, 7.0), Verdict::Ng),
+                captured(over_range(600), Verdict::Ng), captured(reading(800, 2.0), Verdict::None)});
+        auto* ok = series<QScatterSeries>("okCaptures");
+        auto* ng = series<QScatterSeries>("ngCaptures");
+        auto* unjudged = series<QScatterSeries>("unjudgedCaptures");
+        QCOMPARE(ok->color(), QColor(0x0000FF));
+        QCOMPARE(ng->color(), QColor(0xFF0000));
+        QCOMPARE(ok->points(), (QList<QPointF>{{wall_x(200), 5.0}}));
+        const auto* valueAxis = qobject_cast<QValueAxis*>(chart()->chart()->axes(Qt::Vertical).first());
+        // The over-range capture has no value: its mark sits on the top edge.
+        QCOMPARE(ng->points(), (QList<QPointF>{{wall_x(400), 7.0}, {wall_x(600), valueAxis->max()}}));
+        QCOMPARE(unjudged->points(), (QList<QPointF>{{wall_x(800), 2.0}}));
+    }
+
+    void modeChangesAreMarkedWithTheNewModesName() {
+        open();
+        append({reading(0, 1.0), reading(200, 1.0, MODE_DC_X10), reading(400, 1.0, MODE_AC_X1),
+                captured(reading(600, 1.0, MODE_AC_X10), Verdict::Ok)});
+        const QList<ModeMark> marks = chart()->modeMarks();
+        QCOMPARE(marks.size(), 2);
+        QCOMPARE(marks[0].x, wall_x(200));
+        QCOMPARE(marks[0].name, QString("DC x10"));
+        QCOMPARE(marks[1].x, wall_x(400));
+        QCOMPARE(marks[1].name, QString("AC"));
+
+        // Drawn: the mode colour runs down the plot area where the mark is.
+        window->setLimits(std::pair(0.0, 2.0));
+        const QImage image = chart()->grab().toImage();
+        const QRectF area = chart()->chart()->plotArea();
+        const int x = qRound(chart()->chart()->mapToPosition(QPointF(marks[0].x, 0), shownPieces()[0]).x());
+        int marked = 0;
+        for (int y = qCeil(area.top()); y < area.bottom(); ++y) marked += image.pixelColor(x, y) == QColor(kLightBlue);
+        QVERIFY2(marked > area.height() / 3, qPrintable(QString("%1 of the column marked").arg(marked)));
+    }
+
+    void statisticsOfTheSpanAndOfTheRecording() {
+        open();
+        const double values[] = {2, 4, 4, 4, 5, 5, 7, 9};
+        for (int i = 0; i < 8; ++i) history->append(reading(i * 200, values[i]));
+        append({captured(over_range(1600), Verdict::Ng)});
+        QCOMPARE(statistics("shownStatistics"),
+                 QString("8 values  min 2.00  max 9.00  mean 5.000  sample SD 2.138 mT  captures 1: OK 0, NG 1"));
+        QVERIFY(!recordingRowShown());
+
+        window->setRecordingSpan(SteadyRange{800});  // still running: open-ended
+        QVERIFY(recordingRowShown());
+        QCOMPARE(statistics("recordingStatistics"),
+                 QString("4 values  min 5.00  max 9.00  mean 6.500  sample SD 1.915 mT  captures 1: OK 0, NG 1"));
+        append({reading(1800, 12.0)});
+        QCOMPARE(statistics("recordingStatistics"),
+                 QString::fromStdString(statistics_text(trend_statistics(*history, history->between({800})))));
+        QVERIFY(statistics("recordingStatistics").startsWith("5 values  min 5.00  max 12.00"));
+
+        window->setRecordingSpan(std::nullopt);
+        QVERIFY(!recordingRowShown());
+    }
+
+    void exportRoundTripsThroughTheDataFolder() {
+        open();
+        const TrendPoint points[] = {reading(0, 12.3), captured(reading(200, -4.56, MODE_DC_X10), Verdict::Ok),
+                                     over_range(400), captured(reading(600, 236.8, MODE_AC_X1), Verdict::Ng)};
+        for (const TrendPoint& point : points) history->append(point);
+        window->refresh();
+        const QString folder = dir->filePath("VX-350lab");
+        QString offeredFolder, offeredName;
+        when_modal([&](QWidget* w) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            QVERIFY(dialog);
+            offeredFolder = dialog->directory().absolutePath();
+            offeredName = dialog->findChild<QLineEdit*>("fileNameEdit")->text();
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        window->findChild<QPushButton*>()->click();
+        QCOMPARE(offeredFolder, QFileInfo(folder).absoluteFilePath());
+        QCOMPARE(offeredName, QString("trend-261215-0905-07.csv"));
+        QCOMPARE(entries(folder), QStringList{offeredName});
+
+        const QStringList lines = text_of(folder + "/" + offeredName).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 5);
+        QCOMPARE(lines[0], QString(kHeader));
+        for (int i = 0; i < 4; ++i) {
+            const QStringList fields = lines[i + 1].split(',');
+            QCOMPARE(fields.size(), 7);
+            if (points[i].isGap()) QVERIFY(fields[2].isEmpty());
+            else QCOMPARE(fields[2].toDouble(), points[i].value);
+            QCOMPARE(fields[4], QString(points[i].overRange ? "1" : "0"));
+            QCOMPARE(fields[5], QString(points[i].capture ? "1" : "0"));
+        }
+        QCOMPARE(lines[2], QString("2026-12-15T09:05:07.323+01:00,0.200,-4.56,DC x10,0,1,OK"));
+    }
+
+    void existingFileIsNotReplacedWithoutAsking() {
+        QVERIFY(QDir(dir->path()).mkpath("VX-350lab"));
+        const QString existing = dir->filePath("VX-350lab/trend-261215-0905-07.csv");
+        QFile file(existing);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("kept\n");
+        file.close();
+        open();
+        append({reading(0, 1.0)});
+        bool asked = false;
+        when_modal([&](QWidget*) {
+            when_modal([&](QWidget* w) {
+                auto* question = qobject_cast<QMessageBox*>(w);
+                QVERIFY(question);
+                asked = true;
+                question->button(QMessageBox::No)->click();
+            });
+            static_cast<QDialog*>(QApplication::activeModalWidget())->accept();
+        });
+        window->findChild<QPushButton*>()->click();
+        QVERIFY(asked);
+        QCOMPARE(text_of(existing), QString("kept\n"));
+    }
+
+    void exportThatCannotBeWrittenSaysWhyAndLeavesNoFile() {
+        // A folder inside a file: not even root can write there.
+        const QString blocker = dir->filePath("blocker");
+        QFile file(blocker);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not a folder\n");
+        file.close();
+        open(blocker + "/VX-350lab");
+        append({reading(0, 1.0)});
+        QString title, message;
+        when_modal([&](QWidget* w) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            QVERIFY(dialog);
+            when_modal([&](QWidget* box) {
+                auto* error = qobject_cast<QMessageBox*>(box);
+                QVERIFY(error);
+                title = error->windowTitle(), message = error->text();
+                QCOMPARE(error->buttons().size(), 1);
+                error->buttons().first()->click();
+            });
+            type_name(dialog, blocker + "/trend.csv");
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        window->findChild<QPushButton*>()->click();
+        QCOMPARE(title, QString("File error"));
+        QCOMPARE(message, "The trend was not saved to " + blocker + "/trend.csv.\n"
+                          "Cannot create a temporary file: Not a directory");
+        QCOMPARE(entries(dir->path()), QStringList{"blocker"});
+        QCOMPARE(text_of(blocker), QString("not a folder\n"));
+    }
+};
+
+}  // namespace vx
+
+QTEST_MAIN(vx::TrendWindowTest)
+#include "trend_window_test.moc"
