@@ -1,10 +1,13 @@
 #include <QApplication>
 
-#include "platform/posix_data_files.h"
 #include "platform/posix/posix_serial_port.h"
+#include "platform/posix_data_files.h"
+#include "program/monitor_command_line.h"
 #include "program/monitor_program.h"
 
 int main(int argc, char** argv) {
+    // Before the toolkit starts: without a display it would abort.
+    if (const auto status = vx::answer_without_window(argc, argv)) return *status;
     QApplication app(argc, argv);
     vx::PosixSerialPort port;
     vx::PosixDataFiles files;

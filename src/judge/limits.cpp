@@ -8,17 +8,11 @@
 namespace vx {
 namespace {
 
-// Range of both limit fields in a DC mode; the minimum drops to 0.0 when
-// magnitudes are judged.
-struct DcRange {
-    double signedMinimum;
-    double maximum;
-    int digits;
-};
-constexpr DcRange kDcRanges[] = {{-3000.0, 3000.0, 1}, {-300.0, 300.0, 2}};
+// Range of both limit fields in a DC mode when the signed value is judged;
+// the minimum is 0.0 when magnitudes are.
+constexpr LimitRange kSignedDcRanges[] = {{-3000.0, 3000.0, 1}, {-300.0, 300.0, 2}};
+constexpr LimitRange kAcRange = {0.0, 1500.0, 2};
 constexpr double kOptionMaximum = 3000.0;
-constexpr double kAcMaximum = 1500.0;
-constexpr int kAcDigits = 2;
 constexpr uint8_t kModeDcX1 = 0;
 constexpr uint8_t kModeDcX10 = 1;
 constexpr uint8_t kModeAcX10 = 3;
@@ -81,16 +75,12 @@ void adjust(TriggerJudgment& judgment, uint8_t mode, Ui& ui, int control, int ot
     }
 }
 
-void dc_ranges(const TriggerJudgment& judgment, Ui& ui, const DcRange& range) {
-    if (judgment.byPolarity) {
-        for (int control : {NUM_MIN, NUM_MAX})
-            ui.setAttribute(control, ATTR_MIN_VALUE, range.signedMinimum);
-    } else {
-        to_magnitudes(ui);
-        for (int control : {NUM_MIN, NUM_MAX}) ui.setAttribute(control, ATTR_MIN_VALUE, 0.0);
+void apply_range(Ui& ui, const LimitRange& range) {
+    for (int control : {NUM_MIN, NUM_MAX}) {
+        ui.setAttribute(control, ATTR_MIN_VALUE, range.minimum);
+        ui.setAttribute(control, ATTR_MAX_VALUE, range.maximum);
+        ui.setAttribute(control, ATTR_PRECISION, range.digits);
     }
-    for (int control : {NUM_MIN, NUM_MAX}) ui.setAttribute(control, ATTR_MAX_VALUE, range.maximum);
-    for (int control : {NUM_MIN, NUM_MAX}) ui.setAttribute(control, ATTR_PRECISION, range.digits);
 }
 
 }  // namespace
@@ -116,16 +106,20 @@ void judge_by_magnitude(TriggerJudgment& judgment, uint8_t mode, Ui& ui) {
     check_maximum_entry(judgment, mode, ui);
 }
 
+LimitRange limit_range(uint8_t mode, bool byPolarity) {
+    if (mode != kModeDcX1 && mode != kModeDcX10) return kAcRange;
+    LimitRange range = kSignedDcRanges[mode];
+    if (!byPolarity) range.minimum = 0.0;
+    return range;
+}
+
 void set_judgment_ranges(TriggerJudgment& judgment, uint8_t mode, Ui& ui) {
     if (mode == kModeDcX1 || mode == kModeDcX10) {
-        dc_ranges(judgment, ui, kDcRanges[mode]);
+        if (!judgment.byPolarity) to_magnitudes(ui);
+        apply_range(ui, limit_range(mode, judgment.byPolarity));
     } else if (mode == kModeAcX10) {
         choose_polarity(judgment, ui, false);
-        for (int control : {NUM_MIN, NUM_MAX}) {
-            ui.setAttribute(control, ATTR_MIN_VALUE, 0.0);
-            ui.setAttribute(control, ATTR_MAX_VALUE, kAcMaximum);
-            ui.setAttribute(control, ATTR_PRECISION, kAcDigits);
-        }
+        apply_range(ui, kAcRange);
     }
     check_maximum_entry(judgment, mode, ui);
 }

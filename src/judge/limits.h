@@ -8,6 +8,16 @@
 
 namespace vx {
 
+// What the limit fields take in a measuring mode: their range in mT and the
+// digits after the point, which are also the step an entry is cut to.
+struct LimitRange {
+    double minimum;
+    double maximum;
+    int digits;
+};
+
+LimitRange limit_range(uint8_t mode, bool byPolarity);
+
 // A limit entered: cut to the mode's step, then checked against the other.
 void check_minimum_entry(TriggerJudgment& judgment, uint8_t mode, Ui& ui);
 void check_maximum_entry(TriggerJudgment& judgment, uint8_t mode, Ui& ui);

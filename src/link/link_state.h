@@ -6,6 +6,12 @@ namespace vx {
 
 inline constexpr int kBatchMax = 255;  // bytes parsed per read tick
 
+// What the receive scans have found since the link opened.
+struct FrameCounts {
+    uint32_t valid = 0;     // status and reading frames whose check byte was right
+    uint32_t badCheck = 0;  // frames thrown away for a wrong check byte
+};
+
 struct LinkState {
     uint8_t batch[kBatchMax + 1] = {};
     int batchLength = 0;
@@ -19,6 +25,7 @@ struct LinkState {
     uint8_t silentReadTicks = 0;
     // Bytes came since the last valid frame: a silence that is no silence.
     bool bytesWithoutFrame = false;
+    FrameCounts frames;
 };
 
 }  // namespace vx

@@ -26,7 +26,9 @@ ScanResult scan_batch(const uint8_t* bytes, int count, MeterEvents& events) {
         }
         if (at + kMeterFrameLength > count) break;
         // A bad frame goes as a block: a start byte inside it is not looked for.
-        if (check_byte(frame, kCheckAt) == frame[kCheckAt]) {
+        if (check_byte(frame, kCheckAt) != frame[kCheckAt]) {
+            ++result.badCheckFrames;
+        } else {
             const uint8_t type = frame[kTypeAt];
             if (type == FRAME_STATUS) {
                 ++result.validFrames;

@@ -31,10 +31,13 @@ struct ScanResult {
     int consumed = 0;
     // Status and reading frames with a good check byte.
     int validFrames = 0;
+    // Frames thrown away for a wrong check byte.
+    int badCheckFrames = 0;
 };
 
 // Finds each frame's start byte, checks its check byte and hands good frames
-// on by type. A bad frame goes as a block; bytes of an unknown type are skipped.
+// on by type, counting both kinds. A bad frame goes as a block; bytes of an
+// unknown type are skipped.
 ScanResult scan_batch(const uint8_t* bytes, int count, MeterEvents& events);
 
 }  // namespace vx

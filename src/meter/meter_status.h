@@ -22,6 +22,7 @@ struct MeterStatus {
     bool readySincePowerOn = false;
     bool autoOffEnabled = false;
     bool errorReported = false;
+    uint8_t errorCode = 0;  // of the error reported; 0 when none
     // The first report of the meter off since start-up has dimmed the controls.
     bool offReportSeen = false;
 };

@@ -93,6 +93,7 @@ void apply_error_code(MeterStatus& meter, uint8_t errorCode, Ui& ui) {
     ui.setValue(DISPLAY_READING, std::string_view("Err" + std::to_string(errorCode)));
     grey_reading_polarity(ui);
     meter.errorReported = true;
+    meter.errorCode = errorCode;
 }
 
 }  // namespace vx

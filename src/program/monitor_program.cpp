@@ -1,8 +1,5 @@
 #include "program/monitor_program.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <QWidget>
 #include <memory>
@@ -16,22 +13,11 @@
 #include "platform/sysfs_port_list.h"
 #include "platform/system_time_zone.h"
 #include "platform/system_trend_clock.h"
+#include "program/port_open_report.h"
 #include "session/session.h"
 #include "session/window_settings.h"
 
 namespace vx {
-namespace {
-
-// The popup says what to check; a terminal also gets the system's reason.
-void report_open_failure(const std::string& device, const std::string& reason) {
-    std::fprintf(stderr, "vx350-monitor: cannot open %s: %s\n", device.c_str(), reason.c_str());
-    if (access(device.c_str(), R_OK | W_OK) != 0 && errno == EACCES)
-        std::fprintf(stderr,
-                     "vx350-monitor: serial ports belong to the dialout group: "
-                     "sudo usermod -aG dialout $USER, then log in again\n");
-}
-
-}  // namespace
 
 int run_monitor_program(SerialPort& port, DataFiles& files) {
     SystemTrendClock trendClock;
@@ -53,7 +39,9 @@ int run_monitor_program(SerialPort& port, DataFiles& files) {
     const int status = run_window(*session, ui, finder);
     if (!session->linkLoss().empty())
         std::fprintf(stderr, "vx350-monitor: the link to the meter was lost: %s\n", session->linkLoss().c_str());
-    if (session->portOpening() == PortOpening::Failed) report_open_failure(finder.found(), port.errorText());
+    if (session->portOpening() == PortOpening::Failed)
+        report_open_failure(finder.found(), port.errorText(),
+                            [](const std::string& line) { std::fprintf(stderr, "vx350-monitor: %s\n", line.c_str()); });
     return status < 0 ? 255 : status;
 }
 

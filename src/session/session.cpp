@@ -83,6 +83,8 @@ ScanResult Session::parseBatch() {
     readingInBatch_ = false;
     batchReadingCount_ = 0;
     const ScanResult scan = scan_batch(link.batch, link.batchLength, *this);
+    link.frames.valid += static_cast<uint32_t>(scan.validFrames);
+    link.frames.badCheck += static_cast<uint32_t>(scan.badCheckFrames);
     link.carried = link.batchLength - scan.consumed;
     if (link.carried > 0) std::memmove(link.batch, link.batch + scan.consumed, link.carried);
     if (scan.end == ScanEnd::WholeBatch && readingInBatch_) {

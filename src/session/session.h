@@ -135,6 +135,10 @@ private:
     JudgmentLimits judgmentTold_;
 };
 
+// What every front end does once the meter's port is open: the window loaded,
+// the displays prepared and the tick started. False when the window cannot be loaded.
+bool start_session(Session& session, Ui& ui);
+
 // Start-up of the window program after the toolkit is ready, the event loop and
 // the end. The exit status: -1 when the meter's port cannot be found or opened.
 int run_window(Session& session, Ui& ui, PortFinder& finder);

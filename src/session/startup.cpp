@@ -51,15 +51,20 @@ void Session::close() {
     ui_.quitEventLoop(0);
 }
 
-int run_window(Session& session, Ui& ui, PortFinder& finder) {
-    session.recoverLeftRuns();
-    if (session.openMeterPort(finder) != PortOpening::Open) return -1;
+bool start_session(Session& session, Ui& ui) {
     if (ui.loadWindow() < 0) {
         ui.discardWindow();
-        return 0;
+        return false;
     }
     session.prepareDisplays();
     ui.setAttribute(TICK_TIMER, ATTR_ENABLED, 1);
+    return true;
+}
+
+int run_window(Session& session, Ui& ui, PortFinder& finder) {
+    session.recoverLeftRuns();
+    if (session.openMeterPort(finder) != PortOpening::Open) return -1;
+    if (!start_session(session, ui)) return 0;
     if (ui.showWindow() < 0) {
         ui.discardWindow();
         return 0;

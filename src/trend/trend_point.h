@@ -25,11 +25,6 @@ struct TrendPoint {
 // Both AC ranges read as one mode to the user.
 inline uint8_t shown_mode(uint8_t mode) { return is_ac_mode(mode) ? MODE_AC_X1 : mode; }
 
-inline std::string_view mode_name(uint8_t mode) {
-    if (is_ac_mode(mode)) return "AC";
-    return mode == MODE_DC_X10 ? "DC x10" : "DC x1";
-}
-
 inline std::string_view verdict_name(Verdict verdict) {
     switch (verdict) {
         case Verdict::Ok: return "OK";

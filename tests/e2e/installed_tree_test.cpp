@@ -1,6 +1,7 @@
-// What `cmake --install` puts in place: a program whose images, its own icon
-// among them, are where it looks for them from bin/, a desktop entry whose
-// program and icon exist, and the udev rule for the meter's bridge.
+// What `cmake --install` puts in place: the two programs with their manual
+// pages, the window's images, its own icon among them, where it looks for
+// them from bin/, a desktop entry whose program and icon exist, and the udev
+// rule for the meter's bridge.
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
@@ -52,10 +53,18 @@ private slots:
         QVERIFY2(install.exitCode() == 0, install.readAll().constData());
     }
 
-    void programIsInBin() {
-        const QFileInfo program(at("bin/vx350-monitor"));
-        QVERIFY(program.isFile());
-        QVERIFY(program.isExecutable());
+    void programsAreInBinWithTheirManPages_data() {
+        QTest::addColumn<QString>("program");
+        QTest::newRow("the window") << "vx350-monitor";
+        QTest::newRow("the recorder") << "vx350-record";
+    }
+
+    void programsAreInBinWithTheirManPages() {
+        QFETCH(QString, program);
+        const QFileInfo installed(at("bin/" + program));
+        QVERIFY(installed.isFile());
+        QVERIFY(installed.isExecutable());
+        QVERIFY(QFileInfo(at("share/man/man1/" + program + ".1.gz")).isFile());
     }
 
     void everyImageOfTheWindowReadsFromTheInstalledFolder() {

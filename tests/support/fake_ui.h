@@ -1,30 +1,24 @@
 #pragma once
-// The window without a display: keeps every control's look and value, records
-// popups, answers the file dialog from a script and delivers events.
+// The headless window with what tests look at besides: the colours, images and
+// focus it was given, the popups it showed, the file dialog answered from a
+// script, and failures of loading or showing on demand.
 #include <deque>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "platform/ui.h"
+#include "platform/headless/headless_ui.h"
 #include "window/window_table.h"
 #include "tests/support/op_log.h"
 
 namespace vx::test {
 
-struct FakeControl {
-    std::string text;
-    float value = 0.0f;   // numeric fields, single precision
-    int intValue = 0;     // boxes
+// What a control looks like; the headless window keeps none of it.
+struct ControlLook {
     int textColor = -1;
-    bool dimmed = false;
-    int mode = CONTROL_OPERABLE;
     bool rightAligned = false;
     std::string image;
-    double minimum = 0.0, maximum = 0.0;
-    int digits = 0;
-    bool numeric = false;
 };
 
 struct Popup {
@@ -38,45 +32,35 @@ struct FileDialogAnswer {
     std::string path;
 };
 
-class FakeUi : public Ui {
+class FakeUi : public HeadlessUi {
 public:
     explicit FakeUi(OpLog* log = nullptr);
 
-    // Ui
-    void setEventHandler(UiEvents* handler) override { handler_ = handler; }
+    using HeadlessUi::setAttribute;
     int loadWindow() override;
     int showWindow() override;
     void runEventLoop() override;
     void quitEventLoop(int code) override;
     void discardWindow() override;
-    void setValue(int control, std::string_view text) override;
-    void setValue(int control, double value) override;
-    void setValue(int control, int value) override;
-    void getValue(int control, float& value) override;
-    void getValue(int control, int& value) override;
     void setAttribute(int control, Attribute attr, int value) override;
-    void setAttribute(int control, Attribute attr, double value) override;
     void setAttribute(int control, Attribute attr, std::string_view value) override;
     void getAttribute(int control, Attribute attr, int& value) override;
     void setWindowTitle(std::string_view title) override { title_ = title; }
-    void setFocus(int control) override;
-    void showImage(int control, std::string_view path) override;
+    void setFocus(int control) override { focus_ = control; }
+    void showImage(int control, std::string_view path) override { looks_[control].image = path; }
     void showMessage(std::string_view title, std::string_view message) override;
     void showNotice(std::string_view title, std::string_view message) override;
     int chooseFile(const FileSelectSettings& settings, std::string& path) override;
 
     // Inspection
-    FakeControl& ctrl(int id) { return controls_[id]; }
-    const std::string& text(int id) { return controls_[id].text; }
-    int color(int id) { return controls_[id].textColor; }
-    bool dimmed(int id) { return controls_[id].dimmed; }
-    float value(int id) { return controls_[id].value; }
+    HeadlessControl& ctrl(int id) { return control(id); }
+    int color(int id) { return looks_[id].textColor; }
+    const std::string& image(int id) { return looks_[id].image; }
+    bool rightAligned(int id) { return looks_[id].rightAligned; }
     // What a numeric field shows with its digits after the point.
     std::string shown(int id);
     int focus() const { return focus_; }
     const std::string& windowTitle() const { return title_; }
-    bool timerEnabled() const { return timerEnabled_; }
-    bool quitRequested() const { return quit_; }
     bool loaded() const { return loaded_; }
     bool displayed() const { return displayed_; }
     const std::vector<Popup>& popups() const { return popups_; }
@@ -89,24 +73,11 @@ public:
     // Runs instead of the event loop: lets a test drive a whole run.
     void onRun(std::function<void()> body) { runBody_ = std::move(body); }
 
-    // Events, as the user or the toolkit makes them. A dimmed control or an
-    // indicator-mode box delivers nothing; the result is false then.
-    bool commit(int control);
-    bool enterValue(int control, double value);  // stores (within range) and commits
-    bool toggleBox(int control);                 // check boxes: flips; option boxes: checks
-    void rightClick();
-    void keyPress(int keyCode);
-    void close();
-    void tick();
-
 private:
     OpLog* log_;
-    UiEvents* handler_ = nullptr;
-    std::map<int, FakeControl> controls_;
+    std::map<int, ControlLook> looks_;
     int focus_ = 0;
     std::string title_ = kWindowTitle;
-    bool timerEnabled_ = false;
-    bool quit_ = false;
     bool loaded_ = false, displayed_ = false;
     bool failLoad_ = false, failDisplay_ = false;
     std::vector<Popup> popups_;

@@ -31,7 +31,7 @@ struct LimitsTest : ::testing::Test {
     }
     void expectAlarm(bool crossed) {
         EXPECT_EQ(rig.session.trigger.limitsCrossed, crossed ? 1 : 0);
-        EXPECT_EQ(rig.ui.ctrl(PICTURE_LIMITS_ALARM).image, crossed ? img::kLimitsCrossed : img::kLimitsInOrder);
+        EXPECT_EQ(rig.ui.image(PICTURE_LIMITS_ALARM), crossed ? img::kLimitsCrossed : img::kLimitsInOrder);
     }
 };
 
@@ -104,21 +104,21 @@ TEST_F(LimitsTest, OnlyTheCommitEventActs) {
         rig.session.controlEvent(control, EVENT_RIGHT_CLICK, 0, 0);
     EXPECT_EQ(rig.ui.value(NUM_MAX), 12.37f);
     EXPECT_EQ(rig.session.trigger.limitsCrossed, 0);
-    EXPECT_EQ(rig.ui.ctrl(OPTION_POLARITY).intValue, 0);
+    EXPECT_EQ(rig.ui.ctrl(OPTION_POLARITY).boxValue, 0);
 }
 
 TEST_F(LimitsTest, NoneTurnsSignedLimitsIntoMagnitudes) {
     rig.ui.toggleBox(OPTION_POLARITY);
     EXPECT_EQ(rig.session.trigger.byPolarity, 1);
-    EXPECT_EQ(rig.ui.ctrl(OPTION_POLARITY).intValue, 1);
-    EXPECT_EQ(rig.ui.ctrl(OPTION_MAGNITUDE).intValue, 0);
+    EXPECT_EQ(rig.ui.ctrl(OPTION_POLARITY).boxValue, 1);
+    EXPECT_EQ(rig.ui.ctrl(OPTION_MAGNITUDE).boxValue, 0);
     limits(-50.0, 20.0);
 
     rig.ui.toggleBox(OPTION_MAGNITUDE);
 
     EXPECT_EQ(rig.session.trigger.byPolarity, 0);
-    EXPECT_EQ(rig.ui.ctrl(OPTION_POLARITY).intValue, 0);
-    EXPECT_EQ(rig.ui.ctrl(OPTION_MAGNITUDE).intValue, 1);
+    EXPECT_EQ(rig.ui.ctrl(OPTION_POLARITY).boxValue, 0);
+    EXPECT_EQ(rig.ui.ctrl(OPTION_MAGNITUDE).boxValue, 1);
     EXPECT_EQ(rig.ui.value(NUM_MIN), 50.0f);
     EXPECT_EQ(rig.ui.value(NUM_MAX), 20.0f);
     expectRange(NUM_MIN, 0.0, 3000.0, 1);
@@ -133,8 +133,8 @@ TEST_F(LimitsTest, OptionsSetTheWideRangesAndKeepTheDigits) {
     expectRange(NUM_MAX, -3000.0, 3000.0, 2);
     // Checking the checked box again leaves it checked.
     rig.ui.toggleBox(OPTION_POLARITY);
-    EXPECT_EQ(rig.ui.ctrl(OPTION_POLARITY).intValue, 1);
-    EXPECT_EQ(rig.ui.ctrl(OPTION_MAGNITUDE).intValue, 0);
+    EXPECT_EQ(rig.ui.ctrl(OPTION_POLARITY).boxValue, 1);
+    EXPECT_EQ(rig.ui.ctrl(OPTION_MAGNITUDE).boxValue, 0);
     rig.ui.toggleBox(OPTION_MAGNITUDE);
     expectRange(NUM_MIN, 0.0, 3000.0, 2);
     expectRange(NUM_MAX, 0.0, 3000.0, 2);
@@ -179,8 +179,8 @@ TEST_F(LimitsTest, AcReportForcesMagnitudesWithoutChangingTheValues) {
     report(3);
 
     EXPECT_EQ(rig.session.trigger.byPolarity, 0);
-    EXPECT_EQ(rig.ui.ctrl(OPTION_POLARITY).intValue, 0);
-    EXPECT_EQ(rig.ui.ctrl(OPTION_MAGNITUDE).intValue, 1);
+    EXPECT_EQ(rig.ui.ctrl(OPTION_POLARITY).boxValue, 0);
+    EXPECT_EQ(rig.ui.ctrl(OPTION_MAGNITUDE).boxValue, 1);
     expectRange(NUM_MIN, 0.0, 1500.0, 2);
     expectRange(NUM_MAX, 0.0, 1500.0, 2);
     EXPECT_EQ(rig.ui.value(NUM_MAX), 50.0f);
@@ -200,7 +200,7 @@ TEST_F(LimitsTest, ModeBitsTwoOnlyReStepTheMaximumInHundredths) {
     expectRange(NUM_MIN, -3000.0, 3000.0, 1);
     expectRange(NUM_MAX, -3000.0, 3000.0, 1);
     EXPECT_EQ(rig.session.trigger.byPolarity, 1);
-    EXPECT_EQ(rig.ui.ctrl(OPTION_POLARITY).intValue, 1);
+    EXPECT_EQ(rig.ui.ctrl(OPTION_POLARITY).boxValue, 1);
     EXPECT_EQ(rig.ui.value(NUM_MAX), 12.34f);
     EXPECT_EQ(rig.ui.value(NUM_MIN), -1.239f);
 }

@@ -52,7 +52,7 @@ TEST_F(RecordingRunTest, StartLocksTheControlsAndBeginsAFile) {
                         NUM_MAX, OPTION_POLARITY, OPTION_MAGNITUDE})
         EXPECT_TRUE(rig.ui.dimmed(control)) << control;
     for (int control : {SW_POWER, SW_TRIGGER, SW_RECORD}) EXPECT_FALSE(rig.ui.dimmed(control)) << control;
-    EXPECT_EQ(rig.ui.ctrl(SW_RECORD).image, img::kRecordRunning);
+    EXPECT_EQ(rig.ui.image(SW_RECORD), img::kRecordRunning);
     EXPECT_EQ(rig.ui.text(CAPTION_RECORD_ACTION), "STOP");
     EXPECT_EQ(rig.ui.color(TITLE_RECORD), kRed);
     EXPECT_STREQ(st.run.fileName, "R240303-0905-07.csv");
@@ -145,7 +145,7 @@ TEST_F(RecordingRunTest, StopWritesTheFileAndUnlocks) {
     EXPECT_TRUE(contains("R240303-0905-07.csv", " 1, N , 123.4 ,    ,    ,\n 2, N , 10.0 ,    , T ,\n"));
     EXPECT_EQ(rig.session.run.running, 0);
     EXPECT_EQ(rig.ui.text(CAPTION_RECORD_ACTION), "START");
-    EXPECT_EQ(rig.ui.ctrl(SW_RECORD).image, img::kRecordIdle);
+    EXPECT_EQ(rig.ui.image(SW_RECORD), img::kRecordIdle);
     EXPECT_EQ(rig.ui.color(TITLE_RECORD), kWhite);
     for (int control : kFunctionControls) EXPECT_FALSE(rig.ui.dimmed(control)) << control;
     EXPECT_TRUE(rig.ui.timerEnabled());
@@ -208,7 +208,7 @@ TEST_F(RecordingRunTest, TriggerOnlyRunArmsTheTriggerAndPutsItBack) {
         rig.ui.commit(SW_RECORD);
 
         EXPECT_EQ(rig.session.trigger.armed, armedBefore);
-        EXPECT_EQ(rig.ui.ctrl(SW_TRIGGER).image, armedBefore ? img::kTriggerLit : img::kTrigger);
+        EXPECT_EQ(rig.ui.image(SW_TRIGGER), armedBefore ? img::kTriggerLit : img::kTrigger);
         EXPECT_NE(rig.files.files.at(kDir + "R240303-0905-07.csv").find("Record Cycle:, Disable,"),
                   std::string::npos);
         EXPECT_TRUE(rig.ui.dimmed(NUM_RECORD_CYCLE));

@@ -81,7 +81,7 @@ TEST_F(StartupTest, OpensThePortWithTheMeterSettingsAndShowsTheWindow) {
     EXPECT_TRUE(rig.ui.displayed());
     EXPECT_TRUE(timerOnWhileRunning);
     EXPECT_EQ(rig.ui.text(DISPLAY_READING), " ");
-    EXPECT_TRUE(rig.ui.ctrl(DISPLAY_READING).rightAligned);
+    EXPECT_TRUE(rig.ui.rightAligned(DISPLAY_READING));
     EXPECT_EQ(rig.ui.text(DISPLAY_CAPTURE), " ");
     EXPECT_EQ(rig.session.run.triggerOnly, 0);
 }

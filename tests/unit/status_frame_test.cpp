@@ -20,13 +20,13 @@ void expectAllDimmed(TestRig& rig, bool dimmed) {
 
 TEST(StatusFrame, MeterOffAtStartDimsTheControlsOnce) {
     TestRig rig;
-    const std::string powerImage = rig.ui.ctrl(SW_POWER).image;
+    const std::string powerImage = rig.ui.image(SW_POWER);
     rig.receive(statusFrame(0x00));
     expectAllDimmed(rig, true);
     EXPECT_EQ(rig.session.meter.offReportSeen, 1);
     EXPECT_EQ(rig.session.meter.loading, 0);
     EXPECT_EQ(rig.session.meter.poweredOn, 0);
-    EXPECT_EQ(rig.ui.ctrl(SW_POWER).image, powerImage);
+    EXPECT_EQ(rig.ui.image(SW_POWER), powerImage);
     EXPECT_EQ(rig.ui.color(INDICATOR_DC), kGreyAtLoad);
 
     rig.ui.ctrl(NUM_MIN).dimmed = false;
@@ -38,7 +38,7 @@ TEST(StatusFrame, MeterOnAndReadyAtStartMakesTheWindowOperable) {
     TestRig rig;
     rig.receive(statusFrame(onFlags()));
     expectAllDimmed(rig, false);
-    EXPECT_EQ(rig.ui.ctrl(SW_POWER).image, img::kPowerOn);
+    EXPECT_EQ(rig.ui.image(SW_POWER), img::kPowerOn);
     EXPECT_EQ(rig.ui.color(INDICATOR_LOADING), kGrey);
     EXPECT_EQ(rig.ui.color(INDICATOR_REAL), kGreen);
     EXPECT_EQ(rig.ui.color(INDICATOR_HOLD), kGrey);
@@ -104,8 +104,8 @@ TEST(StatusFrame, MeterSwitchedOffGivesTheOffLook) {
     for (int control : kIndicatorTexts) EXPECT_EQ(rig.ui.color(control), kGrey) << control;
     for (int control : {DISPLAY_READING, DISPLAY_CAPTURE, DISPLAY_DATA_COUNT}) EXPECT_EQ(rig.ui.text(control), " ") << control;
     EXPECT_EQ(rig.ui.text(DISPLAY_FILE_NAME), "shown");  // the file written last stays named
-    EXPECT_EQ(rig.ui.ctrl(SW_POWER).image, img::kPowerOff);
-    EXPECT_EQ(rig.ui.ctrl(SW_TRIGGER).image, img::kTrigger);
+    EXPECT_EQ(rig.ui.image(SW_POWER), img::kPowerOff);
+    EXPECT_EQ(rig.ui.image(SW_TRIGGER), img::kTrigger);
     EXPECT_EQ(rig.ui.color(TITLE_RECORD), kWhite);
     EXPECT_EQ(rig.session.trigger.armed, 0);
     EXPECT_EQ(rig.session.meter.readySincePowerOn, 0);
@@ -120,7 +120,7 @@ TEST(StatusFrame, EndOfLoadingMakesTheWindowOperable) {
         rig.session.run.triggerOnly = triggerOnly;
         rig.receive(statusFrame(0x00));
         rig.receive(statusFrame(onFlags(MODE_DC_X1, STATUS_LOADING)) + readingFrame(100));
-        EXPECT_EQ(rig.ui.ctrl(SW_POWER).image, img::kPowerOn);
+        EXPECT_EQ(rig.ui.image(SW_POWER), img::kPowerOn);
         EXPECT_EQ(rig.ui.color(INDICATOR_LOADING), kOrange);
         EXPECT_EQ(rig.ui.text(DISPLAY_READING), "10.0");  // readings come through while loading
         expectAllDimmed(rig, true);
@@ -143,7 +143,7 @@ TEST(StatusFrame, MeterBackOnWithoutLoadingShowsReadingsOnly) {
     rig.receive(statusFrame(0x00));
     rig.receive(statusFrame(onFlags(MODE_DC_X10)) + readingFrame(1234));
     EXPECT_EQ(rig.session.meter.poweredOn, 1);
-    EXPECT_EQ(rig.ui.ctrl(SW_POWER).image, img::kPowerOn);
+    EXPECT_EQ(rig.ui.image(SW_POWER), img::kPowerOn);
     EXPECT_EQ(rig.ui.text(DISPLAY_READING), "123.4");  // the mode is not applied yet
     EXPECT_EQ(rig.ui.color(INDICATOR_DC10), kGrey);
     expectAllDimmed(rig, true);
@@ -239,12 +239,12 @@ TEST(StatusFrame, MeterSwitchedOffDuringARecordingWritesItsFile) {
     EXPECT_NE(rig.files.files[kFirstDataFile].find("Data Counts:,2,\n"), std::string::npos);
     EXPECT_EQ(rig.session.run.running, 0);
     EXPECT_EQ(rig.ui.text(CAPTION_RECORD_ACTION), "START");
-    EXPECT_EQ(rig.ui.ctrl(SW_RECORD).image, img::kRecordIdle);
+    EXPECT_EQ(rig.ui.image(SW_RECORD), img::kRecordIdle);
     // then the off look, as without a recording
     expectAllDimmed(rig, true);
     EXPECT_EQ(rig.ui.text(DISPLAY_FILE_NAME), "R240303-0905-07.csv");
     EXPECT_EQ(rig.ui.color(TITLE_RECORD), kWhite);
-    EXPECT_EQ(rig.ui.ctrl(SW_POWER).image, img::kPowerOff);
+    EXPECT_EQ(rig.ui.image(SW_POWER), img::kPowerOff);
 }
 
 TEST(StatusFrame, EndOfLoadingDuringARecordingEndsItAsAStop) {
@@ -265,13 +265,13 @@ TEST(StatusFrame, EndOfLoadingDuringARecordingEndsItAsAStop) {
         EXPECT_EQ(rig.session.run.running, 0);
         EXPECT_EQ(rig.session.run.sampleCount, 0);
         EXPECT_EQ(rig.ui.text(CAPTION_RECORD_ACTION), "START");
-        EXPECT_EQ(rig.ui.ctrl(SW_RECORD).image, img::kRecordIdle);
+        EXPECT_EQ(rig.ui.image(SW_RECORD), img::kRecordIdle);
         EXPECT_EQ(rig.ui.color(TITLE_RECORD), kWhite);
         EXPECT_FALSE(rig.ui.dimmed(CHECK_TRIG_ONLY));
         EXPECT_EQ(rig.ui.dimmed(NUM_RECORD_CYCLE), triggerOnly);
         EXPECT_EQ(rig.session.trigger.armed, 0);
         if (triggerOnly) {
-            EXPECT_EQ(rig.ui.ctrl(SW_TRIGGER).image, img::kTrigger);
+            EXPECT_EQ(rig.ui.image(SW_TRIGGER), img::kTrigger);
         }
 
         for (int i = 0; i < 10; ++i) rig.receive(readingFrame(100));

@@ -189,9 +189,9 @@ TEST(Tick, EachBlinkKeepsItsOwnPhase) {
     for (const auto& look : looks) {
         for (int i = 0; i < 5; ++i) rig.aliveTick();
         EXPECT_EQ(rig.ui.text(DISPLAY_READING), look.reading);
-        EXPECT_EQ(rig.ui.ctrl(SW_TRIGGER).image, look.trigger);
+        EXPECT_EQ(rig.ui.image(SW_TRIGGER), look.trigger);
         EXPECT_EQ(rig.ui.color(TITLE_RECORD), look.title);
-        EXPECT_EQ(rig.ui.ctrl(PICTURE_LIMITS_ALARM).image, look.alarm);
+        EXPECT_EQ(rig.ui.image(PICTURE_LIMITS_ALARM), look.alarm);
     }
 }
 

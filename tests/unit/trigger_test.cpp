@@ -167,7 +167,7 @@ TEST(TriggerButton, ArmingKeepsTheCountOfTheFileAndDisarmingShowsThePlainImage) 
     TestRig rig;
     startPeriodicRun(rig.session);
     rig.session.run.triggerSamples = 5;
-    rig.ui.ctrl(SW_TRIGGER).image = img::kTriggerLit;
+    rig.ui.showImage(SW_TRIGGER, img::kTriggerLit);
     armTrigger(rig);
     EXPECT_EQ(rig.session.run.triggerSamples, 5);
     rig.session.captureReading();
@@ -176,7 +176,7 @@ TEST(TriggerButton, ArmingKeepsTheCountOfTheFileAndDisarmingShowsThePlainImage) 
 
     rig.ui.commit(SW_TRIGGER);
     EXPECT_FALSE(rig.session.trigger.armed);
-    EXPECT_EQ(rig.ui.ctrl(SW_TRIGGER).image, img::kTrigger);
+    EXPECT_EQ(rig.ui.image(SW_TRIGGER), img::kTrigger);
     EXPECT_EQ(rig.session.run.triggerSamples, 7);
     armTrigger(rig);
     EXPECT_EQ(rig.session.run.triggerSamples, 7);
@@ -207,13 +207,13 @@ TEST(TriggerButton, DoesNothingDuringAMeterErrorOrOnOtherEvents) {
         rig.ui.setAttribute(SW_TRIGGER, ATTR_DIMMED, 0);
         rig.session.trigger.armed = armed;
         rig.session.run.triggerSamples = 5;
-        rig.ui.ctrl(SW_TRIGGER).image = img::kTriggerLit;
+        rig.ui.showImage(SW_TRIGGER, img::kTriggerLit);
         rig.session.controlEvent(SW_TRIGGER, EVENT_RIGHT_CLICK, 0, 0);
         rig.session.meter.errorReported = 1;
         rig.ui.commit(SW_TRIGGER);
         EXPECT_EQ(rig.session.trigger.armed, armed);
         EXPECT_EQ(rig.session.run.triggerSamples, 5);
-        EXPECT_EQ(rig.ui.ctrl(SW_TRIGGER).image, img::kTriggerLit);
+        EXPECT_EQ(rig.ui.image(SW_TRIGGER), img::kTriggerLit);
     }
 }
 
@@ -264,7 +264,7 @@ TEST(TriggerCapture, AMeterErrorEndsATriggerOnlyRunAndRestoresTheArmedState) {
         rig.session.run.triggerOnly = 1;
         rig.session.trigger.armed = 1;
         rig.session.trigger.armedBeforeRun = armedBefore;
-        rig.ui.ctrl(SW_TRIGGER).image = img::kTriggerLit;
+        rig.ui.showImage(SW_TRIGGER, img::kTriggerLit);
         rig.ui.setAttribute(CHECK_TRIG_ONLY, ATTR_DIMMED, 1);
         setReading(rig.session, 1, 1234);
         rig.session.captureReading();
@@ -277,7 +277,7 @@ TEST(TriggerCapture, AMeterErrorEndsATriggerOnlyRunAndRestoresTheArmedState) {
         EXPECT_FALSE(rig.session.run.running);
         EXPECT_FALSE(rig.ui.dimmed(CHECK_TRIG_ONLY));
         EXPECT_EQ(rig.session.trigger.armed, armedBefore);
-        EXPECT_EQ(rig.ui.ctrl(SW_TRIGGER).image, armedBefore ? img::kTriggerLit : img::kTrigger);
+        EXPECT_EQ(rig.ui.image(SW_TRIGGER), armedBefore ? img::kTriggerLit : img::kTrigger);
         const std::string csv = rig.files.files[rig.files.join(rig.files.directory, "R240303-0905-07.csv")];
         EXPECT_NE(csv.find("Data Counts:,2,"), std::string::npos);
         EXPECT_NE(csv.find(" 2, S , 5.67 ,    , T ,"), std::string::npos) << csv;

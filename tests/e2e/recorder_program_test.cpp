@@ -1,0 +1,234 @@
+// The recorder program against the simulated meter program on a
+// pseudo-terminal: its files, its journal, its signals and its exit statuses.
+#include <signal.h>
+
+#include "platform/qt/numeric_field.h"
+#include "tests/e2e/fault_rig.h"
+
+namespace vx::e2e {
+namespace {
+
+constexpr int kStartMs = 5000;
+using test::operator+;
+
+// vx350-record as a separate process, its standard error read as it comes.
+class Recorder {
+public:
+    void start(const QStringList& args) {
+        proc_.start(VX_RECORD_PATH, args);
+        QVERIFY(proc_.waitForStarted(kStartMs));
+    }
+    // Waits until standard error holds `text`; false after `ms`.
+    bool said(const QString& text, int ms = kStartMs) {
+        QElapsedTimer t;
+        t.start();
+        while (!errors().contains(text)) {
+            if (t.elapsed() > ms || proc_.state() == QProcess::NotRunning) return errors().contains(text);
+            proc_.waitForReadyRead(50);
+        }
+        return true;
+    }
+    void signal(int number) { ::kill(static_cast<pid_t>(proc_.processId()), number); }
+    void write(const QByteArray& bytes) { proc_.write(bytes); }
+    // The exit status once it has ended by itself, or -1.
+    int status(int ms) {
+        if (!proc_.waitForFinished(ms)) return -1;
+        errors();
+        return proc_.exitStatus() == QProcess::NormalExit ? proc_.exitCode() : -1;
+    }
+    const QString& errors() {
+        errors_ += QString::fromUtf8(proc_.readAllStandardError());
+        return errors_;
+    }
+    ~Recorder() {
+        if (proc_.state() != QProcess::NotRunning) proc_.kill(), proc_.waitForFinished(kStartMs);
+    }
+
+private:
+    QProcess proc_;
+    QString errors_;
+};
+
+// The simulated meter, reading 123.4 mT, in a folder of its own, and the
+// recorder on it with its data folder beside it.
+struct Scene {
+    Scene(const QTemporaryDir& dir, const QString& name)
+        : folder(subfolder(dir, name)), data(folder + "/data"), meter(std::make_unique<SimMeter>(folder)) {}
+
+    bool startMeter(const QStringList& options = {}) { return meter->start(QStringList{"--value", "123.4"} + options); }
+    // A meter on the same link again, as one plugged in again.
+    bool restartMeter() {
+        meter = std::make_unique<SimMeter>(folder);
+        return startMeter();
+    }
+    void record(const QStringList& options) {
+        recorder.start(QStringList{"--port", meter->link(), "--dir", data} + options);
+    }
+    // Records every 0.1 s for `ms` from its first file on, then sends `signal`.
+    bool recordAWhile(int ms, int signal) {
+        record({"--cycle", "0.1"});
+        if (!recorder.said("recording into")) return false;
+        QTest::qWait(ms);
+        recorder.signal(signal);
+        return true;
+    }
+    QList<DataFile> files() const { return data_files(data); }
+
+    const QString folder, data;
+    std::unique_ptr<SimMeter> meter;
+    Recorder recorder;
+};
+
+// The lines of a file but its start time, which says when it was made.
+QStringList without_start_time(QStringList lines) {
+    lines.removeIf([](const QString& line) { return line.startsWith("Start Time:,"); });
+    return lines;
+}
+
+// The real window, in this process, recording `count` samples of a meter that
+// reads 123.4 mT in DC x1 at a 0.1 s cycle typed into its field.
+DataFile window_file(const QString& dataDir, int count) {
+    QtUi ui(QStringList{VX_SOURCE_DIR "/icon"});
+    test::FakeSerial com;
+    PosixDataFiles files(dataDir.toStdString());
+    LocalClock clock;
+    test::FakeLauncher launcher;
+    WindowRunSettings settings(ui);
+    auto session = std::make_unique<Session>(SessionServices{ui, com, clock, files, launcher, settings});
+    ui.loadWindow();
+    session->prepareDisplays();
+    // The ticks come from here, not from the window's timer.
+    auto tick = [&] {
+        com.feed(test::statusFrame(STATUS_POWER) + test::readingFrame(1234));
+        session->tick();
+    };
+    for (int i = 0; i < 5; ++i) tick();
+    auto* cycle = static_cast<NumericField*>(ui.widget(NUM_RECORD_CYCLE))->editor();
+    cycle->selectAll();
+    QTest::keyClicks(cycle, "0.1");
+    QTest::keyClick(cycle, Qt::Key_Return);
+    QTest::mouseClick(ui.widget(SW_RECORD), Qt::LeftButton);
+    while (static_cast<QLabel*>(ui.widget(DISPLAY_DATA_COUNT))->text() != QString::number(count)) tick();
+    QTest::mouseClick(ui.widget(SW_RECORD), Qt::LeftButton);
+    const QList<DataFile> written = data_files(dataDir);
+    return written.size() == 1 ? written.first() : DataFile{};
+}
+
+}  // namespace
+
+class RecorderProgramTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+
+private slots:
+    void periodicRunWritesTheWindowsFileForTheSameReadings() {
+        Scene scene(dir, "periodic");
+        QVERIFY(scene.startMeter());
+        scene.record({"--cycle", "0.1", "--duration", "5s"});
+        QCOMPARE(scene.recorder.status(15000), 0);
+
+        const QList<DataFile> files = scene.files();
+        QCOMPARE(files.size(), 1);
+        const DataFile& recorded = files.first();
+        QVERIFY(recorded.name.startsWith('R'));
+        QVERIFY2(recorded.complete(), qPrintable(recorded.lines.join('\n')));
+        const int count = recorded.dataCount();
+        QVERIFY2(count >= 45 && count <= 55, qPrintable(QString::number(count)));
+        QVERIFY(scene.recorder.errors().contains("vx350-record: recording into " + scene.data + "/" + recorded.name));
+
+        const DataFile window = window_file(subfolder(dir, "periodic/window"), count);
+        QCOMPARE(without_start_time(recorded.lines), without_start_time(window.lines));
+    }
+
+    void interruptAfterThreeSecondsSavesTheRunAndRestoresAutomaticPowerOff() {
+        Scene scene(dir, "interrupt");
+        QVERIFY(scene.startMeter());
+        QVERIFY(scene.recordAWhile(3000, SIGINT));
+        QCOMPARE(scene.recorder.status(kStartMs), 0);
+
+        const QList<DataFile> files = scene.files();
+        QCOMPARE(files.size(), 1);
+        QVERIFY(files[0].complete());
+        const int count = files[0].dataCount();
+        QVERIFY2(count >= 25 && count <= 35, qPrintable(QString::number(count)));
+        // Switched off for the run, and on again at its end.
+        QVERIFY(QTest::qWaitFor([&] { return scene.meter->commands().size() == 2; }, 2000));
+        QCOMPARE(scene.meter->commands(), (QStringList{"02 C5 38", "02 C5 38"}));
+    }
+
+    void capturesFromStandardInputAndSignalEndAtTheirCount() {
+        Scene scene(dir, "captures");
+        QVERIFY(scene.startMeter());
+        scene.record({"--trigger-only", "--judge", "100:150", "--samples", "3"});
+        QVERIFY(scene.recorder.said("recording into"));
+        scene.recorder.write("\n");
+        scene.recorder.signal(SIGUSR1);
+        scene.recorder.write("\n");
+        QCOMPARE(scene.recorder.status(kStartMs), 0);
+
+        const QList<DataFile> files = scene.files();
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(files[0].dataCount(), 3);
+        QVERIFY(files[0].lines.contains("Measured Time:,Random(Triger only),"));
+        QCOMPARE(files[0].field(2), (QStringList{"123.4", "123.4", "123.4"}));
+        QCOMPARE(files[0].field(3), (QStringList{"OK", "OK", "OK"}));
+        QCOMPARE(files[0].field(4), (QStringList{"T", "T", "T"}));
+    }
+
+    void aVanishedMeterLeavesItsFileAndStatusThree() {
+        Scene scene(dir, "vanish");
+        QVERIFY(scene.startMeter({"--vanish-at", "2.5"}));
+        scene.record({"--cycle", "0.1"});
+        QCOMPARE(scene.recorder.status(10000), 3);
+
+        QVERIFY2(scene.recorder.errors().contains("vx350-record: Connect error: Check USB cable connection!\n"
+                                                  "vx350-record: the link to the meter was lost: "),
+                 qPrintable(scene.recorder.errors()));
+        const QList<DataFile> files = scene.files();
+        QCOMPARE(files.size(), 1);
+        QVERIFY(files[0].complete());
+        QVERIFY(files[0].dataCount() > 0);
+    }
+
+    void aKilledRecordersJournalIsSavedAtItsNextStart() {
+        Scene scene(dir, "killed");
+        QVERIFY(scene.startMeter());
+        QVERIFY(scene.recordAWhile(1500, SIGKILL));
+        QCOMPARE(scene.recorder.status(kStartMs), -1);
+        QVERIFY(scene.files().isEmpty());
+
+        // The next start saves the run before it looks for the meter.
+        Recorder next;
+        next.start({"--port", "/nonexistent", "--dir", scene.data});
+        QCOMPARE(next.status(kStartMs), 1);
+        QVERIFY2(next.errors().startsWith("vx350-record: Recordings recovered: "), qPrintable(next.errors()));
+        const QList<DataFile> files = scene.files();
+        QCOMPARE(files.size(), 1);
+        QVERIFY(files[0].complete() && files[0].dataCount() > 0);
+        QCOMPARE(files[0].field(2).first(), "123.4");
+    }
+
+    void withReconnectAMeterThatComesBackGoesOnInANewFile() {
+        Scene scene(dir, "reconnect");
+        QVERIFY(scene.startMeter({"--vanish-at", "2"}));
+        scene.record({"--cycle", "0.1", "--reconnect"});
+        QVERIFY(scene.recorder.said("waiting for the meter to come back…", 6000));
+        QCOMPARE(scene.files().size(), 1);
+
+        QVERIFY(scene.restartMeter());
+        QVERIFY(scene.recorder.said("the meter is back on " + scene.meter->link()));
+        QVERIFY(QTest::qWaitFor([&] { return scene.recorder.errors().count("recording into") == 2; }, kStartMs));
+        QTest::qWait(1000);
+        scene.recorder.signal(SIGTERM);
+        QCOMPARE(scene.recorder.status(kStartMs), 0);
+
+        const QList<DataFile> files = scene.files();
+        QCOMPARE(files.size(), 2);
+        for (const DataFile& file : files) QVERIFY2(file.complete() && file.dataCount() > 0, qPrintable(file.name));
+    }
+};
+
+}  // namespace vx::e2e
+
+QTEST_MAIN(vx::e2e::RecorderProgramTest)
+#include "recorder_program_test.moc"

@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "program/monitor_command_line.h"
+
+namespace vx {
+namespace {
+
+TEST(MonitorCommandLine, OwnOptionsQtOptionsAndTheDisplay) {
+    const DisplayEnvironment x11{true, false, ""};
+    const DisplayEnvironment none{false, false, ""};
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        DisplayEnvironment environment;
+        MonitorStart start;
+        std::string error;
+    };
+    const std::string noDisplay =
+        "no display: neither DISPLAY nor WAYLAND_DISPLAY is set; to record without a window, use vx350-record "
+        "(see vx350-record --help)";
+    const Case cases[] = {
+        {"nothing, on X11", {}, x11, MonitorStart::Window, ""},
+        {"nothing, on Wayland", {}, {false, true, ""}, MonitorStart::Window, ""},
+        {"help without a display", {"--help"}, none, MonitorStart::Help, ""},
+        {"version without a display", {"--version"}, none, MonitorStart::Version, ""},
+        {"help after Qt's options", {"-platform", "xcb", "--help"}, none, MonitorStart::Help, ""},
+        {"no display", {}, none, MonitorStart::NoDisplay, noDisplay},
+        {"a platform that needs one", {"-platform", "xcb"}, none, MonitorStart::NoDisplay, noDisplay},
+        {"offscreen by option", {"-platform", "offscreen"}, none, MonitorStart::Window, ""},
+        {"offscreen by option with two dashes", {"--platform", "offscreen"}, none, MonitorStart::Window, ""},
+        {"vnc with its arguments", {"-platform", "vnc:size=800x600"}, none, MonitorStart::Window, ""},
+        {"offscreen by variable", {}, {false, false, "offscreen"}, MonitorStart::Window, ""},
+        {"a list that ends offscreen", {}, {false, false, "xcb;offscreen"}, MonitorStart::Window, ""},
+        {"the option before the variable", {"-platform", "xcb"}, {false, false, "offscreen"},
+         MonitorStart::NoDisplay, noDisplay},
+        {"Qt's options with values and switches",
+         {"-style", "Fusion", "-geometry", "600x400+0+0", "-reverse", "-stylesheet=a.qss", "-display", ":1"}, x11,
+         MonitorStart::Window, ""},
+        {"an unknown option", {"--bogus"}, x11, MonitorStart::WrongUsage, "unknown option '--bogus'"},
+        {"an unknown option without a display", {"-frobnicate"}, none, MonitorStart::WrongUsage,
+         "unknown option '-frobnicate'"},
+        {"a Qt option without its value", {"-platform"}, x11, MonitorStart::WrongUsage,
+         "option '-platform' needs a value"},
+        {"an argument", {"file.csv"}, x11, MonitorStart::WrongUsage, "unexpected argument 'file.csv'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const MonitorCommandLine line = read_monitor_command_line(c.args, c.environment);
+        EXPECT_EQ(line.start, c.start);
+        EXPECT_EQ(line.error, c.error);
+    }
+}
+
+}  // namespace
+}  // namespace vx

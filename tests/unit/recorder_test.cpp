@@ -1,0 +1,394 @@
+// The recorder on the fakes and the meter model: it runs the window's own
+// run, waits for the meter, and ends as its options, a signal or the meter say.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "link/frame.h"
+#include "platform/console.h"
+#include "program/recorder.h"
+#include "tests/support/fakes.h"
+#include "tests/unit/model_line.h"
+
+namespace vx::test {
+namespace {
+
+struct ConsoleLog : Console {
+    std::vector<std::string> errors, notes, statuses;
+    void error(std::string_view line) override { errors.emplace_back(line); }
+    void note(std::string_view line) override { notes.emplace_back(line); }
+    void status(std::string_view line) override { statuses.emplace_back(line); }
+};
+
+struct FakeFinder : PortFinder {
+    bool present = true;
+    bool findMeterPort(std::string& device) override {
+        device = "/dev/ttyUSB0";
+        return present;
+    }
+};
+
+RecordOptions options_of(const std::vector<std::string>& args) {
+    RecordOptions options;
+    std::string error;
+    EXPECT_EQ(read_record_options(args, options, error), OptionsRead::Fine) << error;
+    return options;
+}
+
+sim::SimOptions counting_meter() {
+    sim::SimOptions meter;
+    meter.counter = true;
+    return meter;
+}
+
+// The recorder with the meter model on a fake port, a tick at a time.
+struct RecorderRig {
+    explicit RecorderRig(const std::vector<std::string>& args, const sim::SimOptions& meter = counting_meter())
+        : options(options_of(args)), line(meter, com) {}
+
+    bool start() { return recorder.start(); }
+    void tick() {
+        now += kTickMs;
+        line.beforeTick(now);
+        recorder.tick(now);
+        line.afterTick();
+    }
+    // Ticks until `done` holds or the recorder has finished; false after `limit` ticks.
+    template <typename Done>
+    bool tickUntil(Done done, int limit = 1000) {
+        for (int n = 0; n < limit && !recorder.finished(); ++n) {
+            if (done()) return true;
+            tick();
+        }
+        return done();
+    }
+    bool recording() { return !recorder.finished() && recorder.session().run.running; }
+    std::vector<std::string> fileNames() const {
+        std::vector<std::string> names;
+        for (const auto& [path, text] : files.files) names.push_back(path.substr(path.rfind('/') + 1));
+        return names;
+    }
+
+    RecordOptions options;
+    FakeSerial com;
+    ModelLine line;
+    ConsoleLog console;
+    HeadlessUi ui{[this](std::string_view text) { console.errors.emplace_back(text); }};
+    FixedClock clock;
+    MemoryFiles files;
+    FakeLauncher launcher;
+    FakeFinder finder;
+    Recorder recorder{options, {ui, com, clock, files, launcher, finder, console}};
+    int64_t now = 0;
+};
+
+// What the recorder did after a tick, for the window's user to do the same.
+struct Acts {
+    bool setUp = false, zero = false, record = false, capture = false, close = false;
+};
+
+// Runs the recorder to its end, a capture after each of `captureTicks` ticks of the run.
+std::vector<Acts> run_to_end(RecorderRig& r, const std::vector<int>& captureTicks) {
+    std::vector<Acts> acts;
+    int runTicks = 0;
+    bool setUp = false;
+    while (!r.recorder.finished() && acts.size() < 2000) {
+        const bool wasRecording = r.recording();
+        const auto guardBefore = r.recorder.session().link.sendGuardTicks;
+        r.tick();
+        Acts a;
+        a.close = r.recorder.finished();
+        a.record = !wasRecording && r.recording();
+        a.zero = !wasRecording && !a.record && !a.close && r.recorder.session().link.sendGuardTicks > guardBefore;
+        a.setUp = (a.zero || a.record) && !setUp;
+        setUp = setUp || a.setUp;
+        if (r.recording() && std::count(captureTicks.begin(), captureTicks.end(), ++runTicks)) {
+            r.recorder.capture();
+            r.line.afterTick();
+            a.capture = true;
+            a.close = r.recorder.finished();
+        }
+        acts.push_back(a);
+    }
+    return acts;
+}
+
+// The window's user doing what the recorder did, at the same ticks, on a
+// meter of its own that sends the same frames.
+struct WindowReplay {
+    explicit WindowReplay(const sim::SimOptions& meter) : line(meter, rig.com) {}
+
+    void replay(const std::vector<Acts>& acts, const RecordOptions& options) {
+        FakeUi& ui = rig.ui;
+        for (const Acts& a : acts) {
+            now += kTickMs;
+            line.beforeTick(now);
+            ui.tick();
+            if (a.setUp) setUp(options);
+            if (a.zero) ui.commit(SW_ZERO);
+            if (a.record) ui.commit(SW_RECORD);
+            if (a.capture) ui.keyPress(kTriggerKeyCode);
+            if (a.close) ui.close();
+            line.afterTick();
+        }
+    }
+    // The run's settings entered in the window as the options give them.
+    void setUp(const RecordOptions& o) {
+        FakeUi& ui = rig.ui;
+        if (o.triggerOnly) ui.toggleBox(CHECK_TRIG_ONLY);
+        else ui.enterValue(NUM_RECORD_CYCLE, o.run.cycleSeconds);
+        if (o.byPolarity) ui.toggleBox(OPTION_POLARITY);
+        if (o.run.judge) {
+            ui.toggleBox(CHECK_JUDGMENT);
+            ui.enterValue(NUM_MAX, o.run.maximum);
+            ui.enterValue(NUM_MIN, o.run.minimum);
+        }
+        if (!o.triggerOnly) ui.commit(SW_TRIGGER);
+    }
+
+    TestRig rig;
+    ModelLine line;
+    int64_t now = 0;
+};
+
+TEST(Recorder, WritesTheFileTheWindowWritesForTheSameFrames) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::vector<int> captureTicks;  // after these ticks of the run, a capture
+    };
+    const Case cases[] = {
+        {"every 0.1 s", {"--cycle", "0.1", "--samples", "40"}, {}},
+        {"every 0.5 s, judged, captures between",
+         {"--cycle", "0.5", "--judge", "1.5:2.5", "--duration", "3s"}, {7, 12}},
+        {"after ZERO", {"--zero", "--cycle", "0.2", "--samples", "12"}, {}},
+        {"captures only, by polarity", {"--trigger-only", "--judge", "-1:1.5", "--polarity", "--samples", "3"},
+         {5, 9, 20}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecorderRig recorder(c.args);
+        ASSERT_TRUE(recorder.start());
+        const std::vector<Acts> acts = run_to_end(recorder, c.captureTicks);
+        ASSERT_TRUE(recorder.recorder.finished());
+        EXPECT_EQ(recorder.recorder.exitStatus(), kExitDone);
+        ASSERT_EQ(recorder.files.files.size(), 1u);
+
+        WindowReplay window(counting_meter());
+        window.replay(acts, recorder.options);
+
+        ASSERT_EQ(window.rig.files.files.size(), 1u);
+        const std::string& recorded = recorder.files.files.begin()->second;
+        EXPECT_EQ(recorded, window.rig.files.files.begin()->second);
+        EXPECT_NE(recorded.find("\n 3, "), std::string::npos) << recorded;
+        if (recorder.options.run.judge) {
+            EXPECT_NE(recorded.find(" OK "), std::string::npos) << recorded;
+            EXPECT_NE(recorded.find(" NG "), std::string::npos) << recorded;
+        }
+        EXPECT_EQ(recorder.line.codesHeard(), window.line.codesHeard());
+    }
+}
+
+// At a 0.1 s cycle the samples take the first and second reading of a batch
+// in turn: the run starts once a batch has brought two.
+TEST(Recorder, StartsWhenTheReadingsFlowSoThatNoSampleIsALeftover) {
+    for (const bool startOn : {true, false}) {
+        SCOPED_TRACE(startOn ? "on from the start" : "switched on later");
+        sim::SimOptions meter = counting_meter();
+        meter.startOn = startOn;
+        RecorderRig r({"--cycle", "0.1", "--samples", "20"}, meter);
+        ASSERT_TRUE(r.start());
+        if (!startOn) r.line.press(CMD_POWER);
+        ASSERT_TRUE(r.tickUntil([&] { return r.recorder.finished(); }));
+
+        ASSERT_EQ(r.files.files.size(), 1u);
+        const std::string& text = r.files.files.begin()->second;
+        EXPECT_EQ(text.find(" , 0.0 ,"), std::string::npos) << text;
+        EXPECT_NE(text.find("\n 20, N , "), std::string::npos) << text;
+    }
+}
+
+TEST(Recorder, WaitsOnceForAMeterSwitchedOffThenRecordsWhenItIsOn) {
+    sim::SimOptions meter = counting_meter();
+    meter.startOn = false;
+    RecorderRig r({"--samples", "3"}, meter);
+    ASSERT_TRUE(r.start());
+    r.tickUntil([] { return false; }, 30);
+    EXPECT_EQ(r.console.notes, std::vector<std::string>{"waiting for the meter to be switched on…"});
+    EXPECT_TRUE(r.files.files.empty());
+
+    r.line.press(CMD_POWER);
+    ASSERT_TRUE(r.tickUntil([&] { return r.recorder.finished(); }));
+
+    EXPECT_EQ(r.recorder.exitStatus(), kExitDone);
+    EXPECT_EQ(r.recorder.samplesStored(), 3);
+    EXPECT_EQ(r.files.files.size(), 1u);
+    EXPECT_EQ(r.console.notes.front(), "waiting for the meter to be switched on…");
+    EXPECT_EQ(r.console.errors, std::vector<std::string>{});
+}
+
+TEST(Recorder, WithoutWaitingAMeterOffOrInErrorEndsWithNothingRecorded) {
+    struct Case {
+        const char* name;
+        bool on;
+        int errorCode;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"switched off", false, 0, "the meter is switched off"},
+        {"in error", true, 3, "the meter reports error 3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::SimOptions meter = counting_meter();
+        meter.startOn = c.on;
+        meter.errorCode = {c.errorCode, 0};
+        RecorderRig r({"--no-wait"}, meter);
+        ASSERT_TRUE(r.start());
+        ASSERT_TRUE(r.tickUntil([&] { return r.recorder.finished(); }, 50));
+
+        EXPECT_EQ(r.recorder.exitStatus(), kExitError);
+        EXPECT_EQ(r.console.errors, std::vector<std::string>{c.error});
+        EXPECT_TRUE(r.files.files.empty());
+        EXPECT_TRUE(r.line.codesHeard().empty());
+        EXPECT_FALSE(r.com.isOpen);
+    }
+}
+
+TEST(Recorder, OptionsThatDoNotFitTheMetersModeEndBeforeTheRunStarts) {
+    struct Case {
+        sim::MeterMode mode;
+        std::vector<std::string> args;
+        std::string error;
+    };
+    const Case cases[] = {
+        {sim::MeterMode::DcX10, {"--judge", "0:500"},
+         "--judge: in DC x10 the limits go from 0.00 to 300.00 mT in steps of 0.01 mT, got '0:500'"},
+        {sim::MeterMode::DcX1, {"--judge", "10.05:20"},
+         "--judge: in DC x1 the limits go from 0.0 to 3000.0 mT in steps of 0.1 mT, got '10.05:20.00'"},
+        {sim::MeterMode::Ac, {"--judge", "0:10", "--polarity"}, "--polarity: judges DC only, and the meter measures AC"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        sim::SimOptions meter = counting_meter();
+        meter.mode = c.mode;
+        RecorderRig r(c.args, meter);
+        ASSERT_TRUE(r.start());
+        ASSERT_TRUE(r.tickUntil([&] { return r.recorder.finished(); }, 50));
+
+        EXPECT_EQ(r.recorder.exitStatus(), kExitUsage);
+        EXPECT_EQ(r.console.errors, std::vector<std::string>{c.error});
+        EXPECT_TRUE(r.files.files.empty());
+        EXPECT_TRUE(r.line.codesHeard().empty());
+    }
+}
+
+TEST(Recorder, ARunTheMeterEndsIsSavedAndEndsTheProgram) {
+    struct Case {
+        const char* name;
+        int errorAtMs;  // 0: the meter is switched off instead
+        int status;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"switched off", 0, kExitDone, "the meter was switched off: the run has ended"},
+        {"an error", 2000, kExitError, "the meter reports error 7: the run has ended"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::SimOptions meter = counting_meter();
+        if (c.errorAtMs) meter.errorCode = {7, c.errorAtMs};
+        RecorderRig r({"--cycle", "0.1"}, meter);
+        ASSERT_TRUE(r.start());
+        ASSERT_TRUE(r.tickUntil([&] { return r.recorder.samplesStored() >= 5; }));
+        if (!c.errorAtMs) r.line.press(CMD_POWER);
+        ASSERT_TRUE(r.tickUntil([&] { return r.recorder.finished(); }, 100));
+
+        EXPECT_EQ(r.recorder.exitStatus(), c.status);
+        const auto& said = c.status == kExitDone ? r.console.notes : r.console.errors;
+        EXPECT_NE(std::find(said.begin(), said.end(), c.said), said.end());
+        ASSERT_EQ(r.files.files.size(), 1u);
+        EXPECT_NE(r.files.files.begin()->second.find("Data Counts:," + std::to_string(r.recorder.samplesStored())),
+                  std::string::npos);
+        EXPECT_FALSE(r.com.isOpen);
+    }
+}
+
+TEST(Recorder, AStopSavesTheRunAndGivesTheMeterItsAutomaticPowerOffBack) {
+    RecorderRig r({"--cycle", "0.1"});
+    ASSERT_TRUE(r.start());
+    ASSERT_TRUE(r.tickUntil([&] { return r.recorder.samplesStored() >= 8; }));
+    ASSERT_TRUE(r.line.meter.statusFlags() & STATUS_AUTO_OFF_DISABLED);
+
+    r.recorder.stop();
+    r.line.afterTick();
+
+    EXPECT_TRUE(r.recorder.finished());
+    EXPECT_EQ(r.recorder.exitStatus(), kExitDone);
+    EXPECT_EQ(r.line.codesHeard(), (std::vector<uint8_t>{CMD_AUTO_OFF, CMD_AUTO_OFF}));
+    EXPECT_FALSE(r.line.meter.statusFlags() & STATUS_AUTO_OFF_DISABLED);
+    ASSERT_EQ(r.files.files.size(), 1u);
+    EXPECT_NE(r.files.files.begin()->second.find("Data Counts:,8,"), std::string::npos);
+    EXPECT_FALSE(r.com.isOpen);
+}
+
+TEST(Recorder, ALostLinkIsSavedAndEndsWithItsOwnStatus) {
+    RecorderRig r({"--cycle", "0.1"});
+    ASSERT_TRUE(r.start());
+    ASSERT_TRUE(r.tickUntil([&] { return r.recorder.samplesStored() >= 5; }));
+
+    r.line.connected = false;
+    ASSERT_TRUE(r.tickUntil([&] { return r.recorder.finished(); }, 50));
+
+    EXPECT_EQ(r.recorder.exitStatus(), kExitLinkLost);
+    EXPECT_EQ(r.console.errors, (std::vector<std::string>{"Connect error: Check USB cable connection!",
+                                                          "the link to the meter was lost: the meter fell silent"}));
+    ASSERT_EQ(r.files.files.size(), 1u);
+    EXPECT_FALSE(r.com.isOpen);
+}
+
+TEST(Recorder, WithReconnectAMeterThatComesBackGoesOnInANewFile) {
+    RecorderRig r({"--cycle", "0.1", "--reconnect", "--samples", "30"});
+    ASSERT_TRUE(r.start());
+    ASSERT_TRUE(r.tickUntil([&] { return r.recorder.samplesStored() >= 10; }));
+
+    r.line.connected = false;
+    r.finder.present = false;
+    ASSERT_TRUE(r.tickUntil([&] { return !r.com.isOpen; }, 50));
+    const int64_t storedBeforeLoss = r.recorder.samplesStored();
+    r.tickUntil([] { return false; }, 20);
+    EXPECT_FALSE(r.recorder.finished());
+    EXPECT_FALSE(r.com.isOpen);
+
+    r.clock.time.second += 5;  // the new file is begun later
+    r.line.connected = true;
+    r.finder.present = true;
+    ASSERT_TRUE(r.tickUntil([&] { return r.recorder.finished(); }));
+
+    EXPECT_EQ(r.recorder.exitStatus(), kExitDone);
+    EXPECT_EQ(r.recorder.samplesStored(), 30);
+    EXPECT_EQ(r.fileNames(), (std::vector<std::string>{"R240303-0905-07.csv", "R240303-0905-12.csv"}));
+    EXPECT_NE(r.files.files["/data/VX-350lab/R240303-0905-12.csv"].find(
+                  "Data Counts:," + std::to_string(30 - storedBeforeLoss) + ","),
+              std::string::npos);
+    const auto& notes = r.console.notes;
+    EXPECT_NE(std::find(notes.begin(), notes.end(), "waiting for the meter to come back…"), notes.end());
+    const std::string back = "the meter is back on /dev/ttyUSB0; the recording goes on in a new file";
+    EXPECT_NE(std::find(notes.begin(), notes.end(), back), notes.end());
+}
+
+TEST(Recorder, SamplesAreCountedAcrossAContinuationFile) {
+    RecorderRig r({"--cycle", "0.1", "--samples", "12005"});
+    ASSERT_TRUE(r.start());
+    ASSERT_TRUE(r.tickUntil([&] { return r.recorder.finished(); }, 13000));
+
+    EXPECT_EQ(r.recorder.samplesStored(), 12005);
+    EXPECT_EQ(r.fileNames(), (std::vector<std::string>{"C240303-0905-07.csv", "C240303-0905-07_2.csv"}));
+    EXPECT_NE(r.files.files["/data/VX-350lab/C240303-0905-07_2.csv"].find("Data Counts:,5,"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vx::test
