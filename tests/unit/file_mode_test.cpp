@@ -51,9 +51,11 @@ void expectAll(const std::vector<std::string>& values, const std::string& value)
 }
 
 // A DC x1 run at 0.1 s judged up to 2000.0 mT, whose meter goes to DC x10
-// in the middle of a batch.
+// in the middle of a batch. With `capture`, a capture takes the new mode's
+// reading at once, while a reading of the old mode still waits to be sampled.
 TEST(FileMode, AChangeOfModeEndsTheFileInItsOwnModeAndSettings) {
-    {
+    for (bool capture : {false, true}) {
+        SCOPED_TRACE(capture ? "a capture at the change" : "samples only");
         TestRig rig;
         rig.receive(statusFrame(onFlags(MODE_DC_X1)) + readingFrame(1234) + readingFrame(1234));
         ASSERT_TRUE(rig.ui.toggleBox(CHECK_JUDGMENT));
@@ -63,7 +65,11 @@ TEST(FileMode, AChangeOfModeEndsTheFileInItsOwnModeAndSettings) {
         for (int batch = 0; batch < 5; ++batch) rig.receive(readingFrame(1234) + readingFrame(1234));
         rig.clock.time.second = 30;
 
-        rig.receive(readingFrame(1234) + statusFrame(onFlags(MODE_DC_X10)) + readingFrame(12340));
+        rig.receive(readingFrame(1234) + readingFrame(1234) + statusFrame(onFlags(MODE_DC_X10)) + readingFrame(12340));
+        if (capture) {
+            rig.session.trigger.armed = true;
+            rig.session.captureReading();
+        }
         for (int batch = 0; batch < 5; ++batch) rig.receive(readingFrame(12340) + readingFrame(12340));
         ASSERT_TRUE(rig.ui.commit(SW_RECORD));
 
