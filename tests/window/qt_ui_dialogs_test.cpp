@@ -12,24 +12,12 @@
 #include <functional>
 
 #include "platform/qt/qt_ui.h"
+#include "tests/support/modal_dialogs.h"
 
 namespace vx {
 namespace {
 
-// Acts on the next modal dialog once it is up; a dialog the act leaves open
-// (a failed check) is closed, so the test fails instead of hanging.
-void when_modal(std::function<void(QWidget*)> act) {
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        if (!dialog || !dialog->isVisible()) return;
-        poll->stop();
-        poll->deleteLater();
-        act(dialog);
-        if (auto* left = qobject_cast<QDialog*>(dialog); left && left->isVisible()) left->done(QDialog::Rejected);
-    });
-    poll->start(10);
-}
+using test::when_modal;
 
 // As the user does: the name typed into the dialog's name field, in place
 // of what was picked in the list before.
