@@ -118,10 +118,10 @@ private:
     QRectF area_;
 };
 
-TrendChart::TrendChart(QWidget* parent) : QChartView(parent) {
-    auto* chart = new QChart;
+// Given at construction: a chart set later leaves the view's own default one unowned.
+TrendChart::TrendChart(QWidget* parent) : QChartView(new QChart, parent) {
+    QChart* chart = this->chart();
     chart->legend()->hide();
-    setChart(chart);
     timeAxis_ = new QDateTimeAxis;
     timeAxis_->setTitleText("Time");
     chart->addAxis(timeAxis_, Qt::AlignBottom);
