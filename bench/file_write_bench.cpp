@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix_data_files.h"
+#include "posix/posix_data_files.h"
 #include "record/csv_text.h"
 #include "record/data_file.h"
 #include "tests/support/fakes.h"

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "link/frame.h"
-#include "platform/posix_data_files.h"
+#include "posix/posix_data_files.h"
 #include "tests/support/fakes.h"
 
 namespace {

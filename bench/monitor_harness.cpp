@@ -20,10 +20,10 @@
 #include <memory>
 
 #include "child_program.h"
-#include "platform/posix_data_files.h"
-#include "program/monitor_program.h"
-#include "platform/qt/numeric_field.h"
-#include "platform/posix/posix_serial_port.h"
+#include "posix/posix_data_files.h"
+#include "app/monitor_program.h"
+#include "desktop/numeric_field.h"
+#include "posix/posix_serial_port.h"
 #include "window/control_ids.h"
 #include "window/window_table.h"
 #include "window_shown.h"

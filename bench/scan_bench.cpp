@@ -14,8 +14,8 @@
 #include "link/frame.h"
 #include "link/receive_scan.h"
 #include "meter_sim.h"
-#include "platform/qt/image_files.h"
-#include "platform/qt/qt_ui.h"
+#include "desktop/image_files.h"
+#include "desktop/qt_ui.h"
 #include "tests/support/fakes.h"
 
 namespace {

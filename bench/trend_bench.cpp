@@ -14,9 +14,9 @@
 #include <random>
 #include <vector>
 
-#include "platform/posix_data_files.h"
-#include "platform/qt/trend_window.h"
-#include "platform/system_time_zone.h"
+#include "posix/posix_data_files.h"
+#include "desktop/trend_window.h"
+#include "posix/system_time_zone.h"
 #include "tests/support/trend_points.h"
 #include "trend/trend_csv.h"
 

@@ -10,9 +10,9 @@
 #include <functional>
 #include <memory>
 
-#include "platform/qt/monitor_ui.h"
-#include "platform/qt/numeric_field.h"
-#include "platform/qt/trend_window.h"
+#include "desktop/monitor_ui.h"
+#include "desktop/numeric_field.h"
+#include "desktop/trend_window.h"
 #include "tests/support/fakes.h"
 #include "tests/support/fixed_time_zone.h"
 #include "tests/support/manual_trend_clock.h"

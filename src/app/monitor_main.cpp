@@ -1,9 +1,9 @@
 #include <QApplication>
 
-#include "platform/posix/posix_serial_port.h"
-#include "platform/posix_data_files.h"
-#include "program/monitor_command_line.h"
-#include "program/monitor_program.h"
+#include "posix/posix_serial_port.h"
+#include "posix/posix_data_files.h"
+#include "window/monitor_command_line.h"
+#include "app/monitor_program.h"
 
 int main(int argc, char** argv) {
     // Before the toolkit starts: without a display it would abort.

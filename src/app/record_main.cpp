@@ -2,9 +2,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/posix_serial_port.h"
-#include "program/record_options.h"
-#include "program/record_program.h"
+#include "posix/posix_serial_port.h"
+#include "console/record_options.h"
+#include "app/record_program.h"
 
 int main(int argc, char** argv) {
     vx::RecordOptions options;

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "judge/trigger_judgment.h"
-#include "platform/ui.h"
+#include "window/ui.h"
 
 namespace vx {
 

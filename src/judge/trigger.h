@@ -4,7 +4,7 @@
 #include "judge/trigger_judgment.h"
 #include "judge/verdict.h"
 #include "meter/readings.h"
-#include "platform/ui.h"
+#include "window/ui.h"
 #include "record/run_settings.h"
 
 namespace vx {

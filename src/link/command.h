@@ -2,7 +2,7 @@
 #include <cstdint>
 
 #include "link/link_state.h"
-#include "platform/serial_port.h"
+#include "link/serial_port.h"
 
 namespace vx {
 

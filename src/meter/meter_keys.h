@@ -4,8 +4,8 @@
 #include "link/link_state.h"
 #include "meter/meter_status.h"
 #include "meter/readings.h"
-#include "platform/serial_port.h"
-#include "platform/ui.h"
+#include "link/serial_port.h"
+#include "window/ui.h"
 
 namespace vx {
 

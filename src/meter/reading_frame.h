@@ -2,7 +2,7 @@
 #include "link/receive_scan.h"
 #include "meter/meter_status.h"
 #include "meter/readings.h"
-#include "platform/ui.h"
+#include "window/ui.h"
 
 namespace vx {
 

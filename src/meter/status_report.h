@@ -5,7 +5,7 @@
 
 #include "meter/meter_status.h"
 #include "meter/readings.h"
-#include "platform/ui.h"
+#include "window/ui.h"
 
 namespace vx {
 

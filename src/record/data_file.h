@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/data_files.h"
-#include "platform/ui.h"
+#include "record/data_files.h"
+#include "window/ui.h"
 #include "record/recording_state.h"
 
 namespace vx {

@@ -3,7 +3,7 @@
 // was begun, each field in two digits (R240303-0905-07.csv).
 #include <string>
 
-#include "platform/clock.h"
+#include "record/clock.h"
 
 namespace vx {
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "platform/data_files.h"
-#include "platform/ui.h"
+#include "record/data_files.h"
+#include "window/ui.h"
 
 namespace vx {
 

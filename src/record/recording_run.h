@@ -1,8 +1,8 @@
 #pragma once
 // Starting and ending a recording run, and the change to a continuation file.
-#include "platform/clock.h"
-#include "platform/data_files.h"
-#include "platform/ui.h"
+#include "record/clock.h"
+#include "record/data_files.h"
+#include "window/ui.h"
 #include "record/recording_state.h"
 #include "record/run_journal.h"
 

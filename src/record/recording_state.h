@@ -2,7 +2,7 @@
 // A recording run: its kind, its samples and the file they go to.
 #include <cstdint>
 
-#include "platform/clock.h"
+#include "record/clock.h"
 #include "record/file_settings.h"
 
 namespace vx {

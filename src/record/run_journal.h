@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/data_files.h"
-#include "platform/journal_file.h"
-#include "platform/ui.h"
+#include "record/data_files.h"
+#include "record/journal_file.h"
+#include "window/ui.h"
 #include "record/recording_state.h"
 
 namespace vx {

@@ -11,7 +11,7 @@
 #include "meter/status_report.h"
 #include "record/csv_text.h"
 #include "record/recording_run.h"
-#include "record/spreadsheet_opener.h"
+#include "window/spreadsheet_opener.h"
 #include "window/control_ids.h"
 #include "window/images.h"
 #include "window/window_table.h"

@@ -4,7 +4,7 @@
 // different zones or either side of a clock change line up.
 #include <string>
 
-#include "platform/local_time_zone.h"
+#include "trend/local_time_zone.h"
 #include "trend/trend_history.h"
 
 namespace vx {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <utility>
 
-#include "platform/trend_clock.h"
+#include "trend/trend_clock.h"
 #include "session/session_observer.h"
 #include "trend/trend_history.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <array>
 
-#include "platform/ui.h"
+#include "window/ui.h"
 #include "window/control_ids.h"
 
 namespace vx {

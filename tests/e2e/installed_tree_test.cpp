@@ -12,7 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "platform/qt/image_files.h"
+#include "desktop/image_files.h"
 #include "window/images.h"
 #include "window/window_table.h"
 

@@ -21,13 +21,13 @@
 #include <vector>
 
 #include "link/frame.h"
-#include "platform/local_clock.h"
-#include "platform/meter_port_finder.h"
-#include "platform/posix_data_files.h"
-#include "platform/qt/numeric_field.h"
-#include "platform/sysfs_port_list.h"
-#include "platform/posix/posix_serial_port.h"
-#include "platform/qt/qt_ui.h"
+#include "posix/local_clock.h"
+#include "session/meter_port_finder.h"
+#include "posix/posix_data_files.h"
+#include "desktop/numeric_field.h"
+#include "posix/sysfs_port_list.h"
+#include "posix/posix_serial_port.h"
+#include "desktop/qt_ui.h"
 #include "tests/support/fakes.h"
 #include "tests/support/shown_message_box.h"
 

@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/posix_serial_port.h"
+#include "posix/posix_serial_port.h"
 
 namespace vx {
 namespace {

@@ -13,11 +13,11 @@
 #include <cstdlib>
 #include <utility>
 
-#include "platform/meter_port_finder.h"
-#include "platform/posix_data_files.h"
-#include "program/monitor_program.h"
-#include "platform/sysfs_port_list.h"
-#include "platform/posix/posix_serial_port.h"
+#include "session/meter_port_finder.h"
+#include "posix/posix_data_files.h"
+#include "app/monitor_program.h"
+#include "posix/sysfs_port_list.h"
+#include "posix/posix_serial_port.h"
 
 namespace vx {
 namespace {

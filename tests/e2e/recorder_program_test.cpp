@@ -2,7 +2,7 @@
 // pseudo-terminal: its files, its journal, its signals and its exit statuses.
 #include <signal.h>
 
-#include "platform/qt/numeric_field.h"
+#include "desktop/numeric_field.h"
 #include "tests/e2e/fault_rig.h"
 
 namespace vx::e2e {

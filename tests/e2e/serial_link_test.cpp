@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "link/frame.h"
-#include "platform/posix/posix_serial_port.h"
+#include "posix/posix_serial_port.h"
 
 namespace {
 

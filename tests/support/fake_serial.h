@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/serial_port.h"
+#include "link/serial_port.h"
 #include "tests/support/op_log.h"
 
 namespace vx::test {

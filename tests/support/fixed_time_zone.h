@@ -3,7 +3,7 @@
 // on the machine's zone.
 #include <chrono>
 
-#include "platform/local_time_zone.h"
+#include "trend/local_time_zone.h"
 
 namespace vx::test {
 

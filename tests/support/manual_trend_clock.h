@@ -1,7 +1,7 @@
 #pragma once
 // The trend's clock where a test sets the time; the wall clock starts at
 // 2026-12-15T08:05:07.123Z, as the trend points of trend_points.h do.
-#include "platform/trend_clock.h"
+#include "trend/trend_clock.h"
 #include "tests/support/trend_points.h"
 
 namespace vx::test {

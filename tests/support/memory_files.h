@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/data_files.h"
+#include "record/data_files.h"
 #include "tests/support/op_log.h"
 
 namespace vx::test {

@@ -5,7 +5,7 @@
 #include <deque>
 
 #include "meter_sim.h"
-#include "platform/serial_port.h"
+#include "link/serial_port.h"
 
 namespace vx::test {
 

@@ -3,7 +3,7 @@
 #include <QFileInfo>
 #include <memory>
 
-#include "platform/qt/qt_ui.h"
+#include "desktop/qt_ui.h"
 #include "tests/support/fakes.h"
 
 namespace vx::test {

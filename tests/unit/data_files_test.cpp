@@ -11,7 +11,7 @@
 #include <set>
 #include <string>
 
-#include "platform/posix_data_files.h"
+#include "posix/posix_data_files.h"
 #include "record/data_file.h"
 #include "tests/support/fakes.h"
 #include "tests/unit/data_folder_test.h"

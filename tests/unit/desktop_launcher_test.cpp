@@ -8,7 +8,7 @@
 #include <memory>
 #include <thread>
 
-#include "platform/qt/desktop_launcher.h"
+#include "desktop/desktop_launcher.h"
 
 namespace vx {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/headless_ui.h"
+#include "console/headless_ui.h"
 #include "window/control_ids.h"
 
 namespace vx {

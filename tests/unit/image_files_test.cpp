@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "platform/qt/image_files.h"
+#include "desktop/image_files.h"
 
 namespace vx {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "program/monitor_command_line.h"
+#include "window/monitor_command_line.h"
 
 namespace vx {
 namespace {

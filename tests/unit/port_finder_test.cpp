@@ -7,8 +7,8 @@
 #include <optional>
 #include <vector>
 
-#include "platform/meter_port_finder.h"
-#include "platform/sysfs_port_list.h"
+#include "session/meter_port_finder.h"
+#include "posix/sysfs_port_list.h"
 
 namespace vx {
 namespace {

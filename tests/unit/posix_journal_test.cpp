@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/posix_data_files.h"
+#include "posix/posix_data_files.h"
 #include "tests/unit/data_folder_test.h"
 
 namespace vx {

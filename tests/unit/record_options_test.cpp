@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "meter/measure_mode.h"
-#include "program/record_options.h"
+#include "console/record_options.h"
 
 namespace vx {
 namespace {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "link/frame.h"
-#include "platform/console.h"
-#include "program/recorder.h"
+#include "console/console.h"
+#include "console/recorder.h"
 #include "tests/support/fakes.h"
 #include "tests/unit/model_line.h"
 

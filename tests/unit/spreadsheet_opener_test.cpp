@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "record/spreadsheet_opener.h"
+#include "window/spreadsheet_opener.h"
 #include "tests/support/fakes.h"
 
 namespace vx {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "program/status_line.h"
+#include "console/status_line.h"
 #include "tests/support/fakes.h"
 
 namespace vx::test {

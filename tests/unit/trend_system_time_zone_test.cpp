@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/system_time_zone.h"
+#include "posix/system_time_zone.h"
 
 namespace vx {
 namespace {

@@ -11,7 +11,7 @@
 #include <QTimer>
 #include <functional>
 
-#include "platform/qt/qt_ui.h"
+#include "desktop/qt_ui.h"
 #include "tests/support/modal_dialogs.h"
 
 namespace vx {

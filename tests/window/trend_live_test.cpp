@@ -18,13 +18,13 @@
 #include <cmath>
 #include <memory>
 
-#include "platform/posix_data_files.h"
-#include "platform/qt/monitor_ui.h"
-#include "platform/qt/numeric_field.h"
-#include "platform/qt/trend_chart.h"
-#include "platform/qt/trend_window.h"
+#include "posix/posix_data_files.h"
+#include "desktop/monitor_ui.h"
+#include "desktop/numeric_field.h"
+#include "desktop/trend_chart.h"
+#include "desktop/trend_window.h"
 #include "session/session.h"
-#include "session/window_settings.h"
+#include "window/window_settings.h"
 #include "tests/support/fakes.h"
 #include "tests/support/fixed_time_zone.h"
 #include "tests/support/manual_trend_clock.h"

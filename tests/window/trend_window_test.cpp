@@ -18,9 +18,9 @@
 #include <algorithm>
 #include <memory>
 
-#include "platform/posix_data_files.h"
-#include "platform/qt/trend_chart.h"
-#include "platform/qt/trend_window.h"
+#include "posix/posix_data_files.h"
+#include "desktop/trend_chart.h"
+#include "desktop/trend_window.h"
 #include "tests/support/fixed_time_zone.h"
 #include "tests/support/modal_dialogs.h"
 #include "tests/support/trend_points.h"

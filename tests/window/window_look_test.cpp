@@ -10,8 +10,8 @@
 #include <QToolTip>
 #include <memory>
 
-#include "platform/qt/numeric_field.h"
-#include "platform/qt/qt_ui.h"
+#include "desktop/numeric_field.h"
+#include "desktop/qt_ui.h"
 #include "tests/support/window_rig.h"
 #include "window/control_groups.h"
 

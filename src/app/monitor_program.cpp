@@ -1,0 +1,48 @@
+#include "app/monitor_program.h"
+
+#include <cstdio>
+#include <QWidget>
+#include <memory>
+
+#include "posix/local_clock.h"
+#include "session/meter_port_finder.h"
+#include "desktop/desktop_launcher.h"
+#include "desktop/image_files.h"
+#include "desktop/orderly_end.h"
+#include "desktop/monitor_ui.h"
+#include "posix/sysfs_port_list.h"
+#include "posix/system_time_zone.h"
+#include "posix/system_trend_clock.h"
+#include "posix/port_open_report.h"
+#include "session/session.h"
+#include "window/window_settings.h"
+
+namespace vx {
+
+int run_monitor_program(SerialPort& port, DataFiles& files) {
+    SystemTrendClock trendClock;
+    SystemTimeZone zone;
+    MonitorUi ui(standard_image_folders(), files, trendClock, zone);
+    LocalClock clock;
+    DesktopLauncher launcher;
+    WindowRunSettings settings(ui);
+    // Large: a file's samples live in it.
+    auto session =
+        std::make_unique<Session>(SessionServices{ui, port, clock, files, launcher, settings, &ui.observer()});
+    MeterPortFinder finder([] { return sysfs_listed_ports(); });
+    OrderlyEnd orderlyEnd([&ui] {
+        QWidget* window = ui.window();
+        if (window) window->close();
+        return window != nullptr;
+    });
+
+    const int status = run_window(*session, ui, finder);
+    if (!session->linkLoss().empty())
+        std::fprintf(stderr, "vx350-monitor: the link to the meter was lost: %s\n", session->linkLoss().c_str());
+    if (session->portOpening() == PortOpening::Failed)
+        report_open_failure(finder.found(), port.errorText(),
+                            [](const std::string& line) { std::fprintf(stderr, "vx350-monitor: %s\n", line.c_str()); });
+    return status < 0 ? 255 : status;
+}
+
+}  // namespace vx

@@ -1,0 +1,74 @@
+#include "app/record_program.h"
+
+#include <memory>
+
+#include "console/headless_ui.h"
+#include "posix/local_clock.h"
+#include "session/meter_port_finder.h"
+#include "posix/data_directory.h"
+#include "posix/terminal_console.h"
+#include "posix/wakeups.h"
+#include "posix/posix_data_files.h"
+#include "posix/sysfs_port_list.h"
+#include "app/record_loop.h"
+#include "console/recorder.h"
+
+namespace vx {
+namespace {
+
+constexpr int kTickMs = 100;
+
+// The recorder has no Open Data button: it never starts another program.
+class NothingToLaunch : public Launcher {
+public:
+    bool findSpreadsheet(std::string&, std::vector<std::string>&) override { return false; }
+    bool launch(const std::string&, const std::vector<std::string>&, std::string& error) override {
+        error = "the recorder starts no other program";
+        return false;
+    }
+};
+
+// The port named by --port.
+class NamedPort : public PortFinder {
+public:
+    explicit NamedPort(std::string device) : device_(std::move(device)) {}
+    bool findMeterPort(std::string& deviceName) override {
+        deviceName = device_;
+        return true;
+    }
+
+private:
+    std::string device_;
+};
+
+std::unique_ptr<PortFinder> port_finder(const RecordOptions& options) {
+    if (!options.port.empty()) return std::make_unique<NamedPort>(options.port);
+    return std::make_unique<MeterPortFinder>([] { return sysfs_listed_ports(); });
+}
+
+}  // namespace
+
+int run_record_program(const RecordOptions& options, SerialPort& port) {
+    TerminalConsole console("vx350-record", options.quiet);
+    // Taken first, so that no signal ends the program half-way through its start.
+    Wakeups wakeups;
+    std::string error;
+    if (!wakeups.open(kTickMs, error)) {
+        console.error(error);
+        return kExitError;
+    }
+    PosixDataFiles files(options.directory);  // no folder given: the window's
+    if (!prepare_data_directory(files.dataDirectory(), error)) {
+        console.error("cannot write the data files into " + files.dataDirectory() + ": " + error);
+        return kExitError;
+    }
+    HeadlessUi ui([&console](std::string_view line) { console.error(line); });
+    LocalClock clock;
+    NothingToLaunch launcher;
+    const auto finder = port_finder(options);
+    Recorder recorder(options, {ui, port, clock, files, launcher, *finder, console});
+    if (!recorder.start()) return recorder.exitStatus();
+    return run_record_loop(recorder, wakeups);
+}
+
+}  // namespace vx

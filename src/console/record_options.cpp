@@ -1,0 +1,196 @@
+#include "console/record_options.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string_view>
+
+#include "judge/limits.h"
+#include "meter/measure_mode.h"
+#include "console/option_values.h"
+
+namespace vx {
+namespace {
+
+// Takes the option's argument (empty for a switch); false when it does not fit.
+using Take = bool (*)(RecordOptions&, std::string_view);
+
+struct Option {
+    const char* name;
+    const char* argument;  // nullptr for a switch
+    const char* expected;  // what the argument must be, for the error
+    const char* help;
+    Take take;
+};
+
+template <bool RecordOptions::*Field>
+bool set(RecordOptions& o, std::string_view) {
+    o.*Field = true;
+    return true;
+}
+
+template <std::string RecordOptions::*Field>
+bool set_path(RecordOptions& o, std::string_view path) {
+    o.*Field = path;
+    return !path.empty();
+}
+
+bool take_cycle(RecordOptions& o, std::string_view text) {
+    const auto cycle = read_cycle(text);
+    if (cycle) o.run.cycleSeconds = *cycle;
+    return cycle.has_value();
+}
+
+bool take_judge(RecordOptions& o, std::string_view text) {
+    const auto limits = read_limits(text);
+    if (!limits || limits->minimum.decimals > 2 || limits->maximum.decimals > 2) return false;
+    o.run.judge = true;
+    o.run.minimum = static_cast<float>(limits->minimum.value);
+    o.run.maximum = static_cast<float>(limits->maximum.value);
+    o.limitDecimals = std::max(limits->minimum.decimals, limits->maximum.decimals);
+    return true;
+}
+
+bool take_duration(RecordOptions& o, std::string_view text) {
+    o.durationMs = read_duration(text);
+    return o.durationMs.has_value();
+}
+
+bool take_samples(RecordOptions& o, std::string_view text) {
+    o.samples = read_count(text);
+    return o.samples.has_value();
+}
+
+constexpr Option kOptions[] = {
+    {"--port", "PATH", "a path", "the meter's serial device (default: VX350_PORT, else the USB bridge 10C4:EA60)",
+     set_path<&RecordOptions::port>},
+    {"--dir", "DIR", "a folder", "where the data files go (default: $HOME/VX-350lab)",
+     set_path<&RecordOptions::directory>},
+    {"--cycle", "SECONDS", "seconds from 0.1 to 60 in tenths",
+     "a sample every SECONDS, 0.1 to 60 in tenths (default: 1.0)", take_cycle},
+    {"--trigger-only", nullptr, nullptr, "no periodic samples: captures only", set<&RecordOptions::triggerOnly>},
+    {"--judge", "MIN:MAX", "limits MIN:MAX in mT such as 10:50, with at most two decimals",
+     "judge the readings OK or NG against MIN and MAX in mT, both inclusive", take_judge},
+    {"--polarity", nullptr, nullptr, "judge the signed value, not the magnitude (DC only)",
+     set<&RecordOptions::byPolarity>},
+    {"--duration", "TIME", "a time above 0 such as 90, 90s, 5m or 2h", "stop after TIME: 90, 90s, 5m, 2h",
+     take_duration},
+    {"--samples", "N", "a whole number, 1 or more", "stop after N samples", take_samples},
+    {"--zero", nullptr, nullptr, "press the meter's ZERO key before starting", set<&RecordOptions::zero>},
+    {"--reconnect", nullptr, nullptr, "when the meter is lost, wait for it to come back and go on in a new file",
+     set<&RecordOptions::reconnect>},
+    {"--no-wait", nullptr, nullptr, "exit with status 1 when the meter is off or in error at start",
+     set<&RecordOptions::noWait>},
+    {"--quiet", nullptr, nullptr, "print errors only", set<&RecordOptions::quiet>},
+    {"--help", nullptr, nullptr, "print this text and exit", set<&RecordOptions::help>},
+    {"--version", nullptr, nullptr, "print the version and exit", set<&RecordOptions::version>},
+};
+
+const Option* find_option(std::string_view name) {
+    for (const Option& option : kOptions)
+        if (name == option.name) return &option;
+    return nullptr;
+}
+
+std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+std::string limits_text(const RecordOptions& o) {
+    char text[64];
+    std::snprintf(text, sizeof text, "'%.*f:%.*f'", o.limitDecimals, static_cast<double>(o.run.minimum),
+                  o.limitDecimals, static_cast<double>(o.run.maximum));
+    return text;
+}
+
+std::string range_text(const LimitRange& range) {
+    char text[96];
+    std::snprintf(text, sizeof text, "from %.*f to %.*f mT in steps of %s mT", range.digits, range.minimum,
+                  range.digits, range.maximum, range.digits == 1 ? "0.1" : "0.01");
+    return text;
+}
+
+// What one option says only together with the others.
+std::string check_together(const RecordOptions& o, bool cycleGiven) {
+    if (o.triggerOnly && cycleGiven) return "--cycle: a trigger-only run takes no periodic samples";
+    if (o.byPolarity && !o.run.judge) return "--polarity: judges against the limits of --judge, which is missing";
+    if (!o.run.judge) return "";
+    if (o.run.minimum > o.run.maximum) return "--judge: MIN must not be above MAX, got " + limits_text(o);
+    // The widest range, DC x1's; the mode narrows it once the meter tells it.
+    const LimitRange widest = limit_range(MODE_DC_X1, o.byPolarity);
+    if (o.run.minimum >= widest.minimum && o.run.maximum <= widest.maximum) return "";
+    char text[160];
+    const int length =
+        std::snprintf(text, sizeof text, "--judge: limits from %g to %g mT", widest.minimum, widest.maximum);
+    if (!o.byPolarity)
+        std::snprintf(text + length, sizeof text - length, ", or from %g with --polarity",
+                      limit_range(MODE_DC_X1, true).minimum);
+    return text + (", got " + limits_text(o));
+}
+
+}  // namespace
+
+OptionsRead read_record_options(const std::vector<std::string>& args, RecordOptions& options, std::string& error) {
+    options = RecordOptions{};
+    bool cycleGiven = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        const auto equals = arg.find('=');
+        const std::string_view name = arg.substr(0, equals);
+        const Option* option = arg.starts_with("--") ? find_option(name) : nullptr;
+        if (!option) {
+            error = (arg.starts_with("-") ? "unknown option " : "unexpected argument ") + quoted(arg);
+            return OptionsRead::UnknownOption;
+        }
+        std::string_view value;
+        if (equals != std::string_view::npos) {
+            value = arg.substr(equals + 1);
+            if (!option->argument) {
+                error = std::string(option->name) + ": takes no value, got " + quoted(value);
+                return OptionsRead::BadValue;
+            }
+        } else if (option->argument) {
+            if (i + 1 >= args.size()) {
+                error = std::string(option->name) + ": expected " + option->expected + ", got nothing";
+                return OptionsRead::BadValue;
+            }
+            value = args[++i];
+        }
+        if (!option->take(options, value)) {
+            error = std::string(option->name) + ": expected " + option->expected + ", got " + quoted(value);
+            return OptionsRead::BadValue;
+        }
+        if (options.help || options.version) return OptionsRead::Fine;
+        cycleGiven = cycleGiven || name == "--cycle";
+    }
+    error = check_together(options, cycleGiven);
+    return error.empty() ? OptionsRead::Fine : OptionsRead::BadValue;
+}
+
+std::string check_options_for_mode(const RecordOptions& o, uint8_t mode) {
+    if (o.byPolarity && is_ac_mode(mode)) return "--polarity: judges DC only, and the meter measures AC";
+    if (!o.run.judge) return "";
+    const LimitRange range = limit_range(mode, o.byPolarity);
+    if (o.run.minimum < range.minimum || o.run.maximum > range.maximum || o.limitDecimals > range.digits)
+        return "--judge: in " + std::string(mode_name(mode)) + " the limits go " + range_text(range) + ", got " +
+               limits_text(o);
+    return "";
+}
+
+std::string record_usage() {
+    std::string text =
+        "usage: vx350-record [OPTIONS]\n"
+        "Records the readings of the VX-350 teslameter into the window's CSV data files, without a window.\n\n";
+    for (const Option& option : kOptions) {
+        std::string left = std::string("  ") + option.name;
+        if (option.argument) left += std::string(" ") + option.argument;
+        left.resize(std::max<size_t>(left.size() + 2, 22), ' ');
+        text += left + option.help + "\n";
+    }
+    text +=
+        "\nA line on standard input (Enter) or the signal SIGUSR1 captures the reading.\n"
+        "Ctrl+C, SIGTERM and SIGHUP end the run with its file saved.\n"
+        "Exit status: 0 done, 1 error, 2 wrong usage, 3 the link to the meter was lost.\n";
+    return text;
+}
+
+std::string record_version() { return "vx350-record " VX_VERSION "\n"; }
+
+}  // namespace vx

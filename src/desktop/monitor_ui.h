@@ -1,0 +1,32 @@
+#pragma once
+// The monitor's windows on Qt: the meter's window built from the table, and
+// the trend view beside it, fed by what the session tells.
+#include "desktop/qt_ui.h"
+#include "desktop/trend_viewer.h"
+#include "trend/trend_feed.h"
+#include "trend/trend_history.h"
+
+namespace vx {
+
+class MonitorUi : public QtUi {
+public:
+    // Exports of the trend go to `files`' data directory unless the user picks another.
+    MonitorUi(QStringList imageFolders, DataFiles& files, TrendClock& clock, const LocalTimeZone& zone);
+
+    // For the session to tell: the trend's feed.
+    SessionObserver& observer() { return feed_; }
+    const TrendHistory& trendHistory() const { return history_; }
+    TrendViewer& trend() { return viewer_; }
+
+    // With the ways to open the trend.
+    int loadWindow() override;
+    // The trend window goes with the meter's.
+    void discardWindow() override;
+
+private:
+    TrendHistory history_;
+    TrendFeed feed_;
+    TrendViewer viewer_;
+};
+
+}  // namespace vx

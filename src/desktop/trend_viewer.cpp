@@ -1,0 +1,69 @@
+#include "desktop/trend_viewer.h"
+
+#include <QMouseEvent>
+#include <QShortcut>
+
+#include "desktop/trend_window.h"
+
+namespace vx {
+namespace {
+
+// Readings come ten times a second; drawing them once a second keeps an open
+// trend cheap; the line moves by about a dozen pixels in the minute span.
+constexpr int kTicksPerDrawing = 10;
+
+}  // namespace
+
+TrendViewer::TrendViewer(const TrendFeed& feed, DataFiles& files, const LocalTimeZone& zone)
+    : feed_(feed), files_(files), zone_(zone) {}
+
+TrendViewer::~TrendViewer() = default;
+
+void TrendViewer::attach(QWidget& meterWindow, QWidget& readingDisplay) {
+    auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_T), &meterWindow);
+    connect(shortcut, &QShortcut::activated, this, [this] { open(); });
+    // A tooltip the reading has of its own goes on, the hint under it.
+    const QString tip = readingDisplay.toolTip();
+    readingDisplay.setToolTip(tip.isEmpty() ? QString(kTrendHint) : tip + '\n' + kTrendHint);
+    readingDisplay.installEventFilter(this);
+}
+
+// Watches the reading display only.
+bool TrendViewer::eventFilter(QObject*, QEvent* event) {
+    if (event->type() != QEvent::MouseButtonDblClick || static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
+        return false;
+    open();
+    return true;
+}
+
+void TrendViewer::open() {
+    if (!window_) window_ = std::make_unique<TrendWindow>(feed_.history(), files_, zone_);
+    window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+    draw();
+}
+
+void TrendViewer::close() { window_.reset(); }
+
+void TrendViewer::showLatest() {
+    // A closed or minimised trend costs nothing but the points it keeps.
+    if (!window_ || !window_->isVisible() || window_->isMinimized()) return;
+    if (++ticksSinceDrawn_ >= kTicksPerDrawing) return draw();
+    showSettings();
+}
+
+// Limits and the recording redraw at once when they change: the user changed them.
+void TrendViewer::showSettings() {
+    window_->setLimits(feed_.limits());
+    window_->setRecordingSpan(feed_.recordingSpan());
+}
+
+void TrendViewer::draw() {
+    showSettings();
+    window_->refresh();
+    ticksSinceDrawn_ = 0;
+}
+
+}  // namespace vx

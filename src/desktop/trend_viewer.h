@@ -1,0 +1,50 @@
+#pragma once
+// The trend window beside the meter's window: opened with Ctrl+T or a double
+// click on the reading display, made at its first opening, and drawn once a
+// second, after a tick, only while it is open.
+#include <QObject>
+#include <memory>
+
+#include "record/data_files.h"
+#include "trend/local_time_zone.h"
+#include "trend/trend_feed.h"
+
+class QWidget;
+
+namespace vx {
+
+class TrendWindow;
+
+inline constexpr const char* kTrendHint = "Double-click or Ctrl+T: trend view";
+
+class TrendViewer : public QObject, public TrendView {
+public:
+    TrendViewer(const TrendFeed& feed, DataFiles& files, const LocalTimeZone& zone);
+    ~TrendViewer() override;
+
+    // The ways to open the trend from the meter's window; the reading's tooltip ends with them.
+    void attach(QWidget& meterWindow, QWidget& readingDisplay);
+    // Shown up to date, in front.
+    void open();
+    // Gone with everything it held on screen, as when the program ends.
+    void close();
+    // Null while not made.
+    TrendWindow* window() const { return window_.get(); }
+
+    void showLatest() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void showSettings();
+    void draw();
+
+    const TrendFeed& feed_;
+    DataFiles& files_;
+    const LocalTimeZone& zone_;
+    std::unique_ptr<TrendWindow> window_;
+    int ticksSinceDrawn_ = 0;
+};
+
+}  // namespace vx

@@ -1,0 +1,215 @@
+#include "desktop/window_builder.h"
+
+#include <QCheckBox>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QLabel>
+#include <QRadioButton>
+#include <algorithm>
+#include <vector>
+
+#include "desktop/box_label.h"
+#include "desktop/numeric_field.h"
+#include "desktop/picture_button.h"
+
+namespace vx {
+namespace {
+
+constexpr const char* kFontFamily = "DejaVu Sans";
+constexpr int kDefaultSize = 12;
+
+// The sizes are those of a 72-dpi layout: as pixels they keep the texts in
+// the fixed pixel places of the window whatever the screen's resolution.
+QFont font_of(int size) {
+    QFont font(kFontFamily);
+    font.setPixelSize(size > 0 ? size : kDefaultSize);
+    return font;
+}
+
+void paint_foreground(QWidget& widget, int rgb) {
+    QPalette palette = widget.palette();
+    const QColor color = QColor::fromRgb(static_cast<QRgb>(rgb));
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::ButtonText, color);
+    widget.setPalette(palette);
+}
+
+QLabel* place_label(QLabel* label, int top, int left, int pointSize, int color) {
+    label->setFont(font_of(pointSize));
+    if (color != kNoColor) paint_foreground(*label, color);
+    label->adjustSize();
+    label->move(left, top);
+    return label;
+}
+
+QLabel* make_label(QWidget& parent, const QString& text, int top, int left, int pointSize, int color) {
+    return place_label(new QLabel(text, &parent), top, left, pointSize, color);
+}
+
+QWidget* make_text(QWidget& window, const ControlDef& d) {
+    auto* label = make_label(window, d.text, d.top, d.left, d.pointSize, d.textColor);
+    if (d.width > 0) label->setGeometry(d.left, d.top, d.width, d.height);
+    if (d.kind == Kind::Title) label->setAlignment(Qt::AlignCenter);
+    // Captions let clicks through to the button under them.
+    if (d.kind == Kind::Caption) label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return label;
+}
+
+QWidget* make_decoration(QWidget& window, const ControlDef& d) {
+    auto* frame = new QFrame(&window);
+    frame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    frame->setAutoFillBackground(true);
+    QPalette palette = frame->palette();
+    palette.setColor(QPalette::Window, QColor::fromRgb(static_cast<QRgb>(d.fillColor)));
+    frame->setPalette(palette);
+    frame->setGeometry(d.left, d.top, d.width, d.height);
+    return frame;
+}
+
+QWidget* make_picture(QWidget& window, const ControlDef& d) {
+    auto* picture = new QLabel(&window);
+    picture->setScaledContents(true);
+    picture->setGeometry(d.left, d.top, d.width, d.height);
+    return picture;
+}
+
+QWidget* make_button(QWidget& window, const ControlDef& d, const CommitFn& commit) {
+    auto* button = new PictureButton(&window);
+    button->setGeometry(d.left, d.top, d.width, d.height);
+    QObject::connect(button, &QPushButton::clicked, button, [commit, id = d.id] { commit(id); });
+    return button;
+}
+
+QWidget* make_box(QWidget& window, const ControlDef& d, const CommitFn& commit) {
+    QAbstractButton* box = nullptr;
+    if (d.kind == Kind::OptionBox) {
+        auto* option = new QRadioButton(&window);
+        // One of a pair the program keeps exclusive: a click always checks.
+        option->setAutoExclusive(false);
+        QObject::connect(option, &QRadioButton::clicked, option, [option] { option->setChecked(true); });
+        box = option;
+    } else {
+        box = new QCheckBox(&window);
+    }
+    box->setChecked(d.boxValue != 0);
+    box->adjustSize();
+    box->move(d.left, d.top);
+    QObject::connect(box, &QAbstractButton::clicked, box, [commit, id = d.id] { commit(id); });
+    return box;
+}
+
+QWidget* make_numeric(QWidget& window, const ControlDef& d, const CommitFn& commit) {
+    const auto& n = d.numeric;
+    auto* field = new NumericField(&window, n.minimum, n.maximum, n.increment, n.digits);
+    field->setValue(n.initial);
+    field->setGeometry(d.left, d.top, d.width, d.height);
+    field->onCommit = [commit, id = d.id] { commit(id); };
+    return field;
+}
+
+QWidget* make_widget(QWidget& window, const ControlDef& d, const CommitFn& commit) {
+    switch (d.kind) {
+    case Kind::Timer: return nullptr;
+    case Kind::PictureButton: return make_button(window, d, commit);
+    case Kind::NumericField: return make_numeric(window, d, commit);
+    case Kind::CheckBox:
+    case Kind::OptionBox: return make_box(window, d, commit);
+    case Kind::Picture: return make_picture(window, d);
+    case Kind::Decoration: return make_decoration(window, d);
+    default: return make_text(window, d);
+    }
+}
+
+bool is_box(const ControlDef& d) { return d.kind == Kind::CheckBox || d.kind == Kind::OptionBox; }
+
+bool has_own_label(const ControlDef& d) { return (d.kind == Kind::NumericField || is_box(d)) && *d.text; }
+
+// The separate label of a box or field; a box's label clicks its box.
+QLabel* make_own_label(QWidget& window, const ControlDef& d, QWidget& widget) {
+    QLabel* label = is_box(d) ? new BoxLabel(d.text, &window, static_cast<QAbstractButton&>(widget))
+                              : new QLabel(d.text, &window);
+    return place_label(label, d.labelTop, d.labelLeft, 0, d.textColor);
+}
+
+void stack(std::map<int, QtControl>& controls) {
+    std::vector<QWidget*> decorations;
+    for (auto& [id, c] : controls) {
+        if (c.def->kind == Kind::Decoration) decorations.push_back(c.widget);
+        if (c.def->kind == Kind::Caption) c.widget->raise();
+    }
+    // The larger boxes under the smaller ones they hold.
+    std::sort(decorations.begin(), decorations.end(), [](QWidget* a, QWidget* b) {
+        return a->width() * a->height() < b->width() * b->height();
+    });
+    for (QWidget* frame : decorations) frame->lower();
+}
+
+
+// A right-aligned text stays in its box, clear of what stands beside it: a
+// text too wide for the box at the table's size is drawn smaller.
+void fit_into_home(const QtControl& control, QLabel& label) {
+    label.setGeometry(control.home);
+    const int room = label.contentsRect().width();
+    QFont font = font_of(control.def->pointSize);
+    while (font.pixelSize() > 1 && QFontMetrics(font).horizontalAdvance(label.text()) > room)
+        font.setPixelSize(font.pixelSize() - 1);
+    label.setFont(font);
+}
+
+}  // namespace
+
+std::map<int, QtControl> build_controls(QWidget& window, const CommitFn& commit) {
+    std::map<int, QtControl> controls;
+    for (const auto& d : window_table()) {
+        QtControl c;
+        c.def = &d;
+        c.textColor = d.textColor;
+        c.widget = make_widget(window, d, commit);
+        if (has_own_label(d)) c.label = make_own_label(window, d, *c.widget);
+        for (QWidget* part : {c.widget, static_cast<QWidget*>(c.label)})
+            if (part) part->setToolTip(QString::fromUtf8(d.toolTip));
+        if (c.widget) {
+            c.home = c.widget->geometry();
+            c.widget->setEnabled(!d.dimmedAtLoad);
+        }
+        controls[d.id] = c;
+        if (d.rightAligned) set_right_aligned(controls[d.id]);
+    }
+    stack(controls);
+    return controls;
+}
+
+namespace {
+
+// Auto-sized texts fit their text, right-aligned ones stay in their box.
+void fit_text(QtControl& control, QLabel& label) {
+    if (label.alignment() & Qt::AlignRight) fit_into_home(control, label);
+    else if (control.def->width == 0) label.adjustSize();
+}
+
+}  // namespace
+
+void set_text(QtControl& control, const QString& text) {
+    auto* label = qobject_cast<QLabel*>(control.widget);
+    // The tick sets the same texts again and again: only a change repaints.
+    if (!label || label->text() == text) return;
+    label->setText(text);
+    fit_text(control, *label);
+}
+
+void set_text_color(QtControl& control, int rgb) {
+    if (control.textColor == rgb) return;
+    control.textColor = rgb;
+    if (control.label) return paint_foreground(*control.label, rgb);
+    if (auto* field = dynamic_cast<NumericField*>(control.widget)) return field->setTextColor(rgb);
+    if (control.widget) paint_foreground(*control.widget, rgb);
+}
+
+void set_right_aligned(QtControl& control) {
+    if (auto* label = qobject_cast<QLabel*>(control.widget)) {
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        fit_text(control, *label);
+    }
+}
+
+}  // namespace vx

@@ -1,0 +1,12 @@
+#pragma once
+#include "record/clock.h"
+
+namespace vx {
+
+// The computer's local date and time.
+class LocalClock : public Clock {
+public:
+    LocalTime now() override;
+};
+
+}  // namespace vx

@@ -1,0 +1,199 @@
+#include "posix/posix_data_files.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "posix/posix_file_steps.h"
+#include "posix/posix_journal_file.h"
+
+namespace vx {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kDirectoryName = "VX-350lab";
+#ifdef _WIN32
+constexpr const char* kDataRoot = "C:\\";
+constexpr char kSeparator = '\\';
+#else
+constexpr char kSeparator = '/';
+#endif
+constexpr int kTempAttempts = 100;
+constexpr const char* kTempSuffix = ".tmp";
+
+#ifndef _WIN32
+std::string home_directory() {
+    const char* home = std::getenv("HOME");
+    if (home && *home) return home;
+    const passwd* user = getpwuid(getuid());
+    return user ? user->pw_dir : ".";
+}
+#endif
+
+// Hidden, and not a .csv, so the open dialog never offers it.
+int open_temporary(const std::string& dir, const std::string& name, std::string& tempPath) {
+    for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
+        tempPath = dir + kSeparator + "." + name + "." + std::to_string(getpid()) + "-" + std::to_string(attempt) +
+                   kTempSuffix;
+        const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+enum class Placing { Replacing, WithoutReplacing };
+
+// Into place; without replacing, a name taken since it was checked keeps its file.
+int place(const std::string& from, const std::string& to, Placing placing) {
+    if (placing == Placing::Replacing) return ::rename(from.c_str(), to.c_str());
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return -1;
+    // A file system without that rename: a hard link refuses a taken name too.
+    if (::link(from.c_str(), to.c_str()) != 0) return -1;
+    ::unlink(from.c_str());
+    return 0;
+}
+
+// Written to a temporary file beside it and renamed into place, so that it
+// is either complete or absent.
+WriteResult write_through_temporary(const std::string& path, std::string_view bytes, Placing placing,
+                                    std::string& error) {
+    const std::string dir = directory_of(path);
+    const std::string name = path.substr(path.rfind(kSeparator) + 1);
+
+    std::string tempPath;
+    const int fd = open_temporary(dir, name, tempPath);
+    if (fd < 0) {
+        error = system_reason("Cannot create a temporary file", errno);
+        return WriteResult::Failed;
+    }
+    const char* failedStep = nullptr;
+    if (!hold_alone(fd)) failedStep = "Cannot lock the temporary file";
+    else if (!write_all(fd, bytes)) failedStep = "Cannot write the file";
+    else if (::fsync(fd) != 0) failedStep = "Cannot flush the file to disk";
+    int reason = errno;
+    if (::close(fd) != 0 && !failedStep) {
+        failedStep = "Cannot close the file";
+        reason = errno;
+    }
+    if (!failedStep && place(tempPath, path, placing) != 0) {
+        failedStep = "Cannot rename the file into place";
+        reason = errno;
+    }
+    if (failedStep) {
+        ::unlink(tempPath.c_str());
+        if (reason == EEXIST) return WriteResult::NameTaken;
+        error = system_reason(failedStep, reason);
+        return WriteResult::Failed;
+    }
+    if (!sync_directory(dir)) {
+        error = system_reason("The file is in place, but the directory could not be synced", errno);
+        return WriteResult::Failed;
+    }
+    return WriteResult::Written;
+}
+
+}  // namespace
+
+std::string PosixDataFiles::dataDirectory() {
+    if (!directory_.empty()) return directory_;
+#ifdef _WIN32
+    return join(kDataRoot, kDirectoryName);
+#else
+    return join(home_directory(), kDirectoryName);
+#endif
+}
+
+std::string PosixDataFiles::join(const std::string& dir, const std::string& name) {
+    if (!dir.empty() && dir.back() == kSeparator) return dir + name;
+    return dir + kSeparator + name;
+}
+
+bool PosixDataFiles::exists(const std::string& path) {
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+bool PosixDataFiles::makeDirectory(const std::string& dir, std::string& error) {
+    if (::mkdir(dir.c_str(), 0777) == 0) return true;
+    int reason = errno;
+    struct stat info;
+    if (reason == EEXIST) {
+        if (::stat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return true;
+        reason = ENOTDIR;
+    }
+    error = std::strerror(reason);
+    return false;
+}
+
+WriteResult PosixDataFiles::writeWhole(const std::string& path, std::string_view bytes, std::string& error) {
+    return write_through_temporary(path, bytes, Placing::WithoutReplacing, error);
+}
+
+bool PosixDataFiles::replaceWhole(const std::string& path, std::string_view bytes, std::string& error) {
+    return write_through_temporary(path, bytes, Placing::Replacing, error) == WriteResult::Written;
+}
+
+bool PosixDataFiles::readWhole(const std::string& path, std::string& bytes, std::string& error) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = system_reason("Cannot open the file", errno);
+        return false;
+    }
+    bytes.clear();
+    char buffer[65536];
+    ssize_t got = 0;
+    while ((got = ::read(fd, buffer, sizeof buffer)) != 0) {
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) break;
+        bytes.append(buffer, static_cast<size_t>(got));
+    }
+    const int reason = errno;
+    ::close(fd);
+    if (got < 0) error = system_reason("Cannot read the file", reason);
+    return got == 0;
+}
+
+std::vector<std::string> PosixDataFiles::namesEndingIn(const std::string& dir, std::string_view suffix) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(dir, ec)) {
+        std::string name = entry.path().filename().string();
+        if (name.size() > suffix.size() && name.ends_with(suffix) && entry.is_regular_file(ec))
+            names.push_back(std::move(name));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::unique_ptr<JournalFile> PosixDataFiles::createJournal(const std::string& path, std::string_view header,
+                                                           WriteResult& result, std::string& error) {
+    return create_posix_journal(path, header, result, error);
+}
+
+std::unique_ptr<JournalFile> PosixDataFiles::takeOverJournal(const std::string& path) {
+    return take_over_posix_journal(path);
+}
+
+void PosixDataFiles::removeLeftoverTemporaries(const std::string& dir) {
+    for (const std::string& name : namesEndingIn(dir, kTempSuffix)) {
+        if (name.front() != '.') continue;
+        // A write still going on in another monitor holds its temporary file.
+        const std::string path = join(dir, name);
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        if (hold_alone(fd)) ::unlink(path.c_str());
+        ::close(fd);
+    }
+}
+
+}  // namespace vx

@@ -1,0 +1,34 @@
+#pragma once
+// The console on standard error and standard output. Errors and notes are
+// lines on standard error, after the program's name. The status goes to
+// standard output: on a terminal one line rewritten in place, elsewhere a
+// plain line every few seconds.
+#include <chrono>
+#include <string>
+
+#include "console/console.h"
+
+namespace vx {
+
+class TerminalConsole : public Console {
+public:
+    TerminalConsole(std::string programName, bool quiet);
+    ~TerminalConsole() override;
+
+    void error(std::string_view line) override;
+    void note(std::string_view line) override;
+    void status(std::string_view line) override;
+
+private:
+    void say(std::string_view line);
+    void clearStatus();
+
+    using Clock = std::chrono::steady_clock;
+    std::string programName_;
+    bool quiet_;
+    bool terminal_;
+    bool statusShown_ = false;
+    Clock::time_point lastStatus_{};
+};
+
+}  // namespace vx

@@ -1,0 +1,106 @@
+#include "window/monitor_command_line.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+namespace vx {
+namespace {
+
+// Qt's own options; Qt takes them after one dash or two.
+constexpr std::string_view kQtOptionsWithValue[] = {
+    "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "geometry", "qwindowicon", "icon",
+    "qwindowtitle", "title", "session", "display", "name", "visual", "style", "stylesheet"};
+constexpr std::string_view kQtSwitches[] = {"reverse", "widgetcount", "nograb", "dograb", "sync", "testability"};
+// Those Qt also takes as -NAME=VALUE.
+constexpr std::string_view kQtOptionsWithEquals[] = {"style", "stylesheet", "qmljsdebugger"};
+// Qt platforms that draw without a display.
+constexpr std::string_view kPlatformsWithoutDisplay[] = {"offscreen", "minimal", "minimalegl", "vnc",
+                                                         "eglfs", "linuxfb", "vkkhrdisplay"};
+
+template <size_t N>
+bool listed(const std::string_view (&names)[N], std::string_view name) {
+    for (std::string_view listedName : names)
+        if (name == listedName) return true;
+    return false;
+}
+
+// A platform, or a list of them to try in turn such as "wayland;xcb", with
+// arguments after a colon: one of them needs no display.
+bool platform_needs_no_display(std::string_view platforms) {
+    while (!platforms.empty()) {
+        const auto semicolon = platforms.find(';');
+        const std::string_view entry = platforms.substr(0, semicolon);
+        if (listed(kPlatformsWithoutDisplay, entry.substr(0, entry.find(':')))) return true;
+        if (semicolon == std::string_view::npos) break;
+        platforms.remove_prefix(semicolon + 1);
+    }
+    return false;
+}
+
+MonitorCommandLine wrong(std::string error) { return {MonitorStart::WrongUsage, std::move(error)}; }
+
+}  // namespace
+
+MonitorCommandLine read_monitor_command_line(const std::vector<std::string>& args,
+                                             const DisplayEnvironment& environment) {
+    std::string platform = environment.platform;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        if (arg == "--help") return {MonitorStart::Help, ""};
+        if (arg == "--version") return {MonitorStart::Version, ""};
+        std::string_view name = arg;
+        if (name.starts_with("--")) name.remove_prefix(1);
+        if (!name.starts_with("-") || name.size() < 2) return wrong("unexpected argument '" + args[i] + "'");
+        name.remove_prefix(1);
+        if (listed(kQtSwitches, name)) continue;
+        const auto equals = name.find('=');
+        if (equals != std::string_view::npos && listed(kQtOptionsWithEquals, name.substr(0, equals))) continue;
+        if (!listed(kQtOptionsWithValue, name)) return wrong("unknown option '" + args[i] + "'");
+        if (i + 1 >= args.size()) return wrong("option '" + args[i] + "' needs a value");
+        if (name == "platform") platform = args[i + 1];
+        ++i;
+    }
+    if (!environment.x11 && !environment.wayland && !platform_needs_no_display(platform))
+        return {MonitorStart::NoDisplay,
+                "no display: neither DISPLAY nor WAYLAND_DISPLAY is set; to record without a window, "
+                "use vx350-record (see vx350-record --help)"};
+    return {MonitorStart::Window, ""};
+}
+
+std::string monitor_usage() {
+    return "usage: vx350-monitor [--help] [--version] [Qt options]\n"
+           "The window of the VX-350 teslameter: shows the meter's display and keys, records readings into\n"
+           "CSV files and judges captured readings OK or NG. The meter's port is VX350_PORT when set, else\n"
+           "the USB bridge 10C4:EA60.\n\n"
+           "  --help              print this text and exit\n"
+           "  --version           print the version and exit\n\n"
+           "Qt's own options are passed on, such as -platform NAME, -display NAME, -style NAME,\n"
+           "-geometry WxH+X+Y and -reverse.\n"
+           "Without a display, vx350-record records without a window.\n";
+}
+
+std::string monitor_version() { return "vx350-monitor " VX_VERSION "\n"; }
+
+std::optional<int> answer_without_window(int argc, char** argv) {
+    auto is_set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    const DisplayEnvironment environment{is_set("DISPLAY"), is_set("WAYLAND_DISPLAY"), platform ? platform : ""};
+    const MonitorCommandLine line =
+        read_monitor_command_line(std::vector<std::string>(argv + 1, argv + argc), environment);
+    switch (line.start) {
+    case MonitorStart::Window: return std::nullopt;
+    case MonitorStart::Help: return std::fputs(monitor_usage().c_str(), stdout) < 0;
+    case MonitorStart::Version: return std::fputs(monitor_version().c_str(), stdout) < 0;
+    case MonitorStart::WrongUsage:
+        std::fprintf(stderr, "vx350-monitor: %s\n%s", line.error.c_str(), monitor_usage().c_str());
+        return 2;
+    case MonitorStart::NoDisplay: std::fprintf(stderr, "vx350-monitor: %s\n", line.error.c_str()); return 1;
+    }
+    return 1;
+}
+
+}  // namespace vx
