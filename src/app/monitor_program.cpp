@@ -4,18 +4,19 @@
 #include <QWidget>
 #include <memory>
 
-#include "posix/local_clock.h"
-#include "session/meter_port_finder.h"
 #include "desktop/desktop_launcher.h"
 #include "desktop/image_files.h"
-#include "desktop/orderly_end.h"
 #include "desktop/monitor_ui.h"
+#include "desktop/orderly_end.h"
+#include "posix/local_clock.h"
+#include "posix/port_open_report.h"
 #include "posix/sysfs_port_list.h"
 #include "posix/system_time_zone.h"
 #include "posix/system_trend_clock.h"
-#include "posix/port_open_report.h"
+#include "session/meter_port_finder.h"
 #include "session/session.h"
-#include "window/window_settings.h"
+#include "window/window_presenter.h"
+#include "window/window_run.h"
 
 namespace vx {
 
@@ -25,10 +26,10 @@ int run_monitor_program(SerialPort& port, DataFiles& files) {
     MonitorUi ui(standard_image_folders(), files, trendClock, zone);
     LocalClock clock;
     DesktopLauncher launcher;
-    WindowRunSettings settings(ui);
     // Large: a file's samples live in it.
-    auto session =
-        std::make_unique<Session>(SessionServices{ui, port, clock, files, launcher, settings, &ui.observer()});
+    auto session = std::make_unique<Session>(SessionServices{port, clock, files});
+    WindowPresenter presenter(*session, ui, files, launcher);
+    session->addObserver(ui.observer());
     MeterPortFinder finder([] { return sysfs_listed_ports(); });
     OrderlyEnd orderlyEnd([&ui] {
         QWidget* window = ui.window();
@@ -36,7 +37,7 @@ int run_monitor_program(SerialPort& port, DataFiles& files) {
         return window != nullptr;
     });
 
-    const int status = run_window(*session, ui, finder);
+    const int status = run_window(*session, presenter, ui, finder);
     if (!session->linkLoss().empty())
         std::fprintf(stderr, "vx350-monitor: the link to the meter was lost: %s\n", session->linkLoss().c_str());
     if (session->portOpening() == PortOpening::Failed)

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "console/headless_ui.h"
 #include "posix/local_clock.h"
+#include "posix/port_open_report.h"
 #include "session/meter_port_finder.h"
 #include "posix/data_directory.h"
 #include "posix/terminal_console.h"
@@ -17,16 +17,6 @@ namespace vx {
 namespace {
 
 constexpr int kTickMs = 100;
-
-// The recorder has no Open Data button: it never starts another program.
-class NothingToLaunch : public Launcher {
-public:
-    bool findSpreadsheet(std::string&, std::vector<std::string>&) override { return false; }
-    bool launch(const std::string&, const std::vector<std::string>&, std::string& error) override {
-        error = "the recorder starts no other program";
-        return false;
-    }
-};
 
 // The port named by --port.
 class NamedPort : public PortFinder {
@@ -62,12 +52,16 @@ int run_record_program(const RecordOptions& options, SerialPort& port) {
         console.error("cannot write the data files into " + files.dataDirectory() + ": " + error);
         return kExitError;
     }
-    HeadlessUi ui([&console](std::string_view line) { console.error(line); });
     LocalClock clock;
-    NothingToLaunch launcher;
     const auto finder = port_finder(options);
-    Recorder recorder(options, {ui, port, clock, files, launcher, *finder, console});
-    if (!recorder.start()) return recorder.exitStatus();
+    Recorder recorder(options, {port, clock, files, *finder, console});
+    if (!recorder.start()) {
+        const Session& session = recorder.session();
+        if (session.portOpening() == PortOpening::Failed)
+            report_open_failure(session.device(), port.errorText(),
+                                [&console](const std::string& line) { console.error(line); });
+        return recorder.exitStatus();
+    }
     return run_record_loop(recorder, wakeups);
 }
 

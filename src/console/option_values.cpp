@@ -3,11 +3,11 @@
 #include <charconv>
 #include <cmath>
 
+#include "record/record_cycle.h"
+
 namespace vx {
 namespace {
 
-constexpr double kShortestCycle = 0.1;
-constexpr double kLongestCycle = 60.0;
 // Beyond any run anyone waits for, and far inside what milliseconds hold.
 constexpr double kLongestDurationSeconds = 1e9;
 
@@ -46,10 +46,11 @@ std::optional<Decimal> read_decimal(std::string_view text) {
 
 std::optional<float> read_cycle(std::string_view text) {
     const auto d = read_decimal(text);
-    if (!d || d->decimals > 1 || d->value < kShortestCycle || d->value > kLongestCycle) return std::nullopt;
-    // As the window's field holds a cycle cut to tenths.
-    const long tenths = std::lround(d->value * 10.0);
-    return static_cast<float>(static_cast<double>(tenths) / 10.0);
+    if (!d || d->decimals > 1) return std::nullopt;
+    // Compared as the window's field holds a cycle: in single precision.
+    const auto seconds = static_cast<float>(d->value);
+    if (seconds < kShortestCycle || seconds > kLongestCycle) return std::nullopt;
+    return cut_to_tenths(seconds);
 }
 
 std::optional<int64_t> read_duration(std::string_view text) {

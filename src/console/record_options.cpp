@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <string_view>
 
-#include "judge/limits.h"
 #include "meter/measure_mode.h"
 #include "console/option_values.h"
 
@@ -34,6 +33,16 @@ bool set_path(RecordOptions& o, std::string_view path) {
     return !path.empty();
 }
 
+bool set_trigger_only(RecordOptions& o, std::string_view) {
+    o.run.triggerOnly = true;
+    return true;
+}
+
+bool set_by_polarity(RecordOptions& o, std::string_view) {
+    o.judgment.byPolarity = true;
+    return true;
+}
+
 bool take_cycle(RecordOptions& o, std::string_view text) {
     const auto cycle = read_cycle(text);
     if (cycle) o.run.cycleSeconds = *cycle;
@@ -43,9 +52,9 @@ bool take_cycle(RecordOptions& o, std::string_view text) {
 bool take_judge(RecordOptions& o, std::string_view text) {
     const auto limits = read_limits(text);
     if (!limits || limits->minimum.decimals > 2 || limits->maximum.decimals > 2) return false;
-    o.run.judge = true;
-    o.run.minimum = static_cast<float>(limits->minimum.value);
-    o.run.maximum = static_cast<float>(limits->maximum.value);
+    o.judgment.on = true;
+    o.judgment.minimum = static_cast<float>(limits->minimum.value);
+    o.judgment.maximum = static_cast<float>(limits->maximum.value);
     o.limitDecimals = std::max(limits->minimum.decimals, limits->maximum.decimals);
     return true;
 }
@@ -67,11 +76,11 @@ constexpr Option kOptions[] = {
      set_path<&RecordOptions::directory>},
     {"--cycle", "SECONDS", "seconds from 0.1 to 60 in tenths",
      "a sample every SECONDS, 0.1 to 60 in tenths (default: 1.0)", take_cycle},
-    {"--trigger-only", nullptr, nullptr, "no periodic samples: captures only", set<&RecordOptions::triggerOnly>},
+    {"--trigger-only", nullptr, nullptr, "no periodic samples: captures only", set_trigger_only},
     {"--judge", "MIN:MAX", "limits MIN:MAX in mT such as 10:50, with at most two decimals",
      "judge the readings OK or NG against MIN and MAX in mT, both inclusive", take_judge},
     {"--polarity", nullptr, nullptr, "judge the signed value, not the magnitude (DC only)",
-     set<&RecordOptions::byPolarity>},
+     set_by_polarity},
     {"--duration", "TIME", "a time above 0 such as 90, 90s, 5m or 2h", "stop after TIME: 90, 90s, 5m, 2h",
      take_duration},
     {"--samples", "N", "a whole number, 1 or more", "stop after N samples", take_samples},
@@ -95,8 +104,8 @@ std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"
 
 std::string limits_text(const RecordOptions& o) {
     char text[64];
-    std::snprintf(text, sizeof text, "'%.*f:%.*f'", o.limitDecimals, static_cast<double>(o.run.minimum),
-                  o.limitDecimals, static_cast<double>(o.run.maximum));
+    std::snprintf(text, sizeof text, "'%.*f:%.*f'", o.limitDecimals, static_cast<double>(o.judgment.minimum),
+                  o.limitDecimals, static_cast<double>(o.judgment.maximum));
     return text;
 }
 
@@ -109,20 +118,30 @@ std::string range_text(const LimitRange& range) {
 
 // What one option says only together with the others.
 std::string check_together(const RecordOptions& o, bool cycleGiven) {
-    if (o.triggerOnly && cycleGiven) return "--cycle: a trigger-only run takes no periodic samples";
-    if (o.byPolarity && !o.run.judge) return "--polarity: judges against the limits of --judge, which is missing";
-    if (!o.run.judge) return "";
-    if (o.run.minimum > o.run.maximum) return "--judge: MIN must not be above MAX, got " + limits_text(o);
+    const JudgmentSettings& j = o.judgment;
+    if (o.run.triggerOnly && cycleGiven) return "--cycle: a trigger-only run takes no periodic samples";
+    if (j.byPolarity && !j.on) return "--polarity: judges against the limits of --judge, which is missing";
+    if (!j.on) return "";
+    if (j.minimum > j.maximum) return "--judge: MIN must not be above MAX, got " + limits_text(o);
     // The widest range, DC x1's; the mode narrows it once the meter tells it.
-    const LimitRange widest = limit_range(MODE_DC_X1, o.byPolarity);
-    if (o.run.minimum >= widest.minimum && o.run.maximum <= widest.maximum) return "";
+    const LimitRange widest = limit_range(MODE_DC_X1, j.byPolarity);
+    if (j.minimum >= widest.minimum && j.maximum <= widest.maximum) return "";
     char text[160];
     const int length =
         std::snprintf(text, sizeof text, "--judge: limits from %g to %g mT", widest.minimum, widest.maximum);
-    if (!o.byPolarity)
+    if (!j.byPolarity)
         std::snprintf(text + length, sizeof text - length, ", or from %g with --polarity",
                       limit_range(MODE_DC_X1, true).minimum);
     return text + (", got " + limits_text(o));
+}
+
+// The range the limits will have in the mode: its own, or, where a mode
+// keeps everything, the one the session holds once the polarity is chosen.
+LimitRange range_in_mode(const JudgmentSettings& j, uint8_t mode, Judgment held) {
+    if (mode_rules(mode).limitRule != LimitRule::KeepsEverything) return limit_range(mode, j.byPolarity);
+    if (j.byPolarity && !held.byPolarity) judge_signed_values(held, mode);
+    if (!j.byPolarity && held.byPolarity) judge_magnitudes(held, mode);
+    return held.range;
 }
 
 }  // namespace
@@ -164,11 +183,13 @@ OptionsRead read_record_options(const std::vector<std::string>& args, RecordOpti
     return error.empty() ? OptionsRead::Fine : OptionsRead::BadValue;
 }
 
-std::string check_options_for_mode(const RecordOptions& o, uint8_t mode) {
-    if (o.byPolarity && is_ac_mode(mode)) return "--polarity: judges DC only, and the meter measures AC";
-    if (!o.run.judge) return "";
-    const LimitRange range = limit_range(mode, o.byPolarity);
-    if (o.run.minimum < range.minimum || o.run.maximum > range.maximum || o.limitDecimals > range.digits)
+std::string check_options_for_mode(const RecordOptions& o, uint8_t mode, const Judgment& held) {
+    const JudgmentSettings& j = o.judgment;
+    if (j.byPolarity && mode_rules(mode).limitRule == LimitRule::ForcesMagnitude)
+        return "--polarity: judges DC only, and the meter measures AC";
+    if (!j.on) return "";
+    const LimitRange range = range_in_mode(j, mode, held);
+    if (j.minimum < range.minimum || j.maximum > range.maximum || o.limitDecimals > range.digits)
         return "--judge: in " + std::string(mode_name(mode)) + " the limits go " + range_text(range) + ", got " +
                limits_text(o);
     return "";

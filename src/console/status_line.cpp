@@ -15,28 +15,31 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
-// The pole a DC reading shows, as the window's N and S indicators do.
-const char* pole(const Session& session) {
-    if (is_ac_mode(session.meter.mode)) return "";
-    if (session.readings.latest > 0) return "N ";
-    if (session.readings.latest < 0) return "S ";
-    return "";
-}
+const char* pole_text(Pole pole) { return pole == Pole::N ? "N " : pole == Pole::S ? "S " : ""; }
 
 }  // namespace
 
-std::string status_line(const Session& session, const StatusFigures& figures) {
+std::string status_line(const StatusFigures& figures) {
     // "-----" and "Err3" are shown as they are, without a unit.
     const std::string_view reading = trimmed(figures.reading);
     std::string line = reading.empty() ? "no reading" : std::string(reading);
-    if (!reading.empty() && reading.front() >= '0' && reading.front() <= '9') line = pole(session) + line + " mT";
+    if (!reading.empty() && reading.front() >= '0' && reading.front() <= '9')
+        line = pole_text(figures.pole) + line + " mT";
     line += " | ";
-    line += mode_name(session.meter.mode);
-    if (session.meter.hold) line += " HOLD";
+    line += mode_name(figures.mode);
+    if (figures.hold) line += " HOLD";
     char rate[32];
     std::snprintf(rate, sizeof rate, "%.1f", figures.framesPerSecond);
-    return line + " | " + std::to_string(figures.samples) + " samples | " + session.run.fileName + " | " + rate +
-           " frames/s | " + std::to_string(session.link.frames.badCheck) + " bad check bytes";
+    return line + " | " + std::to_string(figures.samples) + " samples | " + std::string(figures.fileName) + " | " +
+           rate + " frames/s | " + std::to_string(figures.badCheckFrames) + " bad check bytes";
+}
+
+std::string notice_line(std::string_view title, std::string_view text) {
+    std::string line(title);
+    line += ": ";
+    for (char c : text) line += c == '\n' ? ' ' : c;
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    return line;
 }
 
 double FrameRate::update(int64_t nowMs, uint32_t frames) {

@@ -4,18 +4,26 @@
 #include <string>
 #include <string_view>
 
-#include "session/session.h"
+#include "meter/shown_reading.h"
 
 namespace vx {
 
 struct StatusFigures {
-    std::string_view reading;  // as the window's reading display shows it
-    int64_t samples = 0;       // stored since the recording began, all files together
+    std::string_view reading;  // as the reading display shows it: "123.4", "-----", "Err3", or blank
+    Pole pole = Pole::None;
+    uint8_t mode = MODE_DC_X1;
+    bool hold = false;
+    int64_t samples = 0;  // stored since the recording began, all files together
+    std::string_view fileName;
     double framesPerSecond = 0.0;
+    uint32_t badCheckFrames = 0;
 };
 
 // "N 123.4 mT | DC x1 | 52 samples | R240303-0905-07.csv | 10.0 frames/s | 0 bad check bytes"
-std::string status_line(const Session& session, const StatusFigures& figures);
+std::string status_line(const StatusFigures& figures);
+
+// A notice as one line: "TITLE: TEXT", the text's line breaks as spaces.
+std::string notice_line(std::string_view title, std::string_view text);
 
 // Frames a second, over the last second or more.
 class FrameRate {

@@ -1,24 +1,12 @@
 #pragma once
-#include <cstdint>
-
-#include "judge/trigger_judgment.h"
-#include "judge/verdict.h"
-#include "meter/readings.h"
-#include "window/ui.h"
-#include "record/run_settings.h"
-
+// The trigger: armed by the user or by a trigger-only run, it lets a capture
+// take the reading on display.
 namespace vx {
 
-// TRIGGER pressed: arms or disarms. True when it armed the trigger.
-bool toggle_trigger(TriggerJudgment& trigger, Ui& ui);
-
-struct Capture {
-    int32_t sample;  // what a running recording stores: the reading with its trigger and over-range marks
-    Verdict verdict;
+struct Trigger {
+    bool armed = false;
+    // Armed as it was when a trigger-only run armed it; given back at the run's end.
+    bool armedBeforeRun = false;
 };
-
-// Captures the latest reading, shows it and its verdict.
-Capture capture_reading(TriggerJudgment& trigger, const Readings& readings, uint8_t mode,
-                        const RunSettings& settings, Ui& ui);
 
 }  // namespace vx

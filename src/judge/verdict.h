@@ -3,7 +3,7 @@
 
 namespace vx {
 
-// How a trigger capture was judged; None while judgment is off.
+// How a capture or a sample was judged; None while judgment is off.
 enum class Verdict : uint8_t { None, Ok, Ng };
 
 }  // namespace vx

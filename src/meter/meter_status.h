@@ -15,7 +15,6 @@ struct MeterStatus {
     // flags changes nothing but the error code. 0xFF: none yet.
     uint8_t lastStatusFlags = 0xFF;
     uint8_t mode = MODE_DC_X1;
-    uint8_t modeAtLastStatus = MODE_DC_X1;
     bool hold = false;
     // Loading has ended since power-on: only then are hold, range, mode and
     // automatic power-off taken from the reports.
@@ -23,8 +22,13 @@ struct MeterStatus {
     bool autoOffEnabled = false;
     bool errorReported = false;
     uint8_t errorCode = 0;  // of the error reported; 0 when none
-    // The first report of the meter off since start-up has dimmed the controls.
+    // A report of the meter off has come since start-up.
     bool offReportSeen = false;
 };
+
+// Ready for readings: on, loaded, and in no error.
+inline bool meter_ready(const MeterStatus& meter) {
+    return meter.poweredOn && !meter.loading && meter.readySincePowerOn && !meter.errorReported;
+}
 
 }  // namespace vx

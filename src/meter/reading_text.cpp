@@ -1,6 +1,6 @@
 #include "meter/reading_text.h"
 
-#include "meter/shown_reading.h"
+#include <cstdlib>
 
 namespace vx {
 
@@ -11,5 +11,12 @@ std::string reading_text(int32_t magnitude, uint8_t mode, bool acX1Range) {
     if (!acX1Range) text += std::to_string((magnitude % 100) % 10);
     return text;
 }
+
+std::string shown_text(const ShownReading& reading) {
+    if (reading.overRange) return std::string(kNoValueText);
+    return reading_text(std::abs(reading.counts), reading.mode, reading.acX1Range);
+}
+
+std::string error_text(uint8_t errorCode) { return "Err" + std::to_string(errorCode); }
 
 }  // namespace vx

@@ -1,19 +1,60 @@
 #include "meter/readings.h"
 
-namespace vx {
+#include <cstdlib>
 
-void queue_reading(Readings& readings, int32_t sample, uint8_t mode) {
-    readings.newest = TakenReading{sample, mode, ++readings.readingsTaken};
+namespace vx {
+namespace {
+
+constexpr int32_t kDcRangeLimit = 32700;  // counts, either range
+constexpr int32_t kAcRangeLimit = 15000;  // counts, either range
+constexpr int32_t kAcX1Scale = 10;        // x1 counts are 0.1 mT, kept as 0.01 mT
+
+}  // namespace
+
+void take_reading(Readings& readings, MeterStatus& meter, const ReadingReport& report) {
+    ShownReading& shown = readings.shown;
+    shown.acX1Range = false;
+    const int32_t v = report.value;
+    shown.counts = v;
+    // Judged against the mode the meter was in before this frame told its range.
+    const bool ac = is_ac_mode(meter.mode);
+    const int32_t limit = ac ? kAcRangeLimit : kDcRangeLimit;
+    shown.overRange = v > limit || v < -limit;
+    if (ac) {
+        // AC values are magnitudes.
+        int32_t magnitude = std::abs(v);
+        if (!report.x1Range) {
+            meter.mode = MODE_AC_X10;
+        } else if (!shown.overRange) {
+            meter.mode = MODE_AC_X1;
+            magnitude *= kAcX1Scale;
+            shown.acX1Range = true;
+        }
+        shown.counts = magnitude;
+    }
+    shown.mode = meter.mode;
+    ++readings.inBatch;
+    queue_reading(readings, shown);
+}
+
+bool display_takes_reading(Readings& readings) {
+    if (readings.shown.overRange || readings.displayUpdatesToSkip == 0) return true;
+    --readings.displayUpdatesToSkip;
+    return false;
+}
+
+void queue_reading(Readings& readings, const ShownReading& reading) {
+    readings.lastQueued = TakenReading{reading, ++readings.readingsTaken};
     if (readings.queuedCount == kQueuedReadings) {
         readings.queuedFirst = (readings.queuedFirst + 1) % kQueuedReadings;
         --readings.queuedCount;
     }
-    readings.queued[(readings.queuedFirst + readings.queuedCount) % kQueuedReadings] = readings.newest;
+    readings.queued[(readings.queuedFirst + readings.queuedCount) % kQueuedReadings] = readings.lastQueued;
     ++readings.queuedCount;
 }
 
 TakenReading take_oldest_reading(Readings& readings) {
-    if (readings.queuedCount == 0) return readings.newest;
+    if (readings.queuedCount == 0) return readings.lastQueued;
     const TakenReading oldest = readings.queued[readings.queuedFirst];
     readings.queuedFirst = (readings.queuedFirst + 1) % kQueuedReadings;
     --readings.queuedCount;
@@ -22,7 +63,7 @@ TakenReading take_oldest_reading(Readings& readings) {
 
 TakenReading take_newest_reading(Readings& readings) {
     forget_queued_readings(readings);
-    return readings.newest;
+    return readings.lastQueued;
 }
 
 void keep_latest_batch(Readings& readings) {

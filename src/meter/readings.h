@@ -2,47 +2,52 @@
 // The readings in arrival order and the one on display.
 #include <cstdint>
 
+#include "link/receive_scan.h"
+#include "meter/meter_status.h"
+#include "meter/shown_reading.h"
+
 namespace vx {
 
 // Some six seconds of the meter's readings: far more than a popup-free tick
 // leaves waiting, and a bound when nothing takes them.
 inline constexpr int kQueuedReadings = 64;
+// After MODE the display skips the updates that may still carry the old mode.
+inline constexpr uint8_t kUpdatesSkippedAfterMode = 3;
 
-// A reading as a run stores it: its counts, the measuring mode whose scale
-// they are in, and its number in the order the readings were taken.
+// A reading as a periodic sample takes it, with its number in the order the readings came.
 struct TakenReading {
-    int32_t value = 0;
-    uint8_t mode = 0;
+    ShownReading reading;
     uint32_t number = 0;
 };
 
 struct Readings {
-    // The latest reading in counts: DC as the meter sent it, also over range;
-    // AC as stored (magnitude, x1 range scaled by ten, or the over-range value).
-    int32_t latest = 0;
-    bool overRange = false;
-    // The latest reading was an AC reading of the x1 range, shown with one decimal.
-    bool acX1Range = false;
-    // The measuring mode the latest reading was taken in: the scale of its counts.
-    uint8_t latestMode = 0;
+    // The latest reading, as the display shows it. Its over-range flag also
+    // follows the status reports.
+    ShownReading shown;
     // Readings taken so far: the number of the latest.
     uint32_t readingsTaken = 0;
     // Readings of the latest batch.
     int inBatch = 0;
-    // Readings as periodic samples, oldest first, that no sample has taken
-    // yet; when it is full the oldest goes.
+    // Readings, oldest first, that no periodic sample has taken yet; when it
+    // is full the oldest goes.
     TakenReading queued[kQueuedReadings] = {};
     int queuedFirst = 0;
     int queuedCount = 0;
-    // The newest reading as a periodic sample.
-    TakenReading newest;
-    // Display updates still to skip after MODE: they may carry the old mode.
+    // The last reading queued, also once a sample has taken it.
+    TakenReading lastQueued;
+    // Display updates still to skip after MODE.
     uint8_t displayUpdatesToSkip = 0;
 };
 
-// Numbers the reading and queues it; its counts are in the scale of `mode`.
-void queue_reading(Readings& readings, int32_t sample, uint8_t mode = 0);
-// The oldest reading no sample took yet; the newest again when none came.
+// Takes a reading in the meter's current mode; an AC reading also tells the range.
+void take_reading(Readings& readings, MeterStatus& meter, const ReadingReport& report);
+// The display takes the latest reading after a batch. False while it skips
+// the updates after MODE; over range is shown, and not counted as skipped.
+bool display_takes_reading(Readings& readings);
+
+// Numbers the reading and queues it.
+void queue_reading(Readings& readings, const ShownReading& reading);
+// The oldest reading no sample took yet; the last one again when none came.
 TakenReading take_oldest_reading(Readings& readings);
 // The newest reading; the older ones are passed over.
 TakenReading take_newest_reading(Readings& readings);

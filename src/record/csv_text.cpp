@@ -5,20 +5,17 @@
 #include <cstdlib>
 
 #include "record/record_cycle.h"
+#include "record/sample.h"
 
 namespace vx {
 namespace {
 
-constexpr int32_t kOverRange = 500000;
 // In AC a largest value from 150.00 mT on is shown with one decimal.
 constexpr int32_t kAcOneDecimalFrom = 15000;
 constexpr size_t kBytesPerLine = 40;
 constexpr const char* kRule = "-------------------------------,\n";
 
-bool is_dc(uint8_t mode) { return mode == 0 || mode == 1; }
-
-// Digits of a reading after the point: one in DC x1, two in the other modes.
-int digits_of(uint8_t mode) { return mode == 0 ? 1 : 2; }
+int digits_of(uint8_t mode) { return mode_rules(mode).decimals; }
 
 // Formatted without the locale, so the point stays a point.
 void put_fixed(std::string& out, double value, int digits) {
@@ -64,22 +61,26 @@ void start_time_line(std::string& out, const LocalTime& start) {
     out += ",\n";
 }
 
-void cycle_lines(std::string& out, const RecordingRun& run, const RunSettings& settings) {
-    if (run.triggerOnly) {
+// The file's words are kept as the files have always had them, "Triger" included:
+// stored files and the programs that read them rely on them.
+void cycle_lines(std::string& out, const FileSettings& file, std::span<const int32_t> samples) {
+    const bool triggerOnly = file.run.triggerOnly;
+    if (triggerOnly) {
         out += "Record Cycle:, Disable,\n";
     } else {
         out += "Record Cycle:,";
-        put_fixed(out, settings.cycleSeconds, 1);
+        put_fixed(out, file.run.cycleSeconds, 1);
         out += " [SEC],\n";
     }
     out += "Data Counts:,";
-    put_int(out, run.sampleCount);
+    put_int(out, static_cast<long>(samples.size()));
     out += ",\n";
-    if (run.triggerOnly) {
+    if (triggerOnly) {
         out += "Measured Time:,Random(Triger only),\n";
         return;
     }
-    const long seconds = static_cast<long>(cycle_ticks(settings.cycleSeconds)) * (run.sampleCount - run.triggerSamples) / 10;
+    const long periodic = static_cast<long>(samples.size()) - captures_in(samples);
+    const long seconds = static_cast<long>(cycle_ticks(file.run.cycleSeconds)) * periodic / 10;
     out += "Measured Time:,";
     put_int(out, seconds / 60);
     out += " [Min] ";
@@ -89,10 +90,12 @@ void cycle_lines(std::string& out, const RecordingRun& run, const RunSettings& s
 
 void max_line(std::string& out, uint8_t mode, int32_t largest) {
     const int32_t magnitude = largest < 0 ? -largest : largest;
+    const ModeRules& rules = mode_rules(mode);
     out += "MAX value:,";
-    if (is_dc(mode)) {
-        out += largest > 0 ? " [N]" : largest < 0 ? " [S]" : "  ";
-        put_fixed(out, magnitude / (mode == 0 ? 10.0 : 100.0), digits_of(mode));
+    if (rules.hasPole) {
+        const Pole pole = pole_of(largest, mode);
+        out += pole == Pole::N ? " [N]" : pole == Pole::S ? " [S]" : "  ";
+        put_fixed(out, static_cast<double>(magnitude) / rules.countsPerMillitesla, rules.decimals);
     } else {
         put_fixed(out, magnitude / 100.0, magnitude < kAcOneDecimalFrom ? 2 : 1);
     }
@@ -100,7 +103,8 @@ void max_line(std::string& out, uint8_t mode, int32_t largest) {
 }
 
 void judgment_lines(std::string& out, const FileSettings& file) {
-    if (!file.run.judge) {
+    const Judgment& judgment = file.judgment;
+    if (!judgment.on) {
         out += "Judgment:,disable,\n";
         out += kRule;
         out += kRule;
@@ -109,70 +113,80 @@ void judgment_lines(std::string& out, const FileSettings& file) {
     const int digits = digits_of(file.mode);
     out += "Judgment:,enable,\n";
     out += "Jud.min:,";
-    put_fixed(out, file.run.minimum, digits);
+    put_fixed(out, judgment.minimum, digits);
     out += " [mT],Jud.max:,";
-    put_fixed(out, file.run.maximum, digits);
+    put_fixed(out, judgment.maximum, digits);
     out += " [mT],\n";
-    out += is_dc(file.mode) && file.byPolarity ? "Determine, POL.:, +(N)-(S),\n" : "Determine POL.:, None,\n";
+    out += mode_rules(file.mode).hasPole && judgment.byPolarity ? "Determine, POL.:, +(N)-(S),\n"
+                                                                 : "Determine POL.:, None,\n";
 }
 
-void header(std::string& out, const RecordingRun& run, const FileSettings& file, int32_t largest) {
+void header(std::string& out, const FileSettings& file, const LocalTime& start, std::span<const int32_t> samples) {
     out += "VX-350lab Tesla Meter measured data file,\n";
     out += std::string(45, '*') + ",\n";
-    start_time_line(out, run.fileStart);
+    start_time_line(out, start);
     out += "Unit:,  mT[milli-Tesla],\n";
-    out += file.mode == 0 ? "Mode:, DCx1,\n" : file.mode == 1 ? "Mode:, DCx10,\n" : "Mode:, AC-Auto,\n";
-    cycle_lines(out, run, file.run);
-    max_line(out, file.mode, largest);
+    out += "Mode:, ";
+    out += mode_rules(file.mode).fileName;
+    out += ",\n";
+    cycle_lines(out, file, samples);
+    max_line(out, file.mode, largest_sample(samples));
     judgment_lines(out, file);
     out += std::string(35, '*') + ",\n";
     out += "[No.],[Polarity],[value-mT],[Judgment],[Mark],\n";
 }
 
-void sample_line(std::string& out, int number, int32_t& sample, const FileSettings& file) {
-    const char* mark = "   ";
-    if (sample >= kTriggerMark) {
-        sample -= kTriggerMark;
-        mark = "T ";
-    } else if (sample <= -kTriggerMark) {
-        sample += kTriggerMark;
-        mark = "T ";
-    }
-    const int32_t v = sample;
-    const bool dc = is_dc(file.mode);
-    const char* polarity = !dc ? "  " : v > 0 ? "N " : v < 0 ? "S " : "  ";
-    int32_t shown = v;
-    if ((dc && !file.byPolarity) || !file.run.judge) shown = std::abs(shown);
-    const float x = static_cast<float>(shown) / (file.mode == 0 ? 10.0f : 100.0f);
-    const char* judgment = "   ";
-    if (file.run.judge) judgment = file.run.minimum <= x && x <= file.run.maximum ? "OK " : "NG ";
+const char* verdict_text(Verdict verdict) {
+    return verdict == Verdict::Ok ? "OK " : verdict == Verdict::Ng ? "NG " : "   ";
+}
 
+const char* pole_text(Pole pole) { return pole == Pole::N ? "N " : pole == Pole::S ? "S " : "  "; }
+
+void sample_line(std::string& out, int number, int32_t stored, const FileSettings& file) {
+    const Sample sample = decode_sample(stored);
+    const Judgment& judgment = file.judgment;
+    // Signed only where the sign is judged.
+    const bool signedShown = mode_rules(file.mode).hasPole && judgment.byPolarity && judgment.on;
     out += ' ';
     put_int(out, number);
     out += ", ";
-    out += polarity;
+    out += pole_text(pole_of(sample.overRange ? (sample.negative ? -1 : 1) : sample.counts, file.mode));
     out += ", ";
-    if (v > -kOverRange && v < kOverRange) {
-        put_count(out, shown, digits_of(file.mode));
-        out += " , ";
-    } else {
+    if (sample.overRange) {
         out += "-----, ";
+    } else {
+        put_count(out, signedShown ? sample.counts : std::abs(sample.counts), digits_of(file.mode));
+        out += " , ";
     }
-    out += judgment;
+    out += verdict_text(judge_value(sample.counts, sample.overRange, file.mode, judgment));
     out += ", ";
-    out += mark;
+    out += sample.captured ? "T " : "   ";
     out += ",\n";
 }
 
 }  // namespace
 
-bool same_file_mode(uint8_t a, uint8_t b) { return a == b || (!is_dc(a) && !is_dc(b)); }
+int captures_in(std::span<const int32_t> samples) {
+    int captures = 0;
+    for (int32_t stored : samples) captures += decode_sample(stored).captured ? 1 : 0;
+    return captures;
+}
 
-std::string data_file_text(RecordingRun& run, int32_t largest) {
+int32_t largest_sample(std::span<const int32_t> samples) {
+    int32_t largest = 0;
+    for (int32_t stored : samples) {
+        const Sample sample = decode_sample(stored);
+        if (!sample.overRange && std::abs(largest) < std::abs(sample.counts)) largest = sample.counts;
+    }
+    return largest;
+}
+
+std::string data_file_text(const FileSettings& file, const LocalTime& start, std::span<const int32_t> samples) {
     std::string out;
-    out.reserve((run.sampleCount + 14) * kBytesPerLine);
-    header(out, run, run.file, largest);
-    for (int i = 0; i < run.sampleCount; ++i) sample_line(out, i + 1, run.samples[i], run.file);
+    out.reserve((samples.size() + 14) * kBytesPerLine);
+    header(out, file, start, samples);
+    int number = 0;
+    for (int32_t stored : samples) sample_line(out, ++number, stored, file);
     return out;
 }
 

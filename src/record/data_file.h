@@ -1,10 +1,7 @@
 #pragma once
-#include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "record/data_files.h"
-#include "window/ui.h"
 #include "record/recording_state.h"
 
 namespace vx {
@@ -19,16 +16,16 @@ struct SaveOptions {
     bool sameBytesAreThisFile = false;
 };
 
+struct SaveOutcome {
+    SaveResult result = SaveResult::Failed;
+    std::string path;     // of the file written, or of the one that could not be
+    std::string problem;  // the "File error" text of a failed write; empty otherwise
+};
+
+inline constexpr const char* kFileErrorTitle = "File error";
+
 // Writes the run's current file into the data directory, never over another
-// file: a taken name moves on to the next "_N", and the run's file name with
-// it. A failure is shown in a notice. No tick runs during the write.
-SaveResult save_data_file(RecordingRun& run, DataFiles& files, Ui& ui, const SaveOptions& options = {});
-
-// The "File error" notice: the program goes on while it shows.
-void show_file_error(Ui& ui, std::string_view message);
-
-// The sample of largest magnitude with its trigger mark taken off; over-range
-// samples take no part. Starts from `largest` and returns the new largest.
-int32_t larger_sample(int32_t largest, int32_t sample);
+// file: a taken name moves on to the next "_N", and the run's file name with it.
+SaveOutcome save_data_file(RecordingRun& run, DataFiles& files, const SaveOptions& options = {});
 
 }  // namespace vx

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "judge/judgment.h"
 #include "record/run_settings.h"
 
 namespace vx {
@@ -8,8 +9,8 @@ namespace vx {
 // What a file shows besides its samples, taken when its first sample is stored.
 struct FileSettings {
     RunSettings run;
-    uint8_t mode = 0;         // the meter's measuring mode of the samples
-    bool byPolarity = false;  // judgment of the signed value
+    uint8_t mode = 0;  // the meter's measuring mode of the samples
+    Judgment judgment;
 };
 
 }  // namespace vx

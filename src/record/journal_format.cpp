@@ -147,8 +147,12 @@ std::string read_header_fields(std::string_view text, RecordingRun& run) {
     std::memcpy(run.fileName, name->data(), name->size());
     run.fileName[name->size()] = '\0';
     run.fileStart = *start;
-    run.triggerOnly = *triggerOnly;
-    run.file = FileSettings{RunSettings{*cycle, *judge, *minimum, *maximum}, static_cast<uint8_t>(*mode), *byPolarity};
+    run.file = FileSettings{RunSettings{*cycle, *triggerOnly}, static_cast<uint8_t>(*mode), Judgment{}};
+    run.file.judgment.on = *judge;
+    run.file.judgment.byPolarity = *byPolarity;
+    run.file.judgment.minimum = *minimum;
+    run.file.judgment.maximum = *maximum;
+    run.settings = run.file.run;
     return {};
 }
 
@@ -222,17 +226,17 @@ std::string journal_header(const RecordingRun& run) {
     put_field(line, "mode");
     put_number(line, run.file.mode, 1);
     put_field(line, "trigger-only");
-    put_number(line, run.triggerOnly, 1);
+    put_number(line, run.file.run.triggerOnly, 1);
     put_field(line, "cycle");
     put_float(line, run.file.run.cycleSeconds);
     put_field(line, "judge");
-    put_number(line, run.file.run.judge, 1);
+    put_number(line, run.file.judgment.on, 1);
     put_field(line, "min");
-    put_float(line, run.file.run.minimum);
+    put_float(line, run.file.judgment.minimum);
     put_field(line, "max");
-    put_float(line, run.file.run.maximum);
+    put_float(line, run.file.judgment.maximum);
     put_field(line, "polarity");
-    put_number(line, run.file.byPolarity, 1);
+    put_number(line, run.file.judgment.byPolarity, 1);
     char check[8];
     put_hex(check, crc32(line), 8);
     line += kCheckKey;
@@ -262,10 +266,6 @@ JournalReading read_journal(std::string_view bytes, RecordingRun& run) {
                                                             : read_header(bytes.substr(0, lineEnd), run);
     if (!reading.headerFault.empty()) return reading;
     reading.unreadBytes = bytes.size() - read_records(bytes, lineEnd + 1, run);
-    run.triggerSamples = 0;
-    if (!run.triggerOnly)
-        for (int i = 0; i < run.sampleCount; ++i)
-            if (run.samples[i] >= kTriggerMark || run.samples[i] <= -kTriggerMark) ++run.triggerSamples;
     return reading;
 }
 

@@ -17,6 +17,7 @@ constexpr const char* kNotRecoveredTitle = "Journal not recovered";
 struct Outcome {
     std::vector<std::string> saved;     // a line per data file saved from a journal
     std::vector<std::string> notSaved;  // a line per journal that was not
+    std::vector<std::string> fileErrors;
 };
 
 std::string lines(const std::vector<std::string>& each) {
@@ -31,7 +32,7 @@ std::string unread_text(std::size_t bytes) {
     return "the last " + std::to_string(bytes) + " bytes of its journal could not be read";
 }
 
-void recover(JournalFile& journal, RecordingRun& run, DataFiles& files, Ui& ui, Outcome& outcome) {
+void recover(JournalFile& journal, RecordingRun& run, DataFiles& files, Outcome& outcome) {
     std::string bytes, error;
     if (!files.readWhole(journal.path(), bytes, error)) {
         outcome.notSaved.push_back("The journal " + journal.path() + " could not be read: " + error + ".");
@@ -46,8 +47,11 @@ void recover(JournalFile& journal, RecordingRun& run, DataFiles& files, Ui& ui, 
     options.keptNote = "Its samples are kept in the journal " + journal.path() + ".";
     options.sameBytesAreThisFile = true;
     SaveResult result = SaveResult::AlreadyThere;
-    if (run.sampleCount > 0) result = save_data_file(run, files, ui, options);
-    else if (reading.unreadBytes > 0)
+    if (run.sampleCount > 0) {
+        const SaveOutcome saved = save_data_file(run, files, options);
+        result = saved.result;
+        if (result == SaveResult::Failed) outcome.fileErrors.push_back(saved.problem);
+    } else if (reading.unreadBytes > 0)
         outcome.notSaved.push_back("The journal " + journal.path() + " held no whole sample; " +
                                    unread_text(reading.unreadBytes) + ".");
     if (result == SaveResult::Failed) return;
@@ -61,7 +65,7 @@ void recover(JournalFile& journal, RecordingRun& run, DataFiles& files, Ui& ui, 
 
 }  // namespace
 
-void recover_left_runs(DataFiles& files, Ui& ui) {
+RecoveryReport recover_left_runs(DataFiles& files) {
     const std::string dir = files.dataDirectory();
     files.removeLeftoverTemporaries(dir);
     // On the heap: a file's samples live in it.
@@ -69,7 +73,7 @@ void recover_left_runs(DataFiles& files, Ui& ui) {
     Outcome outcome;
     for (const std::string& name : files.namesEndingIn(dir, kJournalSuffix)) {
         // Null while another monitor still records into it.
-        if (auto journal = files.takeOverJournal(files.join(dir, name))) recover(*journal, *run, files, ui, outcome);
+        if (auto journal = files.takeOverJournal(files.join(dir, name))) recover(*journal, *run, files, outcome);
     }
     if (!outcome.saved.empty()) {
         const bool one = outcome.saved.size() == 1;
@@ -77,10 +81,10 @@ void recover_left_runs(DataFiles& files, Ui& ui) {
                                            : "Recordings that did not end were saved from their journals") +
                            " in " + dir + ":\n" + lines(outcome.saved);
         if (!outcome.notSaved.empty()) text += "\n" + lines(outcome.notSaved);
-        ui.showMessage(kRecoveredTitle, text);
-    } else if (!outcome.notSaved.empty()) {
-        ui.showMessage(kNotRecoveredTitle, lines(outcome.notSaved));
+        return {kRecoveredTitle, text, outcome.fileErrors};
     }
+    if (!outcome.notSaved.empty()) return {kNotRecoveredTitle, lines(outcome.notSaved), outcome.fileErrors};
+    return {{}, {}, outcome.fileErrors};
 }
 
 }  // namespace vx

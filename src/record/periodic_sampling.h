@@ -6,6 +6,6 @@ namespace vx {
 
 // Counts a tick of a periodic run; true when a sample is due, and then the
 // reading it takes.
-bool periodic_sample_due(RecordingRun& run, Readings& readings, TakenReading& reading);
+bool periodic_sample_due(RecordingRun& run, Readings& readings, TakenReading& taken);
 
 }  // namespace vx

@@ -6,9 +6,9 @@ namespace vx {
 
 int cycle_ticks(float seconds) { return static_cast<int>(std::lround(seconds * 10.0)); }
 
-double cut_to_tenths(float seconds) {
+float cut_to_tenths(float seconds) {
     const auto tenths = static_cast<int>((seconds + 0.00001) * 10);
-    return tenths / 10.0;
+    return static_cast<float>(tenths / 10.0);
 }
 
 }  // namespace vx

@@ -8,21 +8,15 @@
 namespace vx {
 
 inline constexpr int kFileSamples = 12000;  // samples per data file
-// Added to the magnitude of a sample that a trigger capture stored.
-inline constexpr int32_t kTriggerMark = 1000000;
 
 struct RecordingRun {
     bool running = false;
-    // "Trig Only" chosen: captures only, no periodic samples.
-    bool triggerOnly = false;
+    RunSettings settings;          // of the run, from its start
     int32_t cycleTicks = 0;        // 0.1 s ticks per periodic sample
     uint16_t ticksSinceSample = 0;
-    // Samples of the current file: readings with their trigger and over-range marks.
+    // Samples of the current file, each as encode_sample keeps it.
     int32_t samples[kFileSamples + 10] = {};
     uint16_t sampleCount = 0;
-    // Trigger samples in the current file of a periodic run; they take no
-    // part in the measured time. Re-arming the trigger does not reset them.
-    int32_t triggerSamples = 0;
     // The meter's automatic power-off was switched off for the run.
     bool restoreAutoOff = false;
     LocalTime fileStart;           // when the current file was begun

@@ -2,7 +2,6 @@
 
 #include <string_view>
 
-#include "record/data_file.h"
 #include "record/file_name.h"
 #include "record/journal_format.h"
 
@@ -13,34 +12,31 @@ constexpr uint8_t kTicksPerSync = 10;  // a second
 constexpr int kNameAttempts = 100;
 
 // The run goes on in memory; the data file at its end is the next chance.
-void give_up(RunJournal& journal, const std::string& where, const std::string& reason, Ui& ui) {
+std::string give_up(RunJournal& journal, const std::string& where, const std::string& reason) {
     journal.broken = true;
-    show_file_error(ui, "The journal " + where + " cannot be written.\n" + reason +
-                            "\nThe recording goes on; its samples are kept in memory until its data file is written.");
+    return "The journal " + where + " cannot be written.\n" + reason +
+           "\nThe recording goes on; its samples are kept in memory until its data file is written.";
 }
 
-bool append(RunJournal& journal, std::string_view bytes, Ui& ui) {
-    if (!journal.file || journal.broken) return false;
+std::string append(RunJournal& journal, std::string_view bytes, bool& appended) {
+    appended = false;
+    if (!journal.file || journal.broken) return {};
     std::string error;
-    if (!journal.file->append(bytes, error)) {
-        give_up(journal, journal.file->path(), error, ui);
-        return false;
-    }
+    if (!journal.file->append(bytes, error)) return give_up(journal, journal.file->path(), error);
     journal.unsynced = true;
-    return true;
+    appended = true;
+    return {};
 }
 
 }  // namespace
 
-void begin_journal(RunJournal& journal, const RecordingRun& run, DataFiles& files, Ui& ui) {
+std::string begin_journal(RunJournal& journal, const RecordingRun& run, DataFiles& files) {
     journal = RunJournal{};
     const std::string dir = files.dataDirectory();
     const std::string given = std::string(run.fileName) + std::string(kJournalSuffix);
     std::string error;
-    if (!files.makeDirectory(dir, error)) {
-        give_up(journal, files.join(dir, given), "Cannot make the data directory " + dir + ": " + error, ui);
-        return;
-    }
+    if (!files.makeDirectory(dir, error))
+        return give_up(journal, files.join(dir, given), "Cannot make the data directory " + dir + ": " + error);
     const std::string header = journal_header(run);
     WriteResult result = WriteResult::NameTaken;
     std::string name = given;
@@ -48,28 +44,34 @@ void begin_journal(RunJournal& journal, const RecordingRun& run, DataFiles& file
         journal.file = files.createJournal(files.join(dir, name), header, result, error);
         name = numbered_name(given, number);
     }
-    if (!journal.file) give_up(journal, files.join(dir, given), error.empty() ? "Every name is taken" : error, ui);
+    if (!journal.file) return give_up(journal, files.join(dir, given), error.empty() ? "Every name is taken" : error);
+    return {};
 }
 
-void journal_latest_sample(RunJournal& journal, const RecordingRun& run, Ui& ui) {
+std::string journal_latest_sample(RunJournal& journal, const RecordingRun& run) {
     JournalRecord record;
     latest_sample_record(run, record);
-    if (append(journal, {record, sizeof record}, ui)) journal.kept = run.sampleCount;
+    bool appended = false;
+    std::string problem = append(journal, {record, sizeof record}, appended);
+    if (appended) journal.kept = run.sampleCount;
+    return problem;
 }
 
-void journal_sync_step(RunJournal& journal, Ui& ui) {
-    if (++journal.ticksSinceSync < kTicksPerSync) return;
+std::string journal_sync_step(RunJournal& journal) {
+    if (++journal.ticksSinceSync < kTicksPerSync) return {};
     journal.ticksSinceSync = 0;
-    if (!journal.unsynced || !journal.file || journal.broken) return;
+    if (!journal.unsynced || !journal.file || journal.broken) return {};
     journal.unsynced = false;
     std::string error;
-    if (!journal.file->sync(error)) give_up(journal, journal.file->path(), error, ui);
+    if (!journal.file->sync(error)) return give_up(journal, journal.file->path(), error);
+    return {};
 }
 
-void journal_continuation(RunJournal& journal, const RecordingRun& run, Ui& ui) {
+std::string journal_continuation(RunJournal& journal, const RecordingRun& run) {
     JournalRecord record;
     continuation_record(run, record);
-    append(journal, {record, sizeof record}, ui);
+    bool appended = false;
+    return append(journal, {record, sizeof record}, appended);
 }
 
 std::string journal_kept_note(const RunJournal& journal, const RecordingRun& run) {

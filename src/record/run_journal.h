@@ -7,7 +7,6 @@
 
 #include "record/data_files.h"
 #include "record/journal_file.h"
-#include "window/ui.h"
 #include "record/recording_state.h"
 
 namespace vx {
@@ -21,15 +20,18 @@ struct RunJournal {
     uint8_t ticksSinceSync = 0;
 };
 
+// Each step returns the "File error" text when the journal could not be
+// written (it is then given up: the run goes on in memory), else nothing.
+
 // The current file's first sample is stored: its journal begins with what
 // the data file's header needs.
-void begin_journal(RunJournal& journal, const RecordingRun& run, DataFiles& files, Ui& ui);
+std::string begin_journal(RunJournal& journal, const RecordingRun& run, DataFiles& files);
 // The run's latest sample: one small write, no waiting for the disk.
-void journal_latest_sample(RunJournal& journal, const RecordingRun& run, Ui& ui);
+std::string journal_latest_sample(RunJournal& journal, const RecordingRun& run);
 // Every tick: what was written goes to the disk once a second.
-void journal_sync_step(RunJournal& journal, Ui& ui);
+std::string journal_sync_step(RunJournal& journal);
 // The current file goes on in a next one: its data file is a continuation.
-void journal_continuation(RunJournal& journal, const RecordingRun& run, Ui& ui);
+std::string journal_continuation(RunJournal& journal, const RecordingRun& run);
 // For the notice of a failed write: where the samples are kept.
 std::string journal_kept_note(const RunJournal& journal, const RecordingRun& run);
 // The file is written: its journal goes once the data file is safe, and is

@@ -1,20 +1,13 @@
 #pragma once
-// What a run takes from its front end: the window's fields or the recorder's options.
+// What a run is asked for: its kind and its record cycle.
 
 namespace vx {
 
 struct RunSettings {
-    float cycleSeconds = 1.0f;
-    bool judge = false;
-    float minimum = 0.0f, maximum = 0.0f;  // mT, both inclusive
-};
+    float cycleSeconds = 1.0f;  // a whole number of tenths, 0.1 to 60
+    bool triggerOnly = false;   // captures only, no periodic samples
 
-class RunSettingsSource {
-public:
-    virtual ~RunSettingsSource() = default;
-    // The settings as they stand now: at the start of a run, at a capture and
-    // when a file is written.
-    virtual RunSettings current() = 0;
+    bool operator==(const RunSettings&) const = default;
 };
 
 }  // namespace vx

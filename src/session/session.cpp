@@ -1,102 +1,60 @@
 #include "session/session.h"
 
+#include <algorithm>
 #include <cstring>
 
-#include "judge/limits.h"
-#include "judge/trigger.h"
 #include "link/command.h"
 #include "link/frame.h"
-#include "meter/meter_keys.h"
-#include "meter/reading_frame.h"
 #include "meter/status_report.h"
-#include "record/csv_text.h"
+#include "record/data_file.h"
+#include "record/file_name.h"
+#include "record/journal_recovery.h"
 #include "record/recording_run.h"
-#include "window/spreadsheet_opener.h"
-#include "window/control_ids.h"
-#include "window/images.h"
-#include "window/window_table.h"
+#include "record/record_cycle.h"
 
 namespace vx {
-namespace {
-
-SessionObserver& nobody_watches() {
-    static SessionObserver nobody;
-    return nobody;
-}
-
-}  // namespace
 
 Session::Session(const SessionServices& services)
-    : ui_(services.ui),
-      port_(services.port),
-      clock_(services.clock),
-      files_(services.files),
-      launcher_(services.launcher),
-      settings_(services.settings),
-      observer_(services.observer ? *services.observer : nobody_watches()) {
-    ui_.setEventHandler(this);
+    : port_(services.port), clock_(services.clock), files_(services.files) {}
+
+void Session::addObserver(SessionObserver& observer) {
+    if (observerCount_ < static_cast<int>(observers_.size())) observers_[observerCount_++] = &observer;
 }
 
-int Session::controlEvent(int control, int event, int, int) {
-    if (control == TICK_TIMER && event == EVENT_TIMER_TICK) tick();
-    else if (control != TICK_TIMER && event == EVENT_COMMIT) pressControl(control);
-    showTriggerHint();
-    return 0;
+ScanResult Session::parseBatch(const uint8_t* bytes, int count) {
+    const int taken = std::min(count, kBatchMax - link_.carried);
+    std::memcpy(link_.batch + link_.carried, bytes, static_cast<size_t>(std::max(taken, 0)));
+    link_.batchLength = link_.carried + std::max(taken, 0);
+    return parseLinkBatch();
 }
 
-void Session::pressControl(int control) {
-    switch (control) {
-    case SW_POWER: press_power(link, port_); break;
-    case SW_HOLD: press_hold(link, port_); break;
-    case SW_MODE: press_mode(link, port_, meter, readings, ui_); break;
-    case SW_ZERO: press_zero(link, port_, ui_); break;
-    case SW_TRIGGER:
-        if (!meter.errorReported) toggle_trigger(trigger, ui_);
-        break;
-    case SW_RECORD: pressRecord(); break;
-    case SW_OPEN_DATA: open_in_spreadsheet(ui_, files_, launcher_); break;
-    case NUM_RECORD_CYCLE: round_record_cycle_entry(ui_); break;
-    case CHECK_TRIG_ONLY: toggle_trigger_only(run, ui_); break;
-    case NUM_MIN: check_minimum_entry(trigger, meter.mode, ui_); break;
-    case NUM_MAX: check_maximum_entry(trigger, meter.mode, ui_); break;
-    case OPTION_POLARITY: judge_by_polarity(trigger, meter.mode, ui_); break;
-    case OPTION_MAGNITUDE: judge_by_magnitude(trigger, meter.mode, ui_); break;
-    default: break;
-    }
-}
-
-int Session::windowEvent(int event, int eventData1, int) {
-    switch (event) {
-    case EVENT_RIGHT_CLICK: captureReading(); break;
-    case EVENT_KEYPRESS:
-        if (eventData1 == kTriggerKeyCode) captureReading();
-        break;
-    case EVENT_CLOSE: close(); break;
-    default: break;
-    }
-    showTriggerHint();
-    return 0;
-}
-
-ScanResult Session::parseBatch() {
-    readings.inBatch = 0;
+ScanResult Session::parseLinkBatch() {
+    readings_.inBatch = 0;
     readingInBatch_ = false;
     batchReadingCount_ = 0;
-    const ScanResult scan = scan_batch(link.batch, link.batchLength, *this);
-    link.frames.valid += static_cast<uint32_t>(scan.validFrames);
-    link.frames.badCheck += static_cast<uint32_t>(scan.badCheckFrames);
-    link.carried = link.batchLength - scan.consumed;
-    if (link.carried > 0) std::memmove(link.batch, link.batch + scan.consumed, link.carried);
-    if (scan.end == ScanEnd::WholeBatch && readingInBatch_) {
-        const bool modeSettled = readings.displayUpdatesToSkip == 0;
-        show_latest_reading(readings, meter, ui_);
-        tellReadings(modeSettled);
-    }
+    const ScanResult scan = scan_batch(link_.batch, link_.batchLength, *this);
+    link_.frames.valid += static_cast<uint32_t>(scan.validFrames);
+    link_.frames.badCheck += static_cast<uint32_t>(scan.badCheckFrames);
+    link_.carried = link_.batchLength - scan.consumed;
+    if (link_.carried > 0) std::memmove(link_.batch, link_.batch + scan.consumed, link_.carried);
+    if (scan.end == ScanEnd::WholeBatch && readingInBatch_) showBatch(readings_.displayUpdatesToSkip == 0);
     return scan;
 }
 
+void Session::showBatch(bool modeSettled) {
+    ReadingShown shown;
+    shown.reading = readings_.shown;
+    // Shown in the mode the meter reports now, which a status frame after the reading may have changed.
+    shown.reading.mode = meter_.mode;
+    shown.pole = pole_of(shown.reading);
+    shown.valueShown = display_takes_reading(readings_);
+    // Readings that may still carry the old mode would be read at the wrong scale.
+    if (modeSettled) shown.batch = std::span<const ShownReading>(batchReadings_, batchReadingCount_);
+    tell([&](SessionObserver& o) { o.readingShown(shown); });
+}
+
 bool Session::statusReport(const StatusReport& report) {
-    if (report.flags != meter.lastStatusFlags) {
+    if (report.flags != meter_.lastStatusFlags) {
         // lastStatusFlags keeps only reports of a meter that is on, so every
         // report of the meter off comes here, and its error code goes unread.
         if (!(report.flags & STATUS_POWER)) {
@@ -105,45 +63,58 @@ bool Session::statusReport(const StatusReport& report) {
         }
         meterReportedOn(report.flags);
     }
-    const bool errorBefore = meter.errorReported;
-    apply_error_code(meter, report.errorCode, ui_);
-    if (meter.errorReported && !errorBefore) observer_.meterError(report.errorCode);
+    if (apply_error_code(meter_, report.errorCode)) {
+        ReadingShown shown;
+        shown.reading = readings_.shown;
+        shown.errorCode = report.errorCode;
+        tell([&](SessionObserver& o) { o.readingShown(shown); });
+    }
     return true;
 }
 
 void Session::readingReport(const ReadingReport& report) {
-    if (!meter.poweredOn) return;
-    take_reading(readings, meter, report);
+    if (!meter_.poweredOn) return;
+    take_reading(readings_, meter_, report);
     readingInBatch_ = true;
-    if (!meter.loading && !meter.errorReported) batchReadings_[batchReadingCount_++] = shownReading();
+    if (!meter_.loading && !meter_.errorReported) batchReadings_[batchReadingCount_++] = readings_.shown;
+}
+
+void Session::tellMeter(MeterChange change, bool firstOffReport) {
+    const MeterStatusChanged event{change, meter_, firstOffReport};
+    tell([&](SessionObserver& o) { o.meterStatusChanged(event); });
 }
 
 void Session::meterReportedOff() {
-    if (meter.poweredOn) {
+    if (meter_.poweredOn) {
         // The samples taken so far are kept: the run ends as a stop does.
-        if (run.running) endRunWithSaving();
-        show_switched_off(meter, ui_);
-        trigger.armed = false;
-        set_judgment_ranges(trigger, MODE_DC_X1, ui_);
-        observer_.meterOff();
+        if (run_.running) endRun(RunEnd::MeterOff);
+        meter_.readySincePowerOn = false;
+        tellMeter(MeterChange::SwitchedOff);
+        setArmed(false);
+        followMode(MODE_DC_X1);
     }
-    note_reported_off(meter, ui_);
+    const bool first = note_reported_off(meter_);
+    tellMeter(MeterChange::ReportedOff, first);
 }
 
 void Session::meterReportedOn(uint8_t flags) {
-    show_switched_on(meter, ui_);
+    if (!meter_.poweredOn) {
+        meter_.poweredOn = true;
+        tellMeter(MeterChange::SwitchedOn);
+    }
     if (flags & STATUS_LOADING) {
-        if (!meter.loading) observer_.meterLoading();
-        show_loading(meter, ui_);
+        meter_.loading = true;
+        tellMeter(MeterChange::Loading);
     } else {
-        if (meter.loading) loadingEnded();
-        meter.loading = false;
+        if (meter_.loading) loadingEnded();
+        meter_.loading = false;
     }
-    if (!meter.loading && meter.readySincePowerOn) {
-        apply_status_flags(meter, readings, flags, ui_);
-        set_judgment_ranges(trigger, meter.mode, ui_);
+    if (!meter_.loading && meter_.readySincePowerOn) {
+        apply_status_flags(meter_, readings_, flags);
+        tellMeter(MeterChange::FlagsApplied);
+        followMode(meter_.mode);
     }
-    meter.lastStatusFlags = flags;
+    meter_.lastStatusFlags = flags;
 }
 
 void Session::loadingEnded() {
@@ -151,85 +122,182 @@ void Session::loadingEnded() {
     // by the user does, with its file. The meter has just restarted with its
     // automatic power-off as it reports it: toggling it back now would switch
     // it the wrong way.
-    if (run.running) {
-        run.restoreAutoOff = false;
-        endRunWithSaving();
+    if (run_.running) {
+        run_.restoreAutoOff = false;
+        endRun(RunEnd::MeterRestarted);
     }
-    show_loading_ended(meter, readings, run.triggerOnly, ui_);
-    run.running = false;
-    run.sampleCount = 0;
+    note_loading_ended(meter_, readings_);
+    tellMeter(MeterChange::Ready);
 }
 
-// A running recording always stops, whatever the meter sends or reports.
-void Session::pressRecord() {
-    if (run.running) endRunWithSaving();
-    else if (!meter.errorReported) startRun();
+void Session::followMode(uint8_t mode) {
+    follow_mode(judgment_, mode);
+    tellJudgment();
 }
 
-void Session::startRun() {
-    begin_run(run, settings_.current(), clock_, ui_);
-    keep_latest_batch(readings);
-    observer_.recordingStarted();
-    if (run.triggerOnly) {
-        trigger.armedBeforeRun = trigger.armed;
-        trigger.armed = true;
-    }
-    if (meter.autoOffEnabled) {
-        // The meter must not switch itself off in the middle of a run.
-        run.restoreAutoOff = true;
-        send_command(link, port_, CMD_AUTO_OFF);
-    }
+bool Session::pressKey(MeterKey key) {
+    if (!press_key(key, link_, port_, meter_, readings_)) return false;
+    tell([&](SessionObserver& o) { o.keySent(key); });
+    return true;
 }
 
-void Session::endRunWithSaving() {
-    finishRun();
-    ui_.setAttribute(CHECK_TRIG_ONLY, ATTR_DIMMED, 0);
-    if (!run.triggerOnly) return;
-    trigger.armed = trigger.armedBeforeRun;
-    if (!trigger.armed) ui_.setAttribute(SW_TRIGGER, ATTR_IMAGE_FILE, std::string_view(img::kTrigger));
+void Session::toggleTrigger() {
+    if (!meter_.errorReported) setArmed(!trigger_.armed);
 }
 
-void Session::finishRun() {
-    if (finish_run(run, journal, files_, ui_)) send_command(link, port_, CMD_AUTO_OFF);
-    observer_.recordingEnded();
+void Session::setArmed(bool armed) {
+    if (trigger_.armed == armed) return;
+    trigger_.armed = armed;
+    tell([&](SessionObserver& o) { o.triggerChanged(armed); });
 }
 
-// Any event may arm or disarm the trigger; while it is armed the title says
-// how to capture.
-void Session::showTriggerHint() {
-    if (trigger.armed == triggerHintShown_) return;
-    triggerHintShown_ = trigger.armed;
-    ui_.setWindowTitle(trigger.armed ? kArmedWindowTitle : kWindowTitle);
-}
-
-void Session::captureReading() {
-    if (!trigger.armed) return;
-    const Capture capture = capture_reading(trigger, readings, meter.mode, settings_.current(), ui_);
-    observer_.captureTaken(shownReading(), capture.verdict);
-    if (!run.running) return;
-    storeSample(TakenReading{capture.sample, readings.latestMode, readings.readingsTaken});
-    // Trigger-only files have no measured time to correct.
-    run.triggerSamples = run.triggerOnly ? 0 : run.triggerSamples + 1;
+bool Session::capture() {
+    if (!trigger_.armed) return false;
+    CaptureJudged judged;
+    judged.reading = readings_.shown;
+    judged.reading.mode = meter_.mode;
+    judged.pole = pole_of(judged.reading);
+    judged.verdict = judge_value(judged.reading.counts, judged.reading.overRange, meter_.mode, judgment_);
+    tell([&](SessionObserver& o) { o.captureJudged(judged); });
+    if (!run_.running) return true;
+    // Stored in the mode the reading came in, the scale of its counts.
+    storeSample(TakenReading{readings_.shown, readings_.readingsTaken}, true);
     afterSampleStored();
+    return true;
 }
 
-void Session::storeSample(const TakenReading& reading) {
-    if (run.sampleCount > 0 && !same_file_mode(run.file.mode, reading.mode)) continueInNextFile();
-    if (run.sampleCount == 0) {
-        run.file = FileSettings{settings_.current(), reading.mode, trigger.byPolarity};
-        run.fileFirstReading = reading.number;
+bool Session::startRun(const RunSettings& settings) {
+    if (run_.running) return false;
+    setRecordCycle(settings.cycleSeconds);
+    setTriggerOnly(settings.triggerOnly);
+    return startRun();
+}
+
+bool Session::startRun() {
+    if (run_.running || meter_.errorReported) return false;
+    begin_run(run_, settings_, clock_);
+    keep_latest_batch(readings_);
+    tell([&](SessionObserver& o) { o.runStarted(run_.settings); });
+    tell([&](SessionObserver& o) { o.fileStarted(run_.fileName); });
+    if (run_.settings.triggerOnly) {
+        trigger_.armedBeforeRun = trigger_.armed;
+        setArmed(true);
     }
-    append_sample(run, reading.value, journal, files_, ui_);
+    if (meter_.autoOffEnabled) {
+        // The meter must not switch itself off in the middle of a run.
+        run_.restoreAutoOff = true;
+        send_command(link_, port_, CMD_AUTO_OFF);
+    }
+    return true;
 }
 
-void Session::continueInNextFile() {
-    continue_in_next_file(run, journal, files_, clock_, ui_);
+void Session::stopRun() {
+    if (run_.running) endRun(RunEnd::Stopped);
+}
+
+void Session::endRun(RunEnd why) {
+    run_.running = false;
+    if (run_.sampleCount != 0) saveCurrentFile();
+    if (run_.restoreAutoOff) send_command(link_, port_, CMD_AUTO_OFF);
+    const bool sessionEnds = why == RunEnd::Closed || why == RunEnd::LinkLost;
+    if (!sessionEnds && run_.settings.triggerOnly) setArmed(trigger_.armedBeforeRun);
+    tell([&](SessionObserver& o) { o.runEnded(why); });
+}
+
+void Session::storeSample(const TakenReading& taken, bool captured) {
+    if (run_.sampleCount > 0 && !same_file_mode(run_.file.mode, taken.reading.mode)) continueInNextFile();
+    if (run_.sampleCount == 0) {
+        run_.file = FileSettings{run_.settings, taken.reading.mode, judgment_};
+        run_.fileFirstReading = taken.number;
+    }
+    const Sample sample = sample_of(taken.reading, captured);
+    const std::string problem = append_sample(run_, encode_sample(sample), journal_, files_);
+    const SampleStored stored{run_.fileName, run_.sampleCount, sample, taken.reading.mode};
+    tell([&](SessionObserver& o) { o.sampleStored(stored); });
+    tellProblem(problem);
 }
 
 void Session::afterSampleStored() {
-    if (run.sampleCount >= kFileSamples) continueInNextFile();
+    if (run_.sampleCount >= kFileSamples) continueInNextFile();
     // During a meter error the run ends right after its sample, with its file.
-    if (meter.errorReported) endRunWithSaving();
+    if (meter_.errorReported) endRun(RunEnd::MeterError);
+}
+
+void Session::continueInNextFile() {
+    tellProblem(journal_continuation(journal_, run_));
+    run_.fileName[0] = kContinuationFileLetter;
+    saveCurrentFile();
+    begin_file(run_, kContinuationFileLetter, clock_);
+    tell([&](SessionObserver& o) { o.fileStarted(run_.fileName); });
+}
+
+void Session::saveCurrentFile() {
+    const int samples = run_.sampleCount;
+    const SaveOutcome outcome = save_current_file(run_, journal_, files_);
+    if (outcome.result == SaveResult::Failed) {
+        const FileFailed failed{outcome.path, samples, outcome.problem};
+        tell([&](SessionObserver& o) { o.fileFailed(failed); });
+        tellProblem(outcome.problem);
+        return;
+    }
+    const FileWritten written{outcome.path, run_.fileName, samples, outcome.result == SaveResult::AlreadyThere};
+    tell([&](SessionObserver& o) { o.fileWritten(written); });
+}
+
+void Session::tellProblem(const std::string& problem) {
+    if (problem.empty()) return;
+    const Notice notice{kFileErrorTitle, problem, true};
+    tell([&](SessionObserver& o) { o.notice(notice); });
+}
+
+void Session::setRecordCycle(float seconds) {
+    settings_.cycleSeconds = cut_to_tenths(seconds);
+    tell([&](SessionObserver& o) { o.runSettingsChanged(settings_); });
+}
+
+void Session::setTriggerOnly(bool triggerOnly) {
+    settings_.triggerOnly = triggerOnly;
+    tell([&](SessionObserver& o) { o.runSettingsChanged(settings_); });
+}
+
+void Session::tellJudgment() {
+    tell([&](SessionObserver& o) { o.judgmentChanged(judgment_); });
+}
+
+void Session::setJudgmentOn(bool on) {
+    judgment_.on = on;
+    tellJudgment();
+}
+
+void Session::enterMinimum(float minimum) {
+    enter_minimum(judgment_, minimum, meter_.mode);
+    tellJudgment();
+}
+
+void Session::enterMaximum(float maximum) {
+    enter_maximum(judgment_, maximum, meter_.mode);
+    tellJudgment();
+}
+
+void Session::judgeSignedValues() {
+    judge_signed_values(judgment_, meter_.mode);
+    tellJudgment();
+}
+
+void Session::judgeMagnitudes() {
+    judge_magnitudes(judgment_, meter_.mode);
+    tellJudgment();
+}
+
+void Session::setJudgment(const JudgmentSettings& settings) {
+    judgment_.on = settings.on;
+    if (settings.byPolarity != judgment_.byPolarity) {
+        if (settings.byPolarity) judge_signed_values(judgment_, meter_.mode);
+        else judge_magnitudes(judgment_, meter_.mode);
+    }
+    enter_minimum(judgment_, settings.minimum, meter_.mode);
+    enter_maximum(judgment_, settings.maximum, meter_.mode);
+    tellJudgment();
 }
 
 }  // namespace vx

@@ -1,25 +1,26 @@
 #pragma once
-// One connected meter: owns the state parts, routes each decoded event to the
-// parts that react, and runs the tick, the start and the close.
+// One connected meter: owns the state parts, takes the front ends' commands,
+// routes each decoded report to the parts that react, runs the tick, and
+// tells every observer what happened.
+#include <array>
 #include <string>
 
-#include "judge/trigger_judgment.h"
+#include "judge/judgment.h"
+#include "judge/trigger.h"
 #include "link/frame.h"
 #include "link/link_state.h"
 #include "link/receive_scan.h"
+#include "link/serial_port.h"
+#include "meter/meter_keys.h"
 #include "meter/meter_status.h"
 #include "meter/readings.h"
 #include "record/clock.h"
 #include "record/data_files.h"
-#include "window/launcher.h"
-#include "session/port_finder.h"
-#include "link/serial_port.h"
-#include "window/ui.h"
 #include "record/recording_state.h"
 #include "record/run_journal.h"
 #include "record/run_settings.h"
-#include "session/blink_phases.h"
-#include "session/session_observer.h"
+#include "session/port_finder.h"
+#include "session/session_events.h"
 
 namespace vx {
 
@@ -27,13 +28,9 @@ inline constexpr const char* kConnectErrorTitle = "Connect error";
 inline constexpr const char* kConnectErrorText = "Check USB cable connection!";
 
 struct SessionServices {
-    Ui& ui;
     SerialPort& port;
     Clock& clock;
     DataFiles& files;
-    Launcher& launcher;
-    RunSettingsSource& settings;
-    SessionObserver* observer = nullptr;  // none: nobody watches
 };
 
 enum class PortOpening { Open, NotFound, Failed };
@@ -41,106 +38,130 @@ enum class PortOpening { Open, NotFound, Failed };
 // A batch holds one frame in five bytes at most.
 inline constexpr int kReadingsPerBatch = (kBatchMax + kMeterFrameLength - 1) / kMeterFrameLength;
 
-class Session : public UiEvents, private MeterEvents {
+class Session : private MeterEvents {
 public:
     explicit Session(const SessionServices& services);
+
+    // Observers are told in the order they were added; they live as long as the session.
+    void addObserver(SessionObserver& observer);
 
     // Every front end's first step: runs that did not end are saved from
     // their journals, before the port is opened or any run begins.
     void recoverLeftRuns();
-    // Finds the meter's port and opens it; a popup says what went wrong.
+    // Finds the meter's port and opens it; a notice says what went wrong.
     PortOpening openMeterPort(PortFinder& finder);
-    // The displays as the window starts.
-    void prepareDisplays();
-    // Parses the batch in link.batch, as a read tick does; a frame cut off at
-    // its end stays there for the next read.
-    ScanResult parseBatch();
-    // Every 0.1 s: reads the port on three ticks of five, blinks, samples.
+
+    // Every 0.1 s: reads the port on three ticks of five, samples, and keeps
+    // the journal on the disk. Nothing once the session has closed or lost its link.
     void tick();
-    // The last step of every tick: a periodic run's sample when one is due.
-    void samplingStep();
-    // The capture gesture of the window: a right click or the trigger key.
-    void captureReading();
-    // Saves a running recording, lets the last frame leave, closes the port
-    // and ends the event loop. Once: a second close while the first is still
-    // going on (a signal during its popup) does nothing.
+    // Parses bytes as a read tick parses what it read, after the start of a
+    // frame the last one left; a frame cut off at their end stays for the next.
+    ScanResult parseBatch(const uint8_t* bytes, int count);
+
+    // The meter's keys; false when the key did not go out.
+    bool pressKey(MeterKey key);
+    void toggleTrigger();
+    // Captures the reading on display while the trigger is armed; a running
+    // recording stores it. False when the trigger is not armed.
+    bool capture();
+    // Starts a run with the settings held; false while one runs or the meter reports an error.
+    bool startRun();
+    bool startRun(const RunSettings& settings);
+    // Ends the run with its file written. Nothing when none runs.
+    void stopRun();
+    // Saves a running recording, lets the last frame leave and closes the
+    // port. Once: a second close does nothing.
     void close();
 
-    int controlEvent(int control, int event, int eventData1, int eventData2) override;
-    int windowEvent(int event, int eventData1, int eventData2) override;
+    // The settings of the next run.
+    void setRecordCycle(float seconds);  // cut to whole tenths
+    void setTriggerOnly(bool triggerOnly);
+    // The judgment, as the window's fields and boxes set it one by one, or all at once.
+    void setJudgmentOn(bool on);
+    void enterMinimum(float minimum);
+    void enterMaximum(float maximum);
+    void judgeSignedValues();
+    void judgeMagnitudes();
+    void setJudgment(const JudgmentSettings& settings);
 
+    const MeterStatus& meter() const { return meter_; }
+    const Judgment& judgment() const { return judgment_; }
+    const RunSettings& runSettings() const { return settings_; }
+    const RecordingRun& run() const { return run_; }
+    const Readings& readings() const { return readings_; }
+    bool recording() const { return run_.running; }
+    bool triggerArmed() const { return trigger_.armed; }
+    // Three ticks in five read the port.
+    bool nextTickReads() const { return tickInCycle_ % 2 == 0; }
+    // The meter has had time to act on the last command.
+    bool keysMayBeSent() const { return link_.sendGuardTicks == 0; }
+    const LinkState& link() const { return link_; }
     // Why the link was given up; empty while it holds.
     const std::string& linkLoss() const { return linkLoss_; }
     // How openMeterPort ended, and the device it found.
     PortOpening portOpening() const { return portOpening_; }
     const std::string& device() const { return device_; }
 
-    LinkState link;
-    MeterStatus meter;
-    Readings readings;
-    RecordingRun run;
-    RunJournal journal;
-    TriggerJudgment trigger;
-    BlinkPhases phases;
-
 private:
     bool statusReport(const StatusReport& report) override;
     void readingReport(const ReadingReport& report) override;
-    ShownReading shownReading() const;
-    // After a batch: its readings, when the display took them with their mode settled.
-    void tellReadings(bool modeSettled);
-    void tellJudgment();
 
-    // A control's commit, by the user.
-    void pressControl(int control);
     void meterReportedOff();
     void meterReportedOn(uint8_t flags);
     void loadingEnded();
+    void followMode(uint8_t mode);
+    void tellMeter(MeterChange change, bool firstOffReport = false);
+    // The reading display after a whole batch with readings.
+    void showBatch(bool modeSettled);
 
     void readStep();
     bool readBatch();
+    // Parses the link's batch buffer.
+    ScanResult parseLinkBatch();
     void linkFailure(const std::string& reason);
-    void blinkStep();
 
-    void pressRecord();
-    void startRun();
-    // Ends the run as a stop by the user does: with its file, "Trig Only"
-    // given back and, after a trigger-only run, the trigger as it was.
-    void endRunWithSaving();
-    void finishRun();
     // Stores a reading. One of another mode than the file's samples ends the
     // file: no sample is shown in another mode's scale.
-    void storeSample(const TakenReading& reading);
-    void continueInNextFile();
-    void pressTrigger();
-    void showTriggerHint();
+    void storeSample(const TakenReading& taken, bool captured);
     void afterSampleStored();
+    void continueInNextFile();
+    void saveCurrentFile();
+    // Every end of a run: its file written, the meter's automatic power-off
+    // given back and, unless the session ends, the trigger as it was.
+    void endRun(RunEnd why);
+    void setArmed(bool armed);
+    void tellJudgment();
+    void tellProblem(const std::string& problem);
 
-    Ui& ui_;
+    template <typename Call>
+    void tell(Call call) {
+        for (int i = 0; i < observerCount_; ++i) call(*observers_[i]);
+    }
+
     SerialPort& port_;
     Clock& clock_;
     DataFiles& files_;
-    Launcher& launcher_;
-    RunSettingsSource& settings_;
+    std::array<SessionObserver*, 8> observers_{};
+    int observerCount_ = 0;
+
+    LinkState link_;
+    MeterStatus meter_;
+    Readings readings_;
+    RecordingRun run_;
+    RunJournal journal_;
+    Trigger trigger_;
+    Judgment judgment_;
+    RunSettings settings_;
+
+    uint8_t tickInCycle_ = 0;
     std::string device_;
     PortOpening portOpening_ = PortOpening::NotFound;
-    bool readingInBatch_ = false;
     std::string linkLoss_;
     bool closing_ = false;
-    bool triggerHintShown_ = false;
-    SessionObserver& observer_;
-    // The readings of the batch being parsed, for the observer.
+    bool readingInBatch_ = false;
+    // The readings of the batch being parsed, for the observers.
     ShownReading batchReadings_[kReadingsPerBatch];
     int batchReadingCount_ = 0;
-    JudgmentLimits judgmentTold_;
 };
-
-// What every front end does once the meter's port is open: the window loaded,
-// the displays prepared and the tick started. False when the window cannot be loaded.
-bool start_session(Session& session, Ui& ui);
-
-// Start-up of the window program after the toolkit is ready, the event loop and
-// the end. The exit status: -1 when the meter's port cannot be found or opened.
-int run_window(Session& session, Ui& ui, PortFinder& finder);
 
 }  // namespace vx

@@ -1,62 +1,48 @@
 #include <algorithm>
-#include <string_view>
 
-#include "meter/display_texts.h"
 #include "record/periodic_sampling.h"
 #include "session/session.h"
-#include "window/colours.h"
-#include "window/control_ids.h"
-#include "window/images.h"
 
 namespace vx {
 namespace {
 
-constexpr uint8_t kTicksPerCycle = 5;      // the blink step closes each cycle: 0.5 s
-constexpr uint8_t kSilentReadTicks = 6;    // the fifth empty read tick after bytes
+constexpr uint8_t kTicksPerCycle = 5;  // three read ticks in every 0.5 s
+// Read ticks without a valid frame before the link counts as lost: the
+// counter reaches it on the fifth empty read tick after the last frame's,
+// 0.8 to 0.9 s after the last bytes.
+constexpr uint8_t kSilentReadTicks = 6;
 constexpr uint8_t kWatchdogCap = 255;
-constexpr std::string_view kLoadingBlank = "     ";
-
-bool is_read_tick(uint8_t tickInCycle) { return tickInCycle % 2 == 0; }
-
-// Flips a blink phase and tells the new one.
-bool flip(bool& phase) {
-    phase = !phase;
-    return phase;
-}
 
 }  // namespace
 
 void Session::tick() {
-    if (is_read_tick(phases.tickInCycle)) readStep();
-    if (++phases.tickInCycle == kTicksPerCycle) {
-        phases.tickInCycle = 0;
-        blinkStep();
+    if (closing_ || !linkLoss_.empty()) return;
+    if (nextTickReads()) readStep();
+    if (!linkLoss_.empty()) return;
+    if (++tickInCycle_ == kTicksPerCycle) {
+        tickInCycle_ = 0;
+        tell([](SessionObserver& o) { o.halfSecondPassed(); });
     }
-    samplingStep();
-    tellJudgment();
-    observer_.tickEnded();
-}
-
-void Session::samplingStep() {
-    TakenReading reading;
-    if (periodic_sample_due(run, readings, reading)) {
-        storeSample(reading);
+    TakenReading taken;
+    if (periodic_sample_due(run_, readings_, taken)) {
+        storeSample(taken, false);
         afterSampleStored();
     }
-    journal_sync_step(journal, ui_);
+    tellProblem(journal_sync_step(journal_));
+    tell([](SessionObserver& o) { o.tickEnded(); });
 }
 
 void Session::readStep() {
     if (!readBatch()) {
         linkFailure("the port failed: " + port_.errorText());
     } else {
-        if (link.silentReadTicks < kWatchdogCap) ++link.silentReadTicks;
+        if (link_.silentReadTicks < kWatchdogCap) ++link_.silentReadTicks;
         // Bytes that never make a valid frame (a wrong device, a wrong rate)
         // are no sign of life.
-        if (link.silentReadTicks >= kSilentReadTicks)
-            linkFailure(link.bytesWithoutFrame ? "no valid frame" : "the meter fell silent");
+        if (link_.silentReadTicks >= kSilentReadTicks)
+            linkFailure(link_.bytesWithoutFrame ? "no valid frame" : "the meter fell silent");
     }
-    if (link.sendGuardTicks > 0) --link.sendGuardTicks;
+    if (link_.sendGuardTicks > 0) --link_.sendGuardTicks;
 }
 
 // Reads what waits, up to a whole batch behind a carried frame start, and
@@ -64,40 +50,28 @@ void Session::readStep() {
 bool Session::readBatch() {
     const int waiting = port_.bytesWaiting();
     if (waiting < 0) return false;
-    const int wanted = std::min(waiting, kBatchMax - link.carried);
+    const int wanted = std::min(waiting, kBatchMax - link_.carried);
     if (wanted == 0) return true;
-    const int got = port_.read(link.batch + link.carried, wanted);
+    const int got = port_.read(link_.batch + link_.carried, wanted);
     if (got < 0) return false;
-    link.batchLength = link.carried + got;
-    const ScanResult scan = parseBatch();
+    link_.batchLength = link_.carried + got;
+    const ScanResult scan = parseLinkBatch();
     // What waited beyond a whole batch is a stale burst by now.
     if (waiting > wanted) port_.flushInput();
     if (scan.validFrames > 0) {
-        link.silentReadTicks = 0;
-        link.bytesWithoutFrame = false;
+        link_.silentReadTicks = 0;
+        link_.bytesWithoutFrame = false;
     } else if (got > 0) {
-        link.bytesWithoutFrame = true;
+        link_.bytesWithoutFrame = true;
     }
     return true;
 }
 
 void Session::linkFailure(const std::string& reason) {
     linkLoss_ = reason;
-    ui_.setAttribute(TICK_TIMER, ATTR_ENABLED, 0);
-    // The samples of a running recording are written before the program ends.
-    if (run.running) finishRun();
-    ui_.showMessage(kConnectErrorTitle, kConnectErrorText);
-    ui_.quitEventLoop(0);
-}
-
-void Session::blinkStep() {
-    if (meter.poweredOn && meter.loading)
-        ui_.setValue(DISPLAY_READING, flip(phases.loadingBlank) ? kLoadingBlank : kNoValueText);
-    if (run.running) ui_.setAttribute(TITLE_RECORD, ATTR_TEXT_COLOR, flip(phases.recordLit) ? kRed : kWhite);
-    if (trigger.armed)
-        ui_.setAttribute(SW_TRIGGER, ATTR_IMAGE_FILE, flip(phases.triggerLit) ? img::kTriggerLit : img::kTrigger);
-    if (trigger.limitsCrossed)
-        ui_.showImage(PICTURE_LIMITS_ALARM, flip(phases.alarmLit) ? img::kLimitsCrossed : img::kLimitsInOrder);
+    // The samples of a running recording are written before anything else.
+    if (run_.running) endRun(RunEnd::LinkLost);
+    tell([&](SessionObserver& o) { o.linkLost(linkLoss_); });
 }
 
 }  // namespace vx

@@ -49,7 +49,10 @@ TrendPoint TrendFeed::readingPoint(const ShownReading& reading, int64_t steadyMs
     return point;
 }
 
-void TrendFeed::readingsTaken(std::span<const ShownReading> readings) {
+void TrendFeed::readingShown(const ReadingShown& shown) {
+    if (shown.errorCode != 0) return appendGap();
+    const std::span<const ShownReading> readings = shown.batch;
+    if (readings.empty()) return;
     const int64_t arrivalMs = nowMs();
     const auto count = static_cast<int64_t>(readings.size());
     for (int64_t i = 0; i < count; ++i) {
@@ -66,14 +69,14 @@ void TrendFeed::appendGap() {
     append(gap);
 }
 
-void TrendFeed::meterError(uint8_t) { appendGap(); }
-void TrendFeed::meterOff() { appendGap(); }
-void TrendFeed::meterLoading() { appendGap(); }
+void TrendFeed::meterStatusChanged(const MeterStatusChanged& changed) {
+    if (changed.change == MeterChange::SwitchedOff || changed.change == MeterChange::Loading) appendGap();
+}
 
-void TrendFeed::captureTaken(const ShownReading& reading, Verdict verdict) {
-    TrendPoint point = readingPoint(reading, nowMs());
+void TrendFeed::captureJudged(const CaptureJudged& judged) {
+    TrendPoint point = readingPoint(judged.reading, nowMs());
     point.capture = true;
-    point.verdict = verdict;
+    point.verdict = judged.verdict;
     append(point);
 }
 
@@ -84,13 +87,13 @@ void TrendFeed::append(const TrendPoint& point) {
 
 // A point read before the start belongs to none of the recording, one read
 // after it all of it, though its reading be timed back to the same millisecond.
-void TrendFeed::recordingStarted() {
+void TrendFeed::runStarted(const RunSettings&) {
     notBeforeMs_ = std::max(notBeforeMs_, nowMs() + 1);
     recordingSpan_ = SteadyRange{notBeforeMs_};
 }
 
-void TrendFeed::recordingEnded() { recordingSpan_.reset(); }
-void TrendFeed::judgmentChanged(const JudgmentLimits& limits) { judgment_ = limits; }
+void TrendFeed::runEnded(RunEnd) { recordingSpan_.reset(); }
+void TrendFeed::judgmentChanged(const Judgment& judgment) { judgment_ = judgment; }
 
 void TrendFeed::tickEnded() {
     if (view_) view_->showLatest();

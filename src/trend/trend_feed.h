@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "trend/trend_clock.h"
-#include "session/session_observer.h"
+#include "session/session_events.h"
 #include "trend/trend_history.h"
 
 namespace vx {
@@ -32,14 +32,12 @@ public:
     // The running recording's stretch; none between runs.
     const std::optional<SteadyRange>& recordingSpan() const { return recordingSpan_; }
 
-    void readingsTaken(std::span<const ShownReading> readings) override;
-    void meterError(uint8_t errorCode) override;
-    void meterOff() override;
-    void meterLoading() override;
-    void captureTaken(const ShownReading& reading, Verdict verdict) override;
-    void recordingStarted() override;
-    void recordingEnded() override;
-    void judgmentChanged(const JudgmentLimits& limits) override;
+    void readingShown(const ReadingShown& shown) override;
+    void meterStatusChanged(const MeterStatusChanged& changed) override;
+    void captureJudged(const CaptureJudged& judged) override;
+    void runStarted(const RunSettings& settings) override;
+    void runEnded(RunEnd why) override;
+    void judgmentChanged(const Judgment& judgment) override;
     void tickEnded() override;
 
 private:
@@ -49,6 +47,7 @@ private:
     TrendPoint pointAt(int64_t steadyMs) const;
     TrendPoint readingPoint(const ShownReading& reading, int64_t steadyMs);
     void append(const TrendPoint& point);
+    // The meter stopped giving readings: it reported an error, was switched off, or began loading.
     void appendGap();
 
     TrendHistory& history_;
@@ -58,7 +57,7 @@ private:
     // still between its steps and the export's times step as its seconds do.
     int64_t wallMinusSteadyMs_;
     TrendView* view_ = nullptr;
-    JudgmentLimits judgment_;
+    Judgment judgment_;
     std::optional<SteadyRange> recordingSpan_;
     uint8_t latestMode_ = MODE_DC_X1;
     int64_t notBeforeMs_ = 0;

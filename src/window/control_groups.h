@@ -1,7 +1,6 @@
 #pragma once
 #include <array>
 
-#include "window/ui.h"
 #include "window/control_ids.h"
 
 namespace vx {
@@ -15,8 +14,5 @@ inline constexpr std::array<int, 13> kFunctionControls = {
 inline constexpr std::array<int, 12> kIndicatorTexts = {
     INDICATOR_LOADING, INDICATOR_READING_N, INDICATOR_READING_S, INDICATOR_REAL, INDICATOR_HOLD, INDICATOR_DC,
     INDICATOR_DC10, INDICATOR_AC, INDICATOR_CAPTURE_N, INDICATOR_CAPTURE_S, INDICATOR_OK, INDICATOR_NG};
-
-void dim_function_controls(Ui& ui, bool dimmed);
-void grey_indicators(Ui& ui);
 
 }  // namespace vx

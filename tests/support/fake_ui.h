@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "console/headless_ui.h"
+#include "tests/support/headless_ui.h"
 #include "window/window_table.h"
 #include "tests/support/op_log.h"
 

@@ -3,35 +3,31 @@
 #include <algorithm>
 
 #include "link/frame.h"
-#include "record/data_file.h"
+#include "record/csv_text.h"
 
 namespace vx::test {
 
 TestRig::TestRig(SessionObserver* observer)
-    : owned(std::make_unique<Session>(SessionServices{ui, com, clock, files, launcher, settings, observer})) {
-    ui.loadWindow();
-    ui.setValue(DISPLAY_READING, std::string_view(" "));
-    ui.setValue(DISPLAY_CAPTURE, std::string_view(" "));
-    ui.setAttribute(TICK_TIMER, ATTR_ENABLED, 1);
+    : owned(std::make_unique<Session>(SessionServices{com, clock, files})) {
+    if (observer) session.addObserver(*observer);
+    presenter.start();
     log.entries.clear();
-}
-
-void TestRig::saveDataFile(DataFiles& to) {
-    session.run.file = fileSettings();
-    save_data_file(session.run, to, ui);
 }
 
 void TestRig::receive(const std::vector<uint8_t>& bytes) {
     com.feed(bytes);
-    // The next tick with an even count is a read tick.
-    if (session.phases.tickInCycle % 2 == 1) ui.tick();
+    if (!session.nextTickReads()) ui.tick();
     ui.tick();
 }
 
+void TestRig::meterReady(uint8_t mode) { parse(statusFrame(onFlags(mode)) + readingFrame(0)); }
+
 void parse_batch(Session& session, const std::vector<uint8_t>& bytes) {
-    session.link.batchLength = static_cast<int>(std::min<size_t>(bytes.size(), kBatchMax));
-    for (int i = 0; i < session.link.batchLength; ++i) session.link.batch[i] = bytes[i];
-    session.parseBatch();
+    session.parseBatch(bytes.data(), static_cast<int>(std::min<size_t>(bytes.size(), kBatchMax)));
+}
+
+std::string file_text(const FileSettings& file, std::initializer_list<int32_t> samples) {
+    return data_file_text(file, FixedClock{}.time, std::span<const int32_t>(samples.begin(), samples.size()));
 }
 
 std::vector<uint8_t> meterFrame(uint8_t type, uint8_t data1, uint8_t data2) {

@@ -1,5 +1,6 @@
 #pragma once
 // Fakes of the remaining platform services, and a test context that wires all of them.
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <set>
@@ -10,9 +11,9 @@
 #include "meter/measure_mode.h"
 #include "record/clock.h"
 #include "record/data_files.h"
-#include "window/launcher.h"
 #include "session/session.h"
-#include "window/window_settings.h"
+#include "window/launcher.h"
+#include "window/window_presenter.h"
 #include "tests/support/fake_serial.h"
 #include "tests/support/fake_ui.h"
 #include "tests/support/memory_files.h"
@@ -49,7 +50,8 @@ public:
 // Runs the parse of one batch directly, as a read tick does.
 void parse_batch(Session& session, const std::vector<uint8_t>& bytes);
 
-// A fresh monitor with fakes behind it and the window loaded.
+// The window without a display on a session whose services are fakes: the
+// real presenter drives the controls, and the controls deliver the user's gestures.
 struct TestRig {
     OpLog log;
     FakeUi ui{&log};
@@ -57,22 +59,40 @@ struct TestRig {
     FixedClock clock;
     MemoryFiles files;
     FakeLauncher launcher;
-    WindowRunSettings settings{ui};
     // On the heap: a file's samples live in it.
     std::unique_ptr<Session> owned;
     Session& session = *owned;
+    WindowPresenter presenter{session, ui, files, launcher};
 
     // `observer`: what the session tells goes there too.
     explicit TestRig(SessionObserver* observer = nullptr);
-    // What a data file written now would show besides its samples.
-    FileSettings fileSettings() { return {settings.current(), session.meter.mode, session.trigger.byPolarity}; }
-    // Writes the run's samples with the file settings as they stand now.
-    void saveDataFile(DataFiles& to);
-    void saveDataFile() { saveDataFile(files); }
     // Puts bytes on the input queue and runs ticks until a read tick has parsed them.
     void receive(const std::vector<uint8_t>& bytes);
-    void parse(const std::vector<uint8_t>& bytes) { parse_batch(session, bytes); }
+    void parse(const std::vector<uint8_t>& bytes) {
+        parse_batch(session, bytes);
+        presenter.showChanges();
+    }
+    // A meter that is on and ready in the mode, its readings flowing.
+    void meterReady(uint8_t mode = 0);
 };
+
+// Records every event of a session, for tests that look at what it tells.
+struct EventLog : SessionObserver {
+    std::vector<std::string> events;
+    std::vector<SampleStored> samples;
+    std::vector<std::string> written, failed, notices;
+    std::vector<RunEnd> runEnds;
+    std::vector<CaptureJudged> captures;
+    void sampleStored(const SampleStored& stored) override { samples.push_back(stored); }
+    void fileWritten(const FileWritten& w) override { written.emplace_back(w.name); }
+    void fileFailed(const FileFailed& f) override { failed.emplace_back(f.path); }
+    void runEnded(RunEnd why) override { runEnds.push_back(why); }
+    void captureJudged(const CaptureJudged& judged) override { captures.push_back(judged); }
+    void notice(const Notice& n) override { notices.push_back(std::string(n.title) + ": " + std::string(n.text)); }
+};
+
+// The data file's text of samples with the settings given, started at the fixed clock's time.
+std::string file_text(const FileSettings& file, std::initializer_list<int32_t> samples);
 
 // Status flags of a meter that is on, in the given mode.
 inline uint8_t onFlags(uint8_t mode = MODE_DC_X1, uint8_t extra = 0) {

@@ -16,19 +16,22 @@ struct WindowRig {
     FakeLauncher launcher;
     // The build's image folder holds what the build adds, the program's icon.
     QtUi ui{QStringList{QFileInfo(VX_MONITOR_PATH).absolutePath() + "/icon", VX_SOURCE_DIR "/icon"}};
-    WindowRunSettings settings{ui};
-    std::unique_ptr<Session> session =
-        std::make_unique<Session>(SessionServices{ui, com, clock, files, launcher, settings});
+    std::unique_ptr<Session> session = std::make_unique<Session>(SessionServices{com, clock, files});
+    WindowPresenter presenter{*session, ui, files, launcher};
 
     WindowRig() {
-        ui.loadWindow();
-        session->prepareDisplays();
+        presenter.start();
+        // The tests tick by hand.
+        ui.setAttribute(TICK_TIMER, ATTR_ENABLED, 0);
         ui.showWindow();
     }
     QWidget& window() { return *ui.window(); }
     QWidget& widget(int id) { return *ui.widget(id); }
     // Meter frames, parsed as a read tick parses them.
-    void receive(const std::vector<uint8_t>& bytes) { parse_batch(*session, bytes); }
+    void receive(const std::vector<uint8_t>& bytes) {
+        parse_batch(*session, bytes);
+        presenter.showChanges();
+    }
 };
 
 }  // namespace vx::test

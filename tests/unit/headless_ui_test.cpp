@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "console/headless_ui.h"
+#include "tests/support/headless_ui.h"
 #include "window/control_ids.h"
 
 namespace vx {

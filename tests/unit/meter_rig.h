@@ -6,25 +6,31 @@
 #include <vector>
 
 #include "meter/readings.h"
+#include "record/sample.h"
 #include "tests/support/fakes.h"
 
 namespace vx::test {
 
 inline const std::string kFirstDataFile = "/data/VX-350lab/R240303-0905-07.csv";
 
-// The readings no sample has taken yet, oldest first.
+// The readings no sample has taken yet, oldest first, each as a sample would store it.
 inline std::vector<int32_t> queued(Readings readings) {
     std::vector<int32_t> out;
-    while (readings.queuedCount > 0) out.push_back(take_oldest_reading(readings).value);
+    while (readings.queuedCount > 0) out.push_back(encode_sample(sample_of(take_oldest_reading(readings).reading, false)));
     return out;
 }
 
-// Starts a run with the record button, lets a reading in and puts samples in
-// place, as the sampling would have.
-inline void startRecording(TestRig& rig, std::initializer_list<int32_t> samples) {
+// Starts a run with the record button on a ready meter in DC x1, and stores
+// the readings given (in counts) as its samples, one a read tick.
+inline void startRecording(TestRig& rig, std::initializer_list<int16_t> readings) {
+    rig.ui.setValue(NUM_RECORD_CYCLE, 0.1);
+    rig.ui.commit(NUM_RECORD_CYCLE);
     rig.ui.commit(SW_RECORD);
-    rig.receive(readingFrame(100));
-    for (int32_t v : samples) rig.session.run.samples[rig.session.run.sampleCount++] = v;
+    for (int16_t v : readings) {
+        rig.receive(readingFrame(v));
+        while (rig.session.run().sampleCount == 0 || rig.session.run().samples[rig.session.run().sampleCount - 1] != v)
+            rig.ui.tick();
+    }
 }
 
 }  // namespace vx::test

@@ -1,0 +1,120 @@
+#pragma once
+// What the session tells every front end, after the fact and one way: an
+// observer watches and never steers the session from inside a call. Every
+// call comes on the session's thread; none may keep the session waiting.
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "judge/judgment.h"
+#include "meter/meter_keys.h"
+#include "meter/meter_status.h"
+#include "meter/shown_reading.h"
+#include "record/run_settings.h"
+#include "record/sample.h"
+
+namespace vx {
+
+// What a status report changed.
+enum class MeterChange : uint8_t {
+    SwitchedOn,    // a meter that was off reports itself on
+    SwitchedOff,   // a meter that was on reports itself off
+    ReportedOff,   // every report of the meter off, after SwitchedOff when there is one
+    Loading,       // a report of a meter that is loading, with changed flags
+    Ready,         // loading ended, or the first report of a ready meter
+    FlagsApplied,  // hold, over range, mode and automatic power-off of a ready meter
+};
+
+struct MeterStatusChanged {
+    MeterChange change;
+    const MeterStatus& meter;
+    bool firstOffReport = false;  // ReportedOff: the first since the start
+};
+
+// The reading display after a batch with readings, or after a status report
+// with an error code.
+struct ReadingShown {
+    ShownReading reading;
+    Pole pole = Pole::None;
+    // False while the display skips the updates after MODE; over range is always shown.
+    bool valueShown = true;
+    uint8_t errorCode = 0;  // not 0: the display shows the meter's error instead
+    // The readings of the batch in arrival order, each in the mode it came
+    // in; empty while the meter is loading or in error, and while the mode may
+    // still be the old one after MODE.
+    std::span<const ShownReading> batch;
+};
+
+struct CaptureJudged {
+    ShownReading reading;
+    Pole pole = Pole::None;
+    Verdict verdict = Verdict::None;
+};
+
+struct SampleStored {
+    std::string_view fileName;
+    int index = 0;  // 1 for a file's first sample
+    Sample sample;
+    uint8_t mode = 0;
+};
+
+struct FileWritten {
+    std::string_view path;
+    std::string_view name;  // without its folder: the name the run took, "_N" and all
+    int samples = 0;
+    bool alreadyThere = false;  // the same bytes were found written before
+};
+
+struct FileFailed {
+    std::string_view path;
+    int samples = 0;
+    std::string_view problem;  // the reason, and where the samples are kept
+};
+
+enum class RunEnd : uint8_t {
+    Stopped,       // by the user or the front end
+    MeterError,    // the meter reported an error: the run ended after its sample
+    MeterOff,      // the meter was switched off
+    MeterRestarted,// the meter came out of loading while the run went on
+    Closed,        // the session closed
+    LinkLost,      // the link to the meter was lost
+};
+
+struct Notice {
+    std::string_view title;
+    std::string_view text;
+    // True for what happens while the program goes on (a file that could not
+    // be written); false for what the user must see before anything else.
+    bool programGoesOn = false;
+};
+
+// Each call does nothing here: an observer overrides what it needs.
+class SessionObserver {
+public:
+    virtual ~SessionObserver() = default;
+
+    virtual void meterStatusChanged(const MeterStatusChanged&) {}
+    virtual void readingShown(const ReadingShown&) {}
+    // A key went out to the meter.
+    virtual void keySent(MeterKey) {}
+    virtual void triggerChanged(bool /*armed*/) {}
+    virtual void captureJudged(const CaptureJudged&) {}
+    // The judgment's settings or limits were set, or checked again for a mode.
+    virtual void judgmentChanged(const Judgment&) {}
+    virtual void runSettingsChanged(const RunSettings&) {}
+    virtual void runStarted(const RunSettings&) {}
+    virtual void fileStarted(std::string_view /*fileName*/) {}
+    virtual void sampleStored(const SampleStored&) {}
+    virtual void fileWritten(const FileWritten&) {}
+    virtual void fileFailed(const FileFailed&) {}
+    // After the run's last file was written or failed.
+    virtual void runEnded(RunEnd) {}
+    virtual void linkLost(std::string_view /*reason*/) {}
+    virtual void notice(const Notice&) {}
+    // Every fifth tick, after its read: the beat of everything that blinks.
+    virtual void halfSecondPassed() {}
+    // The end of every 0.1 s tick: the moment to show what the calls before it changed.
+    virtual void tickEnded() {}
+};
+
+}  // namespace vx

@@ -1,0 +1,79 @@
+#pragma once
+// The window as a presenter of the session: turns the user's gestures on the
+// controls into the session's commands, and the session's events and state
+// into the controls' texts, colours, images, dimming and blinking. The only
+// code that knows the controls by their ids.
+#include "record/data_files.h"
+#include "session/session.h"
+#include "window/launcher.h"
+#include "window/ui.h"
+#include "window/window_view.h"
+
+namespace vx {
+
+class WindowPresenter : public SessionObserver, public UiEvents {
+public:
+    // Watches `session` from now on and takes the window's events.
+    WindowPresenter(Session& session, Ui& ui, DataFiles& files, Launcher& launcher);
+
+    // Loads the window, gives the session the settings the window starts
+    // with, prepares the displays and starts the tick. False when the window
+    // cannot be loaded.
+    bool start();
+    // As the window's close: a running recording is saved, the port closed and the loop ended.
+    void close();
+    // Shows what changed, once the window is there; the end of every tick and gesture does.
+    void showChanges();
+
+    int controlEvent(int control, int event, int eventData1, int eventData2) override;
+    int windowEvent(int event, int eventData1, int eventData2) override;
+
+    void meterStatusChanged(const MeterStatusChanged& changed) override;
+    void readingShown(const ReadingShown& shown) override;
+    void keySent(MeterKey key) override;
+    void triggerChanged(bool armed) override;
+    void captureJudged(const CaptureJudged& judged) override;
+    void judgmentChanged(const Judgment& judgment) override;
+    void runSettingsChanged(const RunSettings& settings) override;
+    void runStarted(const RunSettings& settings) override;
+    void fileStarted(std::string_view fileName) override;
+    void sampleStored(const SampleStored& stored) override;
+    void fileWritten(const FileWritten& written) override;
+    void fileFailed(const FileFailed& failed) override;
+    void runEnded(RunEnd why) override;
+    void linkLost(std::string_view reason) override;
+    void notice(const Notice& notice) override;
+    void halfSecondPassed() override;
+    void tickEnded() override;
+
+private:
+    void pressControl(int control);
+    void setText(int control, std::string_view text);
+    void setColour(int control, int colour);
+    void setImage(int control, const char* image);
+    void setDimmed(int control, bool dimmed);
+    void dimFunctionControls(bool dimmed);
+    void greyReadingPolarity();
+    void showPole(int north, int south, Pole pole);
+    void showFlags(const MeterStatus& meter);
+    void stopTimer();
+
+    Session& session_;
+    Ui& ui_;
+    DataFiles& files_;
+    Launcher& launcher_;
+    WindowView view_;
+    bool loaded_ = false;
+    bool ticking_ = false;
+    // The mode the indicators showed at the last status: AC stays lit through a
+    // report of the same mode.
+    uint8_t modeShown_ = MODE_DC_X1;
+    bool triggerOnlyShown_ = false;
+    int samplesInFile_ = 0;
+    Judgment judgmentShown_;
+    bool judgmentSeen_ = false;
+    // Each blink has a phase of its own so that all blink when all apply.
+    bool loadingBlank_ = false, triggerLit_ = false, recordLit_ = false, alarmLit_ = false;
+};
+
+}  // namespace vx
