@@ -27,9 +27,9 @@ inline void startRecording(TestRig& rig, std::initializer_list<int16_t> readings
     rig.ui.commit(NUM_RECORD_CYCLE);
     rig.ui.commit(SW_RECORD);
     for (int16_t v : readings) {
+        const int before = rig.session.run().sampleCount;
         rig.receive(readingFrame(v));
-        while (rig.session.run().sampleCount == 0 || rig.session.run().samples[rig.session.run().sampleCount - 1] != v)
-            rig.ui.tick();
+        for (int i = 0; i < 5 && rig.session.run().sampleCount == before; ++i) rig.ui.tick();
     }
 }
 
