@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "console/status_line.h"
 #include "window/control_ids.h"
 #include "window/window_table.h"
 
@@ -93,7 +94,7 @@ void HeadlessUi::getAttribute(int control, Attribute attr, int& value) {
 }
 
 void HeadlessUi::showMessage(std::string_view title, std::string_view message) {
-    if (tellPopup_) tellPopup_(popup_line(title, message));
+    if (tellPopup_) tellPopup_(notice_line(title, message));
 }
 
 bool HeadlessUi::commit(int control) {
@@ -132,14 +133,6 @@ void HeadlessUi::close() {
 
 void HeadlessUi::tick() {
     if (timerEnabled_ && handler_) handler_->controlEvent(TICK_TIMER, EVENT_TIMER_TICK, 0, 0);
-}
-
-std::string popup_line(std::string_view title, std::string_view message) {
-    std::string line(title);
-    line += ": ";
-    for (char c : message) line += c == '\n' ? ' ' : c;
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    return line;
 }
 
 }  // namespace vx

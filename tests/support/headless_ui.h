@@ -81,7 +81,4 @@ private:
     bool quitRequested_ = false;
 };
 
-// A popup as one line: "TITLE: TEXT", the text's line breaks as spaces.
-std::string popup_line(std::string_view title, std::string_view message);
-
 }  // namespace vx

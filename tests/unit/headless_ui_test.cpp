@@ -1,4 +1,5 @@
-// The window without a display, on its own: what the recorder relies on.
+// The window without a display that the presenter's tests drive: it must keep
+// the widgets' rules, or those tests prove nothing.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -22,27 +23,6 @@ struct EventLog : UiEvents {
         return 0;
     }
 };
-
-TEST(HeadlessUi, PopupsAreToldAsOneLine) {
-    struct Case {
-        const char* title;
-        const char* text;
-        std::string line;
-    };
-    const Case cases[] = {
-        {"Connect error", "Check USB cable connection!", "Connect error: Check USB cable connection!"},
-        {"Driver not installed", "After installing the driver, please try again.\n",
-         "Driver not installed: After installing the driver, please try again."},
-        {"File error", "The data file /d/R.csv was not saved safely.\nCannot write the file: No space left on device",
-         "File error: The data file /d/R.csv was not saved safely. Cannot write the file: No space left on device"},
-    };
-    for (const auto& c : cases) {
-        std::vector<std::string> told;
-        HeadlessUi ui([&](std::string_view line) { told.emplace_back(line); });
-        ui.showMessage(c.title, c.text);
-        EXPECT_EQ(told, std::vector<std::string>{c.line});
-    }
-}
 
 TEST(HeadlessUi, GesturesReachTheSessionOnlyFromControlsThatTakeThem) {
     HeadlessUi ui;

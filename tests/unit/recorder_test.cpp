@@ -1,5 +1,6 @@
-// The recorder on the fakes and the meter model: it runs the window's own
-// run, waits for the meter, and ends as its options, a signal or the meter say.
+// The recorder on the fakes and the meter model: it runs the window's run on
+// the session's commands, waits for the meter, and ends as its options, a
+// signal or the meter say.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -65,7 +66,7 @@ struct RecorderRig {
         }
         return done();
     }
-    bool recording() { return !recorder.finished() && recorder.session().run.running; }
+    bool recording() { return !recorder.finished() && recorder.session().recording(); }
     std::vector<std::string> fileNames() const {
         std::vector<std::string> names;
         for (const auto& [path, text] : files.files) names.push_back(path.substr(path.rfind('/') + 1));
@@ -76,12 +77,10 @@ struct RecorderRig {
     FakeSerial com;
     ModelLine line;
     ConsoleLog console;
-    HeadlessUi ui{[this](std::string_view text) { console.errors.emplace_back(text); }};
     FixedClock clock;
     MemoryFiles files;
-    FakeLauncher launcher;
     FakeFinder finder;
-    Recorder recorder{options, {ui, com, clock, files, launcher, finder, console}};
+    Recorder recorder{options, {com, clock, files, finder, console}};
     int64_t now = 0;
 };
 
@@ -97,12 +96,12 @@ std::vector<Acts> run_to_end(RecorderRig& r, const std::vector<int>& captureTick
     bool setUp = false;
     while (!r.recorder.finished() && acts.size() < 2000) {
         const bool wasRecording = r.recording();
-        const auto guardBefore = r.recorder.session().link.sendGuardTicks;
+        const auto guardBefore = r.recorder.session().link().sendGuardTicks;
         r.tick();
         Acts a;
         a.close = r.recorder.finished();
         a.record = !wasRecording && r.recording();
-        a.zero = !wasRecording && !a.record && !a.close && r.recorder.session().link.sendGuardTicks > guardBefore;
+        a.zero = !wasRecording && !a.record && !a.close && r.recorder.session().link().sendGuardTicks > guardBefore;
         a.setUp = (a.zero || a.record) && !setUp;
         setUp = setUp || a.setUp;
         if (r.recording() && std::count(captureTicks.begin(), captureTicks.end(), ++runTicks)) {
@@ -138,15 +137,15 @@ struct WindowReplay {
     // The run's settings entered in the window as the options give them.
     void setUp(const RecordOptions& o) {
         FakeUi& ui = rig.ui;
-        if (o.triggerOnly) ui.toggleBox(CHECK_TRIG_ONLY);
+        if (o.run.triggerOnly) ui.toggleBox(CHECK_TRIG_ONLY);
         else ui.enterValue(NUM_RECORD_CYCLE, o.run.cycleSeconds);
-        if (o.byPolarity) ui.toggleBox(OPTION_POLARITY);
-        if (o.run.judge) {
+        if (o.judgment.byPolarity) ui.toggleBox(OPTION_POLARITY);
+        if (o.judgment.on) {
             ui.toggleBox(CHECK_JUDGMENT);
-            ui.enterValue(NUM_MAX, o.run.maximum);
-            ui.enterValue(NUM_MIN, o.run.minimum);
+            ui.enterValue(NUM_MIN, o.judgment.minimum);
+            ui.enterValue(NUM_MAX, o.judgment.maximum);
         }
-        if (!o.triggerOnly) ui.commit(SW_TRIGGER);
+        if (!o.run.triggerOnly) ui.commit(SW_TRIGGER);
     }
 
     TestRig rig;
@@ -184,7 +183,7 @@ TEST(Recorder, WritesTheFileTheWindowWritesForTheSameFrames) {
         const std::string& recorded = recorder.files.files.begin()->second;
         EXPECT_EQ(recorded, window.rig.files.files.begin()->second);
         EXPECT_NE(recorded.find("\n 3, "), std::string::npos) << recorded;
-        if (recorder.options.run.judge) {
+        if (recorder.options.judgment.on) {
             EXPECT_NE(recorded.find(" OK "), std::string::npos) << recorded;
             EXPECT_NE(recorded.find(" NG "), std::string::npos) << recorded;
         }
@@ -344,8 +343,7 @@ TEST(Recorder, ALostLinkIsSavedAndEndsWithItsOwnStatus) {
     ASSERT_TRUE(r.tickUntil([&] { return r.recorder.finished(); }, 50));
 
     EXPECT_EQ(r.recorder.exitStatus(), kExitLinkLost);
-    EXPECT_EQ(r.console.errors, (std::vector<std::string>{"Connect error: Check USB cable connection!",
-                                                          "the link to the meter was lost: the meter fell silent"}));
+    EXPECT_EQ(r.console.errors, std::vector<std::string>{"the link to the meter was lost: the meter fell silent"});
     ASSERT_EQ(r.files.files.size(), 1u);
     EXPECT_FALSE(r.com.isOpen);
 }
@@ -388,6 +386,32 @@ TEST(Recorder, SamplesAreCountedAcrossAContinuationFile) {
     EXPECT_EQ(r.recorder.samplesStored(), 12005);
     EXPECT_EQ(r.fileNames(), (std::vector<std::string>{"C240303-0905-07.csv", "C240303-0905-07_2.csv"}));
     EXPECT_NE(r.files.files["/data/VX-350lab/C240303-0905-07_2.csv"].find("Data Counts:,5,"), std::string::npos);
+}
+
+// The meter's own MODE key ends a file in the middle of a run: the count goes
+// on in the next file, and the run stops at exactly N samples in all.
+TEST(Recorder, AModeChangeOnTheMeterSplitsTheSamplesIntoTwoFilesAndTheCountGoesOn) {
+    RecorderRig r({"--cycle", "0.1", "--samples", "60"});
+    ASSERT_TRUE(r.start());
+    ASSERT_TRUE(r.tickUntil([&] { return r.recorder.samplesStored() >= 30; }));
+    r.clock.time.second += 3;  // the second file is begun later
+    r.line.press(CMD_MODE);
+    ASSERT_TRUE(r.tickUntil([&] { return r.recorder.finished(); }, 200));
+
+    EXPECT_EQ(r.recorder.exitStatus(), kExitDone);
+    EXPECT_EQ(r.recorder.samplesStored(), 60);
+    ASSERT_EQ(r.recorder.filesWritten().size(), 2u);
+    int inFiles = 0;
+    for (const auto& [path, text] : r.files.files) {
+        const auto at = text.find("Data Counts:,") + 13;
+        inFiles += std::stoi(text.substr(at, text.find(',', at) - at));
+    }
+    EXPECT_EQ(inFiles, 60);
+    EXPECT_NE(r.files.files.begin()->second.find("Mode:, DCx1,"), std::string::npos);
+    EXPECT_NE(std::next(r.files.files.begin())->second.find("Mode:, DCx10,"), std::string::npos);
+    const std::string end = "60 samples recorded into /data/VX-350lab: " + r.recorder.filesWritten()[0] + ", " +
+                            r.recorder.filesWritten()[1];
+    EXPECT_EQ(r.console.notes.back(), end);
 }
 
 }  // namespace
