@@ -17,9 +17,7 @@ namespace vx {
 Session::Session(const SessionServices& services)
     : port_(services.port), clock_(services.clock), files_(services.files) {}
 
-void Session::addObserver(SessionObserver& observer) {
-    if (observerCount_ < static_cast<int>(observers_.size())) observers_[observerCount_++] = &observer;
-}
+void Session::addObserver(SessionObserver& observer) { observers_.push_back(&observer); }
 
 ScanResult Session::parseBatch(const uint8_t* bytes, int count) {
     const int taken = std::min(count, kBatchMax - link_.carried);

@@ -2,8 +2,8 @@
 // One connected meter: owns the state parts, takes the front ends' commands,
 // routes each decoded report to the parts that react, runs the tick, and
 // tells every observer what happened.
-#include <array>
 #include <string>
+#include <vector>
 
 #include "judge/judgment.h"
 #include "judge/trigger.h"
@@ -135,14 +135,13 @@ private:
 
     template <typename Call>
     void tell(Call call) {
-        for (int i = 0; i < observerCount_; ++i) call(*observers_[i]);
+        for (SessionObserver* observer : observers_) call(*observer);
     }
 
     SerialPort& port_;
     Clock& clock_;
     DataFiles& files_;
-    std::array<SessionObserver*, 8> observers_{};
-    int observerCount_ = 0;
+    std::vector<SessionObserver*> observers_;
 
     LinkState link_;
     MeterStatus meter_;

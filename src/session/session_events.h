@@ -31,8 +31,8 @@ struct MeterStatusChanged {
     bool firstOffReport = false;  // ReportedOff: the first since the start
 };
 
-// The reading display after a batch with readings, or after a status report
-// with an error code.
+// The reading display after a batch with readings, or after every status
+// report that carries an error code (the display shows the error again).
 struct ReadingShown {
     ShownReading reading;
     Pole pole = Pole::None;

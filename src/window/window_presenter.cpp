@@ -48,10 +48,11 @@ bool WindowPresenter::start() {
     }
     loaded_ = true;
     // The settings the window is made with are the session's to hold from now on.
-    const ControlDef* trigOnly = find_control(CHECK_TRIG_ONLY);
-    triggerOnlyShown_ = trigOnly->boxValue != 0;
+    // Trigger-only first: every settings event sets triggerOnlyShown_ to what the session holds.
+    const bool triggerOnly = find_control(CHECK_TRIG_ONLY)->boxValue != 0;
+    triggerOnlyShown_ = triggerOnly;
+    session_.setTriggerOnly(triggerOnly);
     session_.setRecordCycle(static_cast<float>(find_control(NUM_RECORD_CYCLE)->numeric.initial));
-    session_.setTriggerOnly(triggerOnlyShown_);
     session_.setJudgmentOn(find_control(CHECK_JUDGMENT)->boxValue != 0);
     ui_.setAttribute(DISPLAY_READING, ATTR_TEXT_JUSTIFY, JUSTIFY_RIGHT);
     setText(DISPLAY_READING, kClearedText);

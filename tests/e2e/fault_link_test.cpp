@@ -13,14 +13,14 @@ const QString kConnectError = "Connect error|Check USB cable connection!";
 // of every batch read.
 class BatchLog : public UiEvents {
 public:
-    explicit BatchLog(LiveMonitor& monitor) : monitor_(monitor), inner_(*monitor.session), st_(*monitor.session) {
+    explicit BatchLog(LiveMonitor& monitor) : monitor_(monitor), inner_(monitor.presenter), st_(*monitor.session) {
         monitor_.ui.setEventHandler(this);
     }
-    ~BatchLog() override { monitor_.ui.setEventHandler(&inner_); }
+    ~BatchLog() override { monitor_.ui.setEventHandler(&monitor_.watch); }
     int controlEvent(int control, int event, int eventData1, int eventData2) override {
-        const bool readTick = control == TICK_TIMER && event == EVENT_TIMER_TICK && st_.phases.tickInCycle % 2 == 0;
+        const bool readTick = control == TICK_TIMER && event == EVENT_TIMER_TICK && st_.nextTickReads();
         const int result = inner_.controlEvent(control, event, eventData1, eventData2);
-        if (readTick) batches.push_back(st_.link.batchLength);
+        if (readTick) batches.push_back(st_.link().batchLength);
         return result;
     }
     int windowEvent(int event, int eventData1, int eventData2) override {

@@ -92,10 +92,10 @@ private slots:
         monitor.click(SW_RECORD);
         monitor.key(Qt::Key_F9);
         QCOMPARE(monitor.text(DISPLAY_DATA_COUNT), "1");
-        QVERIFY2(!monitor.session->meter.errorReported, "the meter's error came before the run had begun");
+        QVERIFY2(!monitor.session->meter().errorReported, "the meter's error came before the run had begun");
 
         // The error text gives way to the next reading at once; the state keeps it.
-        QVERIFY(monitor.waitFor([&] { return monitor.session->meter.errorReported; }));
+        QVERIFY(monitor.waitFor([&] { return monitor.session->meter().errorReported; }));
         QCOMPARE(monitor.text(CAPTION_RECORD_ACTION), "STOP");
         monitor.key(Qt::Key_F9);
 

@@ -58,10 +58,10 @@ private slots:
         const int ticks = monitor.watch.ticks();
         // Two ticks later a read tick has taken the first three bytes.
         QVERIFY(monitor.waitFor([&] { return monitor.watch.ticks() >= ticks + 2; }));
-        QCOMPARE(monitor.session->link.carried, 3);
+        QCOMPARE(monitor.session->link().carried, 3);
         meter.send({frame.begin() + 3, frame.end()});
         QVERIFY(monitor.waitFor([&] { return monitor.text(DISPLAY_READING) == "123.4"; }));
-        QCOMPARE(monitor.session->link.carried, 0);
+        QCOMPARE(monitor.session->link().carried, 0);
     }
 
     // A wrong device or a wrong rate: bytes that never make a frame end the

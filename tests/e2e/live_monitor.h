@@ -23,6 +23,7 @@
 #include "link/frame.h"
 #include "posix/local_clock.h"
 #include "session/meter_port_finder.h"
+#include "window/window_presenter.h"
 #include "posix/posix_data_files.h"
 #include "desktop/numeric_field.h"
 #include "posix/sysfs_port_list.h"
@@ -168,6 +169,7 @@ class LiveMonitor {
 public:
     explicit LiveMonitor(const QString& folder)
         : dataDir(folder), files(folder.toStdString()), ui(QStringList{VX_SOURCE_DIR "/icon"}) {
+        // The presenter takes the window's events through the watch.
         ui.setEventHandler(&watch);
         QObject::connect(&popupWatch_, &QTimer::timeout, [this] { answerPopup(); });
         popupWatch_.start(20);
@@ -182,9 +184,7 @@ public:
         session->recoverLeftRuns();
         MeterPortFinder finder([] { return sysfs_listed_ports(); });
         if (session->openMeterPort(finder) != PortOpening::Open) return false;
-        ui.loadWindow();
-        session->prepareDisplays();
-        ui.setAttribute(TICK_TIMER, ATTR_ENABLED, 1);
+        presenter.start();
         ui.showWindow();
         return QTest::qWaitForWindowExposed(ui.window());
     }
@@ -201,7 +201,7 @@ public:
     // A meter key once the send guard of the last command has run out, as a
     // user who waits for the meter's answer presses it.
     bool pressMeterKey(int control) {
-        if (!waitFor([&] { return session->link.sendGuardTicks == 0; })) return false;
+        if (!waitFor([&] { return session->keysMayBeSent(); })) return false;
         click(control);
         return true;
     }
@@ -256,10 +256,9 @@ public:
     LocalClock clock;
     test::FakeLauncher launcher;
     QtUi ui;
-    WindowRunSettings settings{ui};
-    std::unique_ptr<Session> session =
-        std::make_unique<Session>(SessionServices{ui, com, clock, files, launcher, settings});
-    TickWatch watch{*session, com};
+    std::unique_ptr<Session> session = std::make_unique<Session>(SessionServices{com, clock, files});
+    WindowPresenter presenter{*session, ui, files, launcher};
+    TickWatch watch{presenter, com};
 
 private:
     void answerPopup() {

@@ -4,6 +4,7 @@
 #include <deque>
 
 #include "meter/readings.h"
+#include "record/sample.h"
 #include "tests/e2e/live_monitor.h"
 #include "window/colours.h"
 
@@ -73,9 +74,10 @@ class LiveRecordingTest : public QObject {
         m.click(SW_RECORD);
         // The run begins with the readings of the latest batch waiting.
         std::deque<int> waiting;
-        Readings atStart = m.session->readings;
-        while (atStart.queuedCount > 0) waiting.push_back(take_oldest_reading(atStart).value);
-        const int newest = m.session->readings.newest.value;
+        auto stored = [](const TakenReading& taken) { return encode_sample(sample_of(taken.reading, false)); };
+        Readings atStart = m.session->readings();
+        while (atStart.queuedCount > 0) waiting.push_back(stored(take_oldest_reading(atStart)));
+        const int newest = stored(m.session->readings().lastQueued);
         QCOMPARE(m.text(CAPTION_RECORD_ACTION), QString("STOP"));
         QVERIFY(!m.enabled(SW_HOLD) && !m.enabled(CHECK_TRIG_ONLY));
         QVERIFY(m.waitFor([&] { return m.watch.ticks() >= startTick + runTicks; }, runTicks * 200));

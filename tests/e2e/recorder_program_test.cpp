@@ -93,10 +93,10 @@ DataFile window_file(const QString& dataDir, int count) {
     PosixDataFiles files(dataDir.toStdString());
     LocalClock clock;
     test::FakeLauncher launcher;
-    WindowRunSettings settings(ui);
-    auto session = std::make_unique<Session>(SessionServices{ui, com, clock, files, launcher, settings});
-    ui.loadWindow();
-    session->prepareDisplays();
+    auto session = std::make_unique<Session>(SessionServices{com, clock, files});
+    WindowPresenter presenter(*session, ui, files, launcher);
+    presenter.start();
+    ui.setAttribute(TICK_TIMER, ATTR_ENABLED, 0);
     // The ticks come from here, not from the window's timer.
     auto tick = [&] {
         com.feed(test::statusFrame(STATUS_POWER) + test::readingFrame(1234));
@@ -181,8 +181,7 @@ private slots:
         scene.record({"--cycle", "0.1"});
         QCOMPARE(scene.recorder.status(10000), 3);
 
-        QVERIFY2(scene.recorder.errors().contains("vx350-record: Connect error: Check USB cable connection!\n"
-                                                  "vx350-record: the link to the meter was lost: "),
+        QVERIFY2(scene.recorder.errors().contains("vx350-record: the link to the meter was lost: the port failed: "),
                  qPrintable(scene.recorder.errors()));
         const QList<DataFile> files = scene.files();
         QCOMPARE(files.size(), 1);

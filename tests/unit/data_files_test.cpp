@@ -8,12 +8,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <string>
 
 #include "posix/posix_data_files.h"
 #include "record/data_file.h"
-#include "tests/support/fakes.h"
 #include "tests/unit/data_folder_test.h"
 
 namespace vx {
@@ -25,6 +25,17 @@ using test::read_file;
 namespace fs = std::filesystem;
 
 constexpr uid_t kNobody = 65534;
+
+// A run's current file holding one sample of 123.4 mT in DC x1.
+std::unique_ptr<RecordingRun> run_of_one_sample() {
+    auto run = std::make_unique<RecordingRun>();
+    run->file.mode = MODE_DC_X1;
+    run->fileStart = LocalTime{2024, 3, 3, 9, 5, 7};
+    std::snprintf(run->fileName, sizeof run->fileName, "R240303-0905-07.csv");
+    run->samples[0] = 1234;
+    run->sampleCount = 1;
+    return run;
+}
 
 TEST_F(DataFilesTest, DataDirectoryLiesInTheHomeDirectory) {
     const char* home = std::getenv("HOME");
@@ -98,19 +109,17 @@ struct RacingFiles : PosixDataFiles {
 TEST_F(DataFilesTest, ANameTakenBetweenTheCheckAndTheRenameKeepsItsFile) {
     RacingFiles files(dataDir.string());
     files.takenPath = (dataDir / "R240303-0905-07.csv").string();
-    test::TestRig rig;
-    std::snprintf(rig.session.run.fileName, sizeof rig.session.run.fileName, "R240303-0905-07.csv");
-    rig.session.run.samples[0] = 1234;
-    rig.session.run.sampleCount = 1;
+    auto run = run_of_one_sample();
 
-    rig.saveDataFile(files);
+    const SaveOutcome outcome = save_data_file(*run, files);
 
-    EXPECT_TRUE(rig.ui.popups().empty());
+    EXPECT_EQ(outcome.result, SaveResult::Written);
+    EXPECT_EQ(outcome.path, (dataDir / "R240303-0905-07_2.csv").string());
+    EXPECT_TRUE(outcome.problem.empty()) << outcome.problem;
     EXPECT_EQ(read_file(files.takenPath), "another monitor's file\n");
     EXPECT_NE(read_file(dataDir / "R240303-0905-07_2.csv").find("\n 1, N , 123.4 ,"), std::string::npos);
     EXPECT_EQ(names_in(dataDir), (std::set<std::string>{"R240303-0905-07.csv", "R240303-0905-07_2.csv"}));
-    EXPECT_STREQ(rig.session.run.fileName, "R240303-0905-07_2.csv");
-    EXPECT_EQ(rig.ui.text(DISPLAY_FILE_NAME), "R240303-0905-07_2.csv");
+    EXPECT_STREQ(run->fileName, "R240303-0905-07_2.csv");
 }
 
 // In a child process, so that a changed user or file-size limit stays there.
@@ -131,24 +140,21 @@ TEST_F(DataFilesTest, FileSizeLimitLeavesNoFile) {
     EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "Cannot write the file: File too large");
 }
 
-TEST_F(DataFilesTest, UnwritableDirectoryGivesTheFileErrorPopupWithTheTickOff) {
+TEST_F(DataFilesTest, UnwritableDirectoryGivesTheFileErrorWithTheSystemsReason) {
     PosixDataFiles files(dataDir.string());
     std::string error;
     ASSERT_TRUE(files.makeDirectory(dataDir.string(), error));
     fs::permissions(root, fs::perms::owner_all | fs::perms::others_exec | fs::perms::group_exec);
     fs::permissions(dataDir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
                                  fs::perms::others_exec);
-    test::TestRig rig;
-    std::snprintf(rig.session.run.fileName, sizeof rig.session.run.fileName, "R240303-0905-07.csv");
-    rig.session.run.sampleCount = 1;
+    auto run = run_of_one_sample();
     const auto child = [&] {
         // The superuser writes anywhere: become an ordinary user first.
         if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(2);
-        rig.saveDataFile(files);
-        const auto& popups = rig.ui.popups();
-        const bool reported = popups.size() == 1 && !popups[0].timerEnabled;
-        if (reported) std::fprintf(stderr, "%s: %s\n", popups[0].title.c_str(), popups[0].message.c_str());
-        _exit(reported && rig.ui.timerEnabled() && names_in(dataDir).empty() ? 0 : 1);
+        const SaveOutcome outcome = save_data_file(*run, files);
+        std::fprintf(stderr, "%s: %s\n", kFileErrorTitle, outcome.problem.c_str());
+        const bool reported = outcome.result == SaveResult::Failed && !outcome.problem.empty();
+        _exit(reported && names_in(dataDir).empty() ? 0 : 1);
     };
     EXPECT_EXIT(child(), ::testing::ExitedWithCode(0),
                 "File error: The data file .*R240303-0905-07.csv .*Permission denied");

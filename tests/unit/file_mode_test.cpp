@@ -67,8 +67,8 @@ TEST(FileMode, AChangeOfModeEndsTheFileInItsOwnModeAndSettings) {
 
         rig.receive(readingFrame(1234) + readingFrame(1234) + statusFrame(onFlags(MODE_DC_X10)) + readingFrame(12340));
         if (capture) {
-            rig.session.trigger.armed = true;
-            rig.session.captureReading();
+            rig.session.toggleTrigger();
+            ASSERT_TRUE(rig.session.capture());
         }
         for (int batch = 0; batch < 5; ++batch) rig.receive(readingFrame(12340) + readingFrame(12340));
         ASSERT_TRUE(rig.ui.commit(SW_RECORD));

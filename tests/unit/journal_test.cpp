@@ -10,68 +10,98 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "link/frame.h"
 #include "record/journal_format.h"
 #include "tests/support/fakes.h"
-#include "tests/unit/meter_rig.h"
 
 namespace vx {
 namespace {
 
 using test::onFlags;
+using test::readingFrame;
 using test::statusFrame;
-using test::TestRig;
 
 const std::string kDir = "/data/VX-350lab";
 const std::string kFile = kDir + "/R240303-0905-07.csv";
 const std::string kJournal = kFile + ".journal";
 constexpr size_t kRecord = kJournalRecordBytes;
 
-// A meter on and ready in `mode`: the window is operable.
-void ready(TestRig& rig, uint8_t mode = MODE_DC_X1) { rig.receive(statusFrame(onFlags(mode))); }
-
-void startRun(TestRig& rig, double cycleSeconds = 0.1) {
-    rig.ui.enterValue(NUM_RECORD_CYCLE, cycleSeconds);
-    ASSERT_TRUE(rig.ui.commit(SW_RECORD));
-}
-
-void stopRun(TestRig& rig) { ASSERT_TRUE(rig.ui.commit(SW_RECORD)); }
-
-// Each value as the reading that the periodic sampling of the run takes next.
-void sample(TestRig& rig, std::initializer_list<int32_t> values, uint8_t mode = MODE_DC_X1) {
-    Readings& readings = rig.session.readings;
-    for (int32_t v : values) {
-        forget_queued_readings(readings);
-        queue_reading(readings, v, mode);
-        const auto before = rig.session.run.sampleCount;
-        for (int tick = 0; tick < 600 && rig.session.run.sampleCount == before; ++tick) rig.session.samplingStep();
+// What the user would see of each notice: "TITLE|TEXT", and whether the
+// program goes on meanwhile; and the samples stored, all files together.
+struct Notices : SessionObserver {
+    std::vector<std::string> told;
+    std::vector<bool> goesOn;
+    int samples = 0;
+    void notice(const Notice& n) override {
+        told.push_back(std::string(n.title) + "|" + std::string(n.text));
+        goesOn.push_back(n.programGoesOn);
     }
-}
+    void sampleStored(const SampleStored&) override { ++samples; }
+    std::string last() const { return told.empty() ? "" : told.back(); }
+};
 
-void capture(TestRig& rig, int32_t latest, uint8_t mode = MODE_DC_X1, bool overRange = false) {
-    rig.session.trigger.armed = true;
-    rig.session.readings.latest = latest;
-    rig.session.readings.latestMode = mode;
-    rig.session.readings.overRange = overRange;
-    rig.session.captureReading();
-}
+// A session on the in-memory files, its meter driven by frames.
+struct Rig {
+    test::FakeSerial com;
+    test::FixedClock clock;
+    test::MemoryFiles files;
+    Notices notices;
+    std::unique_ptr<Session> owned = std::make_unique<Session>(SessionServices{com, clock, files});
+    Session& session = *owned;
+    uint8_t flags = 0;
+
+    Rig() { session.addObserver(notices); }
+    void parse(const std::vector<uint8_t>& bytes) { test::parse_batch(session, bytes); }
+    // A meter on and ready in `mode`.
+    void ready(uint8_t mode = MODE_DC_X1) {
+        flags = onFlags(mode);
+        parse(statusFrame(flags));
+    }
+    // Ticks of a meter that goes on reporting, its readings aside.
+    void ticks(int count) {
+        for (int i = 0; i < count; ++i) {
+            com.feed(statusFrame(flags));
+            session.tick();
+        }
+    }
+    void startRun(float cycleSeconds = 0.1f, bool triggerOnly = false) {
+        ASSERT_TRUE(session.startRun(RunSettings{cycleSeconds, triggerOnly}));
+    }
+    void stopRun() { session.stopRun(); }
+    // Each reading (in counts) as the periodic sampling of the run takes it next.
+    void sample(std::initializer_list<int16_t> readings) {
+        for (int16_t v : readings) {
+            const int before = notices.samples;
+            parse(readingFrame(v));
+            for (int i = 0; i < 100 && notices.samples == before; ++i) ticks(1);
+            ASSERT_EQ(notices.samples, before + 1);
+        }
+    }
+    // A capture of the reading on display, or of the reading given.
+    void capture() {
+        if (!session.triggerArmed()) session.toggleTrigger();
+        ASSERT_TRUE(session.capture());
+    }
+    void capture(int16_t reading, bool acX1Range = false) {
+        parse(readingFrame(reading, acX1Range));
+        capture();
+    }
+};
 
 // Files by path.
 using Folder = std::map<std::string, std::string>;
 
 // A new start on a folder that holds `journals` and `files`.
 struct NextStart {
-    TestRig rig;
+    Rig rig;
     explicit NextStart(const Folder& journals, const Folder& files = {}) {
         rig.files.journals = journals;
         rig.files.files = files;
         rig.session.recoverLeftRuns();
     }
-    std::string popup() const {
-        const auto& popups = rig.ui.popups();
-        return popups.empty() ? "" : popups.back().title + "|" + popups.back().message;
-    }
+    std::string popup() const { return rig.notices.last(); }
 };
 
 std::string recovered(const std::string& name, int samples, const std::string& more = "") {
@@ -80,21 +110,21 @@ std::string recovered(const std::string& name, int samples, const std::string& m
 }
 
 // The journal of a DC x1 run at 0.1 s with these samples.
-std::string journal_of(std::initializer_list<int32_t> values) {
-    TestRig rig;
-    ready(rig);
-    startRun(rig);
-    sample(rig, values);
+std::string journal_of(std::initializer_list<int16_t> readings) {
+    Rig rig;
+    rig.ready();
+    rig.startRun();
+    rig.sample(readings);
     return rig.files.onlyJournal();
 }
 
 TEST(Journal, EachSampleGoesInAsItIsStoredAndTheJournalGoesOnceTheFileIsWritten) {
-    TestRig rig;
-    ready(rig);
-    startRun(rig);
+    Rig rig;
+    rig.ready();
+    rig.startRun();
     EXPECT_TRUE(rig.files.journals.empty()) << "a run begins its journal with its first sample";
 
-    sample(rig, {1234, -567});
+    rig.sample({1234, -567});
     ASSERT_EQ(rig.files.journals.count(kJournal), 1u);
     const std::string& journal = rig.files.journals[kJournal];
     const size_t header = journal.find('\n') + 1;
@@ -106,34 +136,28 @@ TEST(Journal, EachSampleGoesInAsItIsStoredAndTheJournalGoesOnceTheFileIsWritten)
     EXPECT_EQ(journal.substr(header, 15), "00001 +0001234 ");
     EXPECT_EQ(journal.size(), header + 2 * kRecord);
     EXPECT_EQ(journal.substr(header + kRecord, 15), "00002 -0000567 ");
-    sample(rig, {89});
+    rig.sample({89});
     EXPECT_EQ(rig.files.journals[kJournal].size(), header + 3 * kRecord);
     EXPECT_TRUE(rig.files.files.empty());
 
-    stopRun(rig);
+    rig.stopRun();
     EXPECT_EQ(rig.files.files.count(kFile), 1u);
     EXPECT_TRUE(rig.files.journals.empty());
-    EXPECT_TRUE(rig.ui.popups().empty());
-}
-
-// The last step of each tick, without the meter's frames the read ticks would want.
-void ticks(TestRig& rig, int count) {
-    for (int tick = 0; tick < count; ++tick) rig.session.samplingStep();
+    EXPECT_TRUE(rig.notices.told.empty());
 }
 
 TEST(Journal, ReachesTheDiskOnceASecondWhileSamplesComeIn) {
-    TestRig rig;
-    ready(rig);
-    ASSERT_TRUE(rig.ui.toggleBox(CHECK_TRIG_ONLY));
-    startRun(rig);
-    ticks(rig, 30);
+    Rig rig;
+    rig.ready();
+    rig.startRun(1.0f, true);
+    rig.ticks(30);
     EXPECT_EQ(rig.files.journalSyncs, 0) << "nothing written, nothing to sync";
-    capture(rig, 100);
-    capture(rig, 200);
-    ticks(rig, 30);
+    rig.capture(100);
+    rig.capture(200);
+    rig.ticks(30);
     EXPECT_EQ(rig.files.journalSyncs, 1);
-    capture(rig, 300);
-    ticks(rig, 10);
+    rig.capture(300);
+    rig.ticks(10);
     EXPECT_EQ(rig.files.journalSyncs, 2);
 }
 
@@ -141,52 +165,49 @@ TEST(Journal, ReachesTheDiskOnceASecondWhileSamplesComeIn) {
 TEST(Journal, TheNextStartWritesTheFileAsTheRunWould) {
     struct Case {
         const char* name;
-        std::function<void(TestRig&)> run;
+        std::function<void(Rig&)> run;
     };
     const Case cases[] = {
-        {"DC x1 at 0.1 s, with a capture",
-         [](TestRig& rig) {
-             ready(rig);
-             startRun(rig);
-             sample(rig, {1234, -567, 0, 500000, -500000});
-             capture(rig, 1500);
-             sample(rig, {42});
+        {"DC x1 at 0.1 s, over range both ways, with a capture",
+         [](Rig& rig) {
+             rig.ready();
+             rig.startRun();
+             rig.sample({1234, -567, 0, 32767, -32768, 1500});
+             rig.capture();
+             rig.sample({42});
          }},
         {"DC x10 at 1.0 s, judged by polarity",
-         [](TestRig& rig) {
-             ready(rig, MODE_DC_X10);
-             ASSERT_TRUE(rig.ui.toggleBox(CHECK_JUDGMENT));
-             ASSERT_TRUE(rig.ui.toggleBox(OPTION_POLARITY));
-             rig.ui.enterValue(NUM_MIN, -12.5);
-             rig.ui.enterValue(NUM_MAX, 50.25);
-             startRun(rig, 1.0);
-             sample(rig, {-1250, 5025, 5026, 32767}, MODE_DC_X10);
+         [](Rig& rig) {
+             rig.ready(MODE_DC_X10);
+             rig.session.setJudgment(JudgmentSettings{true, true, -12.5f, 50.25f});
+             rig.startRun(1.0f);
+             rig.sample({-1250, 5025, 5026, 32767});
          }},
-        {"AC, trigger only, judged",
-         [](TestRig& rig) {
-             ready(rig, MODE_AC_X1);
-             ASSERT_TRUE(rig.ui.toggleBox(CHECK_JUDGMENT));
-             rig.ui.enterValue(NUM_MAX, 100.0);
-             ASSERT_TRUE(rig.ui.toggleBox(CHECK_TRIG_ONLY));
-             startRun(rig);
-             capture(rig, 12000, MODE_AC_X1);
-             capture(rig, 1500, MODE_AC_X10);
-             capture(rig, 500000, MODE_AC_X10, true);
+        {"AC, trigger only, judged, a capture of zero",
+         [](Rig& rig) {
+             rig.ready(MODE_AC_X1);
+             rig.session.setJudgment(JudgmentSettings{true, false, 0.0f, 100.0f});
+             rig.startRun(1.0f, true);
+             rig.capture(1200, true);
+             rig.capture(1500);
+             rig.capture(15001);
+             rig.capture(0);
          }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TestRig rig;
+        Rig rig;
         ASSERT_NO_FATAL_FAILURE(c.run(rig));
+        const int samples = rig.session.run().sampleCount;
         const Folder journals = rig.files.journals;  // as a kill would leave them
-        stopRun(rig);
+        rig.stopRun();
         ASSERT_EQ(rig.files.files.count(kFile), 1u);
 
         NextStart next(journals);
 
         EXPECT_EQ(next.rig.files.files, rig.files.files);
         EXPECT_TRUE(next.rig.files.journals.empty());
-        EXPECT_EQ(next.popup(), recovered("R240303-0905-07.csv", rig.session.run.sampleCount));
+        EXPECT_EQ(next.popup(), recovered("R240303-0905-07.csv", samples));
         EXPECT_EQ(next.rig.files.temporaryCleanups, 1);
     }
 }
@@ -194,22 +215,22 @@ TEST(Journal, TheNextStartWritesTheFileAsTheRunWould) {
 // A full file whose write failed: its journal, marked as continued, gives the
 // continuation file the run would have written.
 TEST(Journal, AJournalOfAFileThatWentOnGivesItsContinuationFile) {
-    const auto fillFile = [](TestRig& rig, bool writeFails) {
-        ready(rig);
-        startRun(rig);
-        for (int i = 1; i < kFileSamples; ++i) sample(rig, {i % 997});
+    const auto fillFile = [](Rig& rig, bool writeFails) {
+        rig.ready();
+        rig.startRun();
+        for (int i = 1; i < kFileSamples; ++i) rig.sample({static_cast<int16_t>(i % 997)});
         rig.files.failWrite = writeFails;
-        sample(rig, {-1});
+        rig.sample({-1});
     };
-    TestRig written, failed;
+    Rig written, failed;
     fillFile(written, false);
     fillFile(failed, true);
     ASSERT_EQ(written.files.files.count(kDir + "/C240303-0905-07.csv"), 1u);
-    ASSERT_EQ(failed.ui.popups().size(), 1u);
-    EXPECT_NE(failed.ui.popups()[0].message.find("\nIts samples are kept in the journal " + kJournal +
-                                                  " and are saved from it at the next start."),
+    ASSERT_EQ(failed.notices.told.size(), 1u);
+    EXPECT_NE(failed.notices.told[0].find("\nIts samples are kept in the journal " + kJournal +
+                                          " and are saved from it at the next start."),
               std::string::npos)
-        << failed.ui.popups()[0].message;
+        << failed.notices.told[0];
     ASSERT_EQ(failed.files.journals.count(kJournal), 1u);
     EXPECT_EQ(failed.files.journals[kJournal].substr(failed.files.journals[kJournal].size() - kRecord, 15),
               "12000 continue ");
@@ -286,7 +307,7 @@ TEST(Journal, AJournalWithHeaderOnlyGoesQuietlyAndOneWithNoWholeSampleSaysSo) {
     const std::string whole = journal_of({11});
     const std::string header = whole.substr(0, whole.find('\n') + 1);
     NextStart quiet(Folder{{kJournal, header}});
-    EXPECT_TRUE(quiet.rig.ui.popups().empty());
+    EXPECT_TRUE(quiet.rig.notices.told.empty());
     EXPECT_TRUE(quiet.rig.files.journals.empty());
     EXPECT_TRUE(quiet.rig.files.files.empty());
 
@@ -307,29 +328,27 @@ TEST(Journal, ASavedJournalNeverReplacesADataFile) {
     NextStart again(Folder{{kJournal, journal}}, first.rig.files.files);
     EXPECT_EQ(again.rig.files.files, first.rig.files.files);
     EXPECT_TRUE(again.rig.files.journals.empty());
-    EXPECT_TRUE(again.rig.ui.popups().empty());
+    EXPECT_TRUE(again.rig.notices.told.empty());
 }
 
 TEST(Journal, AJournalAnotherMonitorHoldsIsLeftAlone) {
-    TestRig next;
+    Rig next;
     next.files.journals[kJournal] = journal_of({11});
     next.files.heldElsewhere.insert(kJournal);
     next.session.recoverLeftRuns();
-    EXPECT_TRUE(next.ui.popups().empty());
+    EXPECT_TRUE(next.notices.told.empty());
     EXPECT_TRUE(next.files.files.empty());
     EXPECT_EQ(next.files.journals.size(), 1u);
 }
 
 TEST(Journal, AJournalWhoseFileCannotBeWrittenStays) {
-    TestRig next;
+    Rig next;
     next.files.journals[kJournal] = journal_of({11});
     next.files.failWrite = true;
     next.session.recoverLeftRuns();
-    ASSERT_EQ(next.ui.popups().size(), 1u);
-    EXPECT_EQ(next.ui.popups()[0].title, "File error");
-    EXPECT_EQ(next.ui.popups()[0].message, "The data file " + kFile + " could not be written.\n"
-                                           "No space left on device\nIts samples are kept in the journal " +
-                                               kJournal + ".");
+    ASSERT_EQ(next.notices.told.size(), 1u);
+    EXPECT_EQ(next.notices.told[0], "File error|The data file " + kFile + " could not be written.\n"
+                                    "No space left on device\nIts samples are kept in the journal " + kJournal + ".");
     EXPECT_EQ(next.files.journals.size(), 1u);
 }
 
@@ -354,30 +373,28 @@ TEST(Journal, AJournalThatCannotBeWrittenLeavesTheRunInMemory) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TestRig rig;
-        ready(rig);
+        Rig rig;
+        rig.ready();
         rig.files.failJournal = c.failCreate;
         rig.files.journalAppendsBeforeFailure = c.appendsBeforeFailure;
-        startRun(rig);
-        sample(rig, {11, 22, 33, 44});
-        EXPECT_EQ(rig.session.run.sampleCount, 4);
-        ASSERT_EQ(rig.ui.popups().size(), 1u);
-        EXPECT_EQ(rig.ui.popups()[0].title, "File error");
-        EXPECT_EQ(rig.ui.popups()[0].message,
-                  "The journal " + kJournal + " cannot be written.\n" + c.reason +
+        rig.startRun();
+        rig.sample({11, 22, 33, 44});
+        EXPECT_EQ(rig.session.run().sampleCount, 4);
+        ASSERT_EQ(rig.notices.told.size(), 1u);
+        EXPECT_EQ(rig.notices.told[0],
+                  "File error|The journal " + kJournal + " cannot be written.\n" + c.reason +
                       "\nThe recording goes on; its samples are kept in memory until its data file is written.");
-        EXPECT_FALSE(rig.ui.popups()[0].modal) << "a notice: the run goes on taking samples";
-        EXPECT_TRUE(rig.ui.popups()[0].timerEnabled);
-        EXPECT_TRUE(rig.ui.timerEnabled());
+        EXPECT_TRUE(rig.notices.goesOn[0]) << "a notice: the run goes on taking samples";
+        EXPECT_TRUE(rig.session.recording());
 
         rig.files.failWrite = c.failWrite;
-        stopRun(rig);
+        rig.stopRun();
         EXPECT_EQ(rig.files.files.count(kFile), c.failWrite ? 0u : 1u);
         EXPECT_EQ(rig.files.journals.size(), c.kept.empty() ? 0u : 1u);
         if (!c.failWrite) continue;
-        ASSERT_EQ(rig.ui.popups().size(), 2u);
-        EXPECT_EQ(rig.ui.popups()[1].message,
-                  "The data file " + kFile + " could not be written.\nNo space left on device" + c.kept);
+        ASSERT_EQ(rig.notices.told.size(), 2u);
+        EXPECT_EQ(rig.notices.told[1],
+                  "File error|The data file " + kFile + " could not be written.\nNo space left on device" + c.kept);
     }
 }
 

@@ -318,7 +318,7 @@ TEST_F(LongRunTest, FourHoursAtATenthOfASecondFillTwelveFilesWithoutLosingASampl
     EXPECT_EQ(fileNames[0], "C241231-2200-00.csv");
     EXPECT_EQ(fileNames[6], "C250101-0000-00.csv");
     EXPECT_EQ(fileNames[11], "C250101-0140-00.csv");
-    EXPECT_EQ(rig.session.run.sampleCount, 0);
+    EXPECT_EQ(rig.session.run().sampleCount, 0);
     ASSERT_TRUE(rig.ui.commit(SW_RECORD));
     EXPECT_FALSE(fileWritten()) << "a stop right after a change of file has nothing to write";
     EXPECT_TRUE(rig.ui.popups().empty());

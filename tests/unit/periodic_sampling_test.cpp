@@ -1,162 +1,222 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "link/frame.h"
+#include "record/periodic_sampling.h"
 #include "tests/support/fakes.h"
-#include "tests/unit/count_history_ui.h"
 
 namespace vx {
 namespace {
 
-using test::CountHistoryUi;
+using test::onFlags;
+using test::readingFrame;
+using test::statusFrame;
 using test::TestRig;
+using test::operator+;
 
-class PeriodicSampling : public ::testing::Test {
+const std::string kDir = "/data/VX-350lab/";
+
+// The rule of which reading a periodic run samples, on its own.
+class PickingSamples : public ::testing::Test {
 protected:
-    TestRig rig;
-    CountHistoryUi ui;
-    WindowRunSettings settings{ui};
-    Session st{SessionServices{ui, rig.com, rig.clock, rig.files, rig.launcher, settings}};
+    // On the heap: a run holds a whole file's samples.
+    std::unique_ptr<RecordingRun> run = std::make_unique<RecordingRun>();
+    Readings readings;
 
-    void SetUp() override { ui.loadWindow(); }
-    // The state a record start leaves behind.
-    void startRun(int ticksPerSample) {
-        st.run.running = 1;
-        st.run.triggerOnly = 0;
-        st.run.cycleTicks = ticksPerSample;
-        st.run.ticksSinceSample = 0;
-        st.run.sampleCount = 0;
-        std::snprintf(st.run.fileName, sizeof st.run.fileName, "R240303-0905-07.csv");
+    // A periodic run just begun, a sample every `ticksPerSample` ticks.
+    void startRun(int ticksPerSample, bool triggerOnly = false) {
+        run->running = true;
+        run->settings.triggerOnly = triggerOnly;
+        run->cycleTicks = ticksPerSample;
     }
-    void tick() { st.samplingStep(); }
-    std::string file(const std::string& name) { return rig.files.files[rig.files.join(rig.files.directory, name)]; }
+    void queue(int32_t counts) { queue_reading(readings, ShownReading{counts, MODE_DC_X1}); }
+    // One tick: the counts of the reading sampled, or nothing.
+    std::optional<int32_t> tick() {
+        TakenReading taken;
+        if (!periodic_sample_due(*run, readings, taken)) return std::nullopt;
+        return taken.reading.counts;
+    }
+    // The counts sampled by `ticks` ticks, in order.
+    std::vector<int32_t> sampled(int ticks) {
+        std::vector<int32_t> out;
+        for (int t = 0; t < ticks; ++t)
+            if (const auto counts = tick()) out.push_back(*counts);
+        return out;
+    }
 };
 
-TEST_F(PeriodicSampling, LongerCyclesTakeTheNewestReadingAtTheirTime) {
-    struct Case {
-        const char* cycle;
-        int ticksPerSample;
-    };
-    for (const Case c : {Case{"1.0 s", 10}, Case{"0.7 s", 7}, Case{"60.0 s", 600}}) {
-        SCOPED_TRACE(c.cycle);
-        startRun(c.ticksPerSample);
+TEST_F(PickingSamples, LongerCyclesTakeTheNewestReadingAtTheirTime) {
+    for (int n : {10, 7, 600}) {
+        SCOPED_TRACE(n);
+        run = std::make_unique<RecordingRun>();
+        startRun(n);
         std::vector<int> sampledAt;
-        for (int t = 1; t <= 3 * c.ticksPerSample; ++t) {
-            queue_reading(st.readings, -7, MODE_DC_X1);
-            queue_reading(st.readings, 100 * t, MODE_DC_X1);
-            const auto before = st.run.sampleCount;
-            tick();
-            if (st.run.sampleCount != before) sampledAt.push_back(t);
+        std::vector<int32_t> values;
+        for (int t = 1; t <= 3 * n; ++t) {
+            queue(-7);
+            queue(100 * t);
+            if (const auto counts = tick()) sampledAt.push_back(t), values.push_back(*counts);
         }
-        const int n = c.ticksPerSample;
         EXPECT_EQ(sampledAt, (std::vector<int>{n, 2 * n, 3 * n}));
-        EXPECT_EQ(st.run.samples[0], 100 * n);
-        EXPECT_EQ(st.run.samples[2], 300 * n);
-        EXPECT_EQ(ui.text(DISPLAY_DATA_COUNT), "3");
-    }
-}
-
-TEST_F(PeriodicSampling, StoresPeriodicSamplesAsTheyAre) {
-    startRun(1);
-    for (int32_t sample : {500000, -500000, -1, 0}) {
-        queue_reading(st.readings, sample, MODE_DC_X1);
-        tick();
-        EXPECT_EQ(st.run.samples[st.run.sampleCount - 1], sample);
+        EXPECT_EQ(values, (std::vector<int32_t>{100 * n, 200 * n, 300 * n}));
+        EXPECT_EQ(readings.queuedCount, 0);
     }
 }
 
 // Readings come in bursts, three read ticks in five: each still becomes one
 // sample, in order, and a late meter repeats the last one.
-TEST_F(PeriodicSampling, AtATenthOfASecondEveryReadingOnceAndInOrder) {
+TEST_F(PickingSamples, AtATenthOfASecondEveryReadingOnceAndInOrder) {
     startRun(1);
-    queue_reading(st.readings, 11, MODE_DC_X1);
-    queue_reading(st.readings, 22, MODE_DC_X1);
-    tick();
-    tick();
-    tick();  // nothing new came: the last reading again
-    queue_reading(st.readings, 33, MODE_DC_X1);
-    queue_reading(st.readings, 34, MODE_DC_X1);
-    queue_reading(st.readings, 35, MODE_DC_X1);
-    tick();
-    tick();
-    tick();
-    EXPECT_EQ(std::vector<int32_t>(st.run.samples, st.run.samples + 6),
-              (std::vector<int32_t>{11, 22, 22, 33, 34, 35}));
-    EXPECT_EQ(st.readings.queuedCount, 0);
+    queue(11);
+    queue(22);
+    std::vector<int32_t> samples = sampled(3);  // nothing new on the third: the last reading again
+    queue(33);
+    queue(34);
+    queue(35);
+    for (int32_t counts : sampled(3)) samples.push_back(counts);
+    EXPECT_EQ(samples, (std::vector<int32_t>{11, 22, 22, 33, 34, 35}));
+    EXPECT_EQ(readings.queuedCount, 0);
 }
 
-TEST_F(PeriodicSampling, ABacklogBeyondTheQueueLosesItsOldestReadings) {
+TEST_F(PickingSamples, ABacklogBeyondTheQueueLosesItsOldestReadings) {
     startRun(1);
-    for (int32_t r = 1; r <= kQueuedReadings + 3; ++r) queue_reading(st.readings, r, MODE_DC_X1);
-    tick();
-    EXPECT_EQ(st.run.samples[0], 4);
-    EXPECT_EQ(st.readings.queuedCount, kQueuedReadings - 1);
+    for (int32_t r = 1; r <= kQueuedReadings + 3; ++r) queue(r);
+    EXPECT_EQ(tick(), 4);
+    EXPECT_EQ(readings.queuedCount, kQueuedReadings - 1);
 }
 
-TEST_F(PeriodicSampling, OtherCyclesPassOverTheOlderReadings) {
+TEST_F(PickingSamples, OtherCyclesPassOverTheOlderReadings) {
     startRun(2);
-    queue_reading(st.readings, 11, MODE_DC_X1);
-    queue_reading(st.readings, 22, MODE_DC_X1);
-    for (int t = 0; t < 4; ++t) tick();
-    EXPECT_EQ(std::vector<int32_t>(st.run.samples, st.run.samples + 2), (std::vector<int32_t>{22, 22}));
-    EXPECT_EQ(st.readings.queuedCount, 0);
+    queue(11);
+    queue(22);
+    EXPECT_EQ(sampled(4), (std::vector<int32_t>{22, 22}));
+    EXPECT_EQ(readings.queuedCount, 0);
 }
 
-TEST_F(PeriodicSampling, TheSampleThatMakes12000ClosesItsFile) {
-    startRun(1);
-    st.run.sampleCount = kFileSamples - 1;
-    queue_reading(st.readings, 1234, MODE_DC_X1);
-    tick();
-    ASSERT_GE(ui.counts.size(), 2u);
-    EXPECT_EQ(ui.counts[0], "12000");
-    EXPECT_EQ(ui.counts.back(), "0");
-    EXPECT_NE(file("C240303-0905-07.csv").find("Data Counts:,12000,"), std::string::npos);
-    EXPECT_EQ(st.run.sampleCount, 0);
-    EXPECT_TRUE(st.run.running);
-
-    queue_reading(st.readings, 4321, MODE_DC_X1);
-    tick();
-    EXPECT_EQ(st.run.sampleCount, 1);
-    EXPECT_EQ(st.run.samples[0], 4321);
-    EXPECT_EQ(ui.counts.back(), "1");
-}
-
-TEST_F(PeriodicSampling, ASampleDuringAMeterErrorIsWrittenBeforeTheRunEnds) {
-    startRun(10);
-    st.run.sampleCount = 2;
-    st.run.samples[0] = 100, st.run.samples[1] = 200;
-    queue_reading(st.readings, 300, MODE_DC_X1);
-    ui.setAttribute(CHECK_TRIG_ONLY, ATTR_DIMMED, 1);
-    st.meter.errorReported = 1;
-    for (int t = 0; t < 9; ++t) tick();
-    EXPECT_TRUE(st.run.running) << "the run waits for its next sample";
-    tick();
-
-    EXPECT_FALSE(st.run.running);
-    EXPECT_FALSE(ui.dimmed(CHECK_TRIG_ONLY));
-    const std::string csv = file("R240303-0905-07.csv");
-    EXPECT_NE(csv.find("Data Counts:,3,"), std::string::npos);
-    EXPECT_NE(csv.find(" 3, N , 30.0 ,"), std::string::npos) << csv;
-}
-
-TEST_F(PeriodicSampling, MeasureTickStandsStillWithoutAPeriodicRun) {
+TEST_F(PickingSamples, NothingIsCountedWithoutAPeriodicRun) {
     struct Case {
         const char* name;
-        uint8_t recording, triggerOnly;
+        bool running, triggerOnly;
     };
-    for (const Case c : {Case{"no run", 0, 0}, Case{"trigger-only run", 1, 1}}) {
+    for (const Case c : {Case{"no run", false, false}, Case{"trigger-only run", true, true}}) {
         SCOPED_TRACE(c.name);
-        st.run.running = c.recording;
-        st.run.triggerOnly = c.triggerOnly;
-        st.run.cycleTicks = 1;
-        st.run.ticksSinceSample = 0;
-        st.run.sampleCount = 0;
-        for (int t = 0; t < 20; ++t) tick();
-        EXPECT_EQ(st.run.ticksSinceSample, 0);
-        EXPECT_EQ(st.run.sampleCount, 0);
+        run = std::make_unique<RecordingRun>();
+        readings = Readings{};
+        startRun(1, c.triggerOnly);
+        run->running = c.running;
+        queue(5);
+        EXPECT_TRUE(sampled(20).empty());
+        EXPECT_EQ(run->ticksSinceSample, 0);
+        EXPECT_EQ(readings.queuedCount, 1);
     }
+}
+
+// The files a run writes, as the session tells them.
+struct FilesTold : SessionObserver {
+    struct Written {
+        std::string name;
+        int samples;
+    };
+    std::vector<Written> written;
+    std::vector<std::string> started;
+    std::vector<int> indexes;  // of every sample stored
+    void fileWritten(const FileWritten& w) override { written.push_back({std::string(w.name), w.samples}); }
+    void fileStarted(std::string_view name) override { started.emplace_back(name); }
+    void sampleStored(const SampleStored& stored) override { indexes.push_back(stored.index); }
+};
+
+// A periodic run of the window's session on a ready meter in DC x1, its
+// automatic power-off off.
+struct PeriodicRun {
+    FilesTold told;
+    TestRig rig{&told};
+    uint8_t flags = onFlags(MODE_DC_X1, STATUS_AUTO_OFF_DISABLED);
+
+    explicit PeriodicRun(float cycle) {
+        rig.parse(statusFrame(flags));
+        EXPECT_TRUE(rig.session.startRun(RunSettings{cycle, false}));
+    }
+    // One tick of the window's timer; a read tick brings `bytes`.
+    void tick(const std::vector<uint8_t>& bytes) {
+        if (rig.session.nextTickReads()) rig.com.feed(bytes);
+        rig.ui.tick();
+    }
+    int samples() const { return rig.session.run().sampleCount; }
+    const std::string& file(const std::string& name) { return rig.files.files[kDir + name]; }
+};
+
+TEST(PeriodicSampling, StoresPeriodicSamplesWithoutTheCaptureMark) {
+    struct Case {
+        const char* name;
+        int16_t reading;
+        int32_t stored;
+    };
+    const Case cases[] = {{"zero", 0, 0},
+                          {"negative", -1, -1},
+                          {"positive", 1234, 1234},
+                          {"over range, north", 32701, 500000},
+                          {"over range, south", -32701, -500000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PeriodicRun r(0.1f);
+        r.rig.parse(readingFrame(c.reading));
+        r.tick(statusFrame(r.flags));
+        ASSERT_EQ(r.samples(), 1);
+        EXPECT_EQ(r.rig.session.run().samples[0], c.stored);
+    }
+}
+
+TEST(PeriodicSampling, TheSampleThatMakes12000ClosesItsFileAndTheRunGoesOn) {
+    PeriodicRun r(0.1f);
+    while (r.samples() < kFileSamples - 1) r.tick(readingFrame(1000));
+    EXPECT_TRUE(r.rig.files.files.empty());
+    EXPECT_EQ(r.rig.ui.text(DISPLAY_DATA_COUNT), std::to_string(kFileSamples - 1));
+    r.rig.clock.time = {2024, 3, 3, 9, 25, 41};
+
+    r.tick(readingFrame(1000));
+    ASSERT_EQ(r.told.written.size(), 1u);
+    EXPECT_EQ(r.told.written[0].name, "C240303-0905-07.csv");
+    EXPECT_EQ(r.told.written[0].samples, kFileSamples);
+    ASSERT_FALSE(r.told.indexes.empty());
+    EXPECT_EQ(r.told.indexes.back(), kFileSamples);
+    EXPECT_NE(r.file("C240303-0905-07.csv").find("Data Counts:,12000,"), std::string::npos);
+    EXPECT_EQ(r.told.started, (std::vector<std::string>{"R240303-0905-07.csv", "C240303-0925-41.csv"}));
+    EXPECT_EQ(r.samples(), 0);
+    EXPECT_TRUE(r.rig.session.recording());
+    EXPECT_EQ(r.rig.ui.text(DISPLAY_DATA_COUNT), "0");
+    EXPECT_EQ(r.rig.ui.text(DISPLAY_FILE_NAME), "C240303-0925-41.csv");
+
+    r.rig.parse(readingFrame(4321));
+    r.tick(statusFrame(r.flags));
+    ASSERT_EQ(r.samples(), 1);
+    EXPECT_EQ(r.rig.session.run().samples[0], 4321);
+    EXPECT_EQ(r.told.indexes.back(), 1);
+    EXPECT_EQ(r.rig.ui.text(DISPLAY_DATA_COUNT), "1");
+}
+
+TEST(PeriodicSampling, ASampleDuringAMeterErrorIsWrittenBeforeTheRunEnds) {
+    PeriodicRun r(1.0f);
+    for (int t = 0; t < 10; ++t) r.tick(readingFrame(100));
+    for (int t = 0; t < 10; ++t) r.tick(readingFrame(200));
+    ASSERT_EQ(r.samples(), 2);
+    EXPECT_TRUE(r.rig.ui.dimmed(CHECK_TRIG_ONLY));
+
+    const auto inError = statusFrame(r.flags, 3) + readingFrame(300);
+    for (int t = 0; t < 9; ++t) r.tick(inError);
+    ASSERT_TRUE(r.rig.session.meter().errorReported);
+    EXPECT_TRUE(r.rig.session.recording()) << "the run waits for its next sample";
+    r.tick(inError);
+
+    EXPECT_FALSE(r.rig.session.recording());
+    EXPECT_FALSE(r.rig.ui.dimmed(CHECK_TRIG_ONLY));
+    EXPECT_EQ(r.rig.ui.text(CAPTION_RECORD_ACTION), "START");
+    const std::string& csv = r.file("R240303-0905-07.csv");
+    EXPECT_NE(csv.find("Data Counts:,3,"), std::string::npos) << csv;
+    EXPECT_NE(csv.find(" 3, N , 30.0 ,"), std::string::npos) << csv;
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "meter/measure_mode.h"
 #include "console/record_options.h"
+#include "link/frame.h"
+#include "meter/measure_mode.h"
+#include "tests/support/fakes.h"
 
 namespace vx {
 namespace {
@@ -19,8 +22,8 @@ RecordOptions read(const std::vector<std::string>& args) {
 TEST(RecordOptions, DefaultsRecordEverySecondUntilStopped) {
     const RecordOptions o = read({});
     EXPECT_EQ(o.run.cycleSeconds, 1.0f);
-    EXPECT_FALSE(o.run.judge);
-    EXPECT_FALSE(o.triggerOnly || o.byPolarity || o.zero || o.reconnect || o.noWait || o.quiet);
+    EXPECT_FALSE(o.judgment.on);
+    EXPECT_FALSE(o.run.triggerOnly || o.judgment.byPolarity || o.zero || o.reconnect || o.noWait || o.quiet);
     EXPECT_FALSE(o.durationMs || o.samples);
     EXPECT_EQ(o.port, "");
     EXPECT_EQ(o.directory, "");
@@ -60,10 +63,10 @@ TEST(RecordOptions, EveryOptionTogether) {
                                   "--polarity", "--zero", "--reconnect", "--no-wait", "--quiet"});
     EXPECT_EQ(o.port, "/dev/ttyUSB3");
     EXPECT_EQ(o.directory, "/srv/lab");
-    EXPECT_TRUE(o.triggerOnly && o.byPolarity && o.zero && o.reconnect && o.noWait && o.quiet);
-    EXPECT_TRUE(o.run.judge);
-    EXPECT_EQ(o.run.minimum, -12.5f);
-    EXPECT_EQ(o.run.maximum, 40.25f);
+    EXPECT_TRUE(o.run.triggerOnly && o.judgment.byPolarity && o.zero && o.reconnect && o.noWait && o.quiet);
+    EXPECT_TRUE(o.judgment.on);
+    EXPECT_EQ(o.judgment.minimum, -12.5f);
+    EXPECT_EQ(o.judgment.maximum, 40.25f);
     EXPECT_EQ(o.limitDecimals, 2);
     EXPECT_TRUE(read({"--help", "--bogus"}).help);
     EXPECT_TRUE(read({"--version"}).version);
@@ -117,30 +120,75 @@ TEST(RecordOptions, BadInputNamesTheOptionAndWhatItTakes) {
     }
 }
 
-TEST(RecordOptions, TheJudgmentMustFitTheMetersMode) {
+// A session as the recorder holds it, its meter reported in `before` and
+// then in `mode`: in AC x1 the limits keep the range the session holds.
+struct MeterSession {
+    test::FakeSerial com;
+    test::FixedClock clock;
+    test::MemoryFiles files;
+    std::unique_ptr<Session> session = std::make_unique<Session>(SessionServices{com, clock, files});
+
+    void report(uint8_t mode, uint8_t extra = 0) {
+        test::parse_batch(*session, test::statusFrame(test::onFlags(mode, extra)));
+    }
+};
+
+TEST(RecordOptions, TheJudgmentMustFitTheMetersModeAsTheSessionWouldHoldIt) {
     struct Case {
         std::vector<std::string> args;
+        uint8_t before;     // the mode the meter was in first
+        bool heldBySign;    // the session judged signed values then
         uint8_t mode;
         std::string error;  // empty: fits
     };
+    const std::string ac = "--judge: in AC the limits go ";
     const Case cases[] = {
-        {{}, MODE_AC_X10, ""},
-        {{"--judge", "0:3000"}, MODE_DC_X1, ""},
-        {{"--judge", "0:3000"}, MODE_DC_X10,
+        {{}, MODE_AC_X10, false, MODE_AC_X10, ""},
+        {{"--judge", "0:3000"}, MODE_DC_X1, false, MODE_DC_X1, ""},
+        {{"--judge", "0:3000"}, MODE_DC_X1, false, MODE_DC_X10,
          "--judge: in DC x10 the limits go from 0.00 to 300.00 mT in steps of 0.01 mT, got '0:3000'"},
-        {{"--judge", "-300:300", "--polarity"}, MODE_DC_X10, ""},
-        {{"--judge", "-300.5:300", "--polarity"}, MODE_DC_X10,
+        {{"--judge", "-300:300", "--polarity"}, MODE_DC_X1, false, MODE_DC_X10, ""},
+        {{"--judge", "-300.5:300", "--polarity"}, MODE_DC_X1, false, MODE_DC_X10,
          "--judge: in DC x10 the limits go from -300.00 to 300.00 mT in steps of 0.01 mT, got '-300.5:300.0'"},
-        {{"--judge", "1.25:2"}, MODE_DC_X1,
+        {{"--judge", "1.25:2"}, MODE_DC_X10, false, MODE_DC_X1,
          "--judge: in DC x1 the limits go from 0.0 to 3000.0 mT in steps of 0.1 mT, got '1.25:2.00'"},
-        {{"--judge", "1.25:1500"}, MODE_AC_X1, ""},
-        {{"--judge", "0:1500.5"}, MODE_AC_X10,
-         "--judge: in AC the limits go from 0.00 to 1500.00 mT in steps of 0.01 mT, got '0.0:1500.5'"},
-        {{"--judge", "0:10", "--polarity"}, MODE_AC_X10, "--polarity: judges DC only, and the meter measures AC"},
+        {{"--judge", "0:1500.5"}, MODE_AC_X1, false, MODE_AC_X10,
+         ac + "from 0.00 to 1500.00 mT in steps of 0.01 mT, got '0.0:1500.5'"},
+        {{"--judge", "0:10", "--polarity"}, MODE_DC_X1, false, MODE_AC_X10,
+         "--polarity: judges DC only, and the meter measures AC"},
+        // AC x1 keeps the range of the mode before it, and the polarity chosen.
+        {{"--judge", "1.25:1500"}, MODE_AC_X10, false, MODE_AC_X1, ""},
+        {{"--judge", "1.25:1500"}, MODE_DC_X1, false, MODE_AC_X1,
+         ac + "from 0.0 to 3000.0 mT in steps of 0.1 mT, got '1.25:1500.00'"},
+        {{"--judge", "0:2000"}, MODE_AC_X10, false, MODE_AC_X1,
+         ac + "from 0.00 to 1500.00 mT in steps of 0.01 mT, got '0:2000'"},
+        {{"--judge", "0:2000"}, MODE_DC_X1, false, MODE_AC_X1, ""},
+        {{"--judge", "0:1500"}, MODE_AC_X1, false, MODE_AC_X1, ""},
+        {{"--judge", "-12.5:40", "--polarity"}, MODE_DC_X1, false, MODE_AC_X1, ""},
+        {{"--judge", "10.25:50"}, MODE_DC_X10, true, MODE_AC_X1, ""},
+        {{"--judge", "10.25:50"}, MODE_DC_X1, true, MODE_AC_X1,
+         ac + "from 0.0 to 3000.0 mT in steps of 0.1 mT, got '10.25:50.00'"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::PrintToString(c.args) + " in mode " + std::to_string(c.mode));
-        EXPECT_EQ(check_options_for_mode(read(c.args), c.mode), c.error);
+        SCOPED_TRACE(::testing::PrintToString(c.args) + " in mode " + std::to_string(c.mode) + " after " +
+                     std::to_string(c.before) + (c.heldBySign ? " judged by sign" : ""));
+        MeterSession meter;
+        meter.report(c.before);
+        if (c.heldBySign) meter.session->judgeSignedValues();
+        meter.report(c.mode, STATUS_HOLD);
+        const RecordOptions options = read(c.args);
+        ASSERT_EQ(meter.session->meter().mode, c.mode);
+        EXPECT_EQ(check_options_for_mode(options, c.mode, meter.session->judgment()), c.error);
+
+        // What fits, the session keeps as given, through the next report of the mode too.
+        if (!c.error.empty()) continue;
+        meter.session->setJudgment(options.judgment);
+        meter.report(c.mode);
+        const Judgment& held = meter.session->judgment();
+        EXPECT_EQ(held.on, options.judgment.on);
+        EXPECT_EQ(held.byPolarity, options.judgment.byPolarity);
+        EXPECT_EQ(held.minimum, options.judgment.minimum);
+        EXPECT_EQ(held.maximum, options.judgment.maximum);
     }
 }
 

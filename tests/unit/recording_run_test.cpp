@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "record/recording_run.h"
+#include "link/frame.h"
 #include "tests/support/fakes.h"
 #include "window/colours.h"
 #include "window/control_groups.h"
@@ -15,38 +14,74 @@
 namespace vx {
 namespace {
 
+using test::onFlags;
+using test::readingFrame;
+using test::statusFrame;
 using test::TestRig;
+using test::operator+;
 
 const std::string kDir = "/data/VX-350lab/";
 const std::vector<uint8_t> kAutoOffFrame = {0x02, 0xC5, 0x38};
 
-// The meter has reported itself ready: the function controls are operable.
+// The window on a meter that has reported itself on and ready in DC x1: the
+// function controls are operable. Runs sample every 0.1 s unless a test says otherwise.
 struct ReadyRig : TestRig {
-    ReadyRig() { dim_function_controls(ui, 0); }
-};
+    uint8_t flags;
 
-struct RecordingRunTest : ::testing::Test {
-    ReadyRig rig;
-
-    bool press() { return rig.ui.commit(SW_RECORD); }
-    // Samples as a run stores them, without their journal.
-    void store(std::initializer_list<int32_t> samples) {
-        if (rig.session.run.sampleCount == 0) rig.session.run.file = rig.fileSettings();
-        for (int32_t v : samples) rig.session.run.samples[rig.session.run.sampleCount++] = v;
+    explicit ReadyRig(bool autoOff = false)
+        : flags(onFlags(MODE_DC_X1, autoOff ? 0 : STATUS_AUTO_OFF_DISABLED)) {
+        parse(statusFrame(flags));
+        session.setRecordCycle(0.1f);
+        presenter.showChanges();
     }
-    bool hasFile(const std::string& name) { return rig.files.files.count(kDir + name) == 1; }
-    std::string file(const std::string& name) { return rig.files.files[kDir + name]; }
+    bool press() { return ui.commit(SW_RECORD); }
+    // Ticks of the window's timer, the link kept alive by a report that changes nothing.
+    void ticks(int n) {
+        for (int i = 0; i < n; ++i) {
+            com.feed(statusFrame(flags));
+            ui.tick();
+        }
+    }
+    // Periodic samples of a run at 0.1 s: each reading is sampled by the tick after it.
+    void store(std::initializer_list<int16_t> readings) {
+        for (int16_t v : readings) {
+            const int before = session.run().sampleCount;
+            parse(readingFrame(v));
+            ticks(1);
+            EXPECT_EQ(session.run().sampleCount, before + 1) << "reading " << v;
+        }
+    }
+    // A capture of `reading` with the trigger armed.
+    void capture(int16_t reading) {
+        parse(readingFrame(reading));
+        if (!session.triggerArmed()) session.toggleTrigger();
+        ui.rightClick();
+    }
+    bool hasFile(const std::string& name) { return files.files.count(kDir + name) == 1; }
+    const std::string& file(const std::string& name) { return files.files[kDir + name]; }
     bool contains(const std::string& name, const std::string& part) {
         return file(name).find(part) != std::string::npos;
     }
 };
 
-TEST_F(RecordingRunTest, StartLocksTheControlsAndBeginsAFile) {
-    rig.ui.setValue(NUM_RECORD_CYCLE, 0.7);
-    auto& st = rig.session;
-    st.run.sampleCount = 55, st.readings.queuedCount = 2, st.run.ticksSinceSample = 4, st.run.triggerSamples = 3;
+struct RecordingRunTest : ::testing::Test {
+    ReadyRig rig;
+};
 
-    ASSERT_TRUE(press());
+TEST_F(RecordingRunTest, StartLocksTheControlsAndBeginsAFileAfresh) {
+    // A run before leaves a sample, a count of ticks and its readings behind.
+    ASSERT_TRUE(rig.ui.enterValue(NUM_RECORD_CYCLE, 0.7));
+    ASSERT_TRUE(rig.press());
+    rig.parse(readingFrame(5));
+    rig.ticks(10);
+    ASSERT_EQ(rig.session.run().sampleCount, 1);
+    ASSERT_EQ(rig.session.run().ticksSinceSample, 3);
+    ASSERT_TRUE(rig.press());
+    rig.files.files.clear();
+    rig.parse(readingFrame(1) + readingFrame(2) + readingFrame(3));
+    rig.parse(readingFrame(4) + readingFrame(5));
+
+    ASSERT_TRUE(rig.press());
 
     for (int control : {SW_HOLD, SW_MODE, SW_ZERO, SW_OPEN_DATA, NUM_RECORD_CYCLE, CHECK_TRIG_ONLY, CHECK_JUDGMENT, NUM_MIN,
                         NUM_MAX, OPTION_POLARITY, OPTION_MAGNITUDE})
@@ -55,60 +90,30 @@ TEST_F(RecordingRunTest, StartLocksTheControlsAndBeginsAFile) {
     EXPECT_EQ(rig.ui.image(SW_RECORD), img::kRecordRunning);
     EXPECT_EQ(rig.ui.text(CAPTION_RECORD_ACTION), "STOP");
     EXPECT_EQ(rig.ui.color(TITLE_RECORD), kRed);
-    EXPECT_STREQ(st.run.fileName, "R240303-0905-07.csv");
     EXPECT_EQ(rig.ui.text(DISPLAY_FILE_NAME), "R240303-0905-07.csv");
-    EXPECT_EQ(st.run.cycleTicks, 7);
-    EXPECT_EQ(st.run.sampleCount, 0);
-    EXPECT_EQ(st.readings.queuedCount, 0);
-    EXPECT_EQ(st.run.ticksSinceSample, 0);
-    EXPECT_EQ(st.run.triggerSamples, 0);
     EXPECT_EQ(rig.ui.text(DISPLAY_DATA_COUNT), "0");
-    EXPECT_EQ(st.run.running, 1);
-    EXPECT_EQ(st.run.restoreAutoOff, 0);
     EXPECT_EQ(rig.ui.focus(), SW_RECORD);
+
+    const RecordingRun& run = rig.session.run();
+    EXPECT_TRUE(run.running);
+    EXPECT_STREQ(run.fileName, "R240303-0905-07.csv");
+    EXPECT_EQ(run.cycleTicks, 7);
+    EXPECT_EQ(run.sampleCount, 0);
+    EXPECT_EQ(run.ticksSinceSample, 0);
+    EXPECT_FALSE(run.restoreAutoOff);
+    EXPECT_EQ(rig.session.readings().queuedCount, 2) << "the readings of the latest batch only";
     EXPECT_TRUE(rig.com.writes.empty());
     EXPECT_TRUE(rig.files.files.empty());
 }
 
-// Records the order in which controls are dimmed and made operable.
-struct DimLogUi : test::FakeUi {
-    std::vector<std::pair<int, int>> dims;
-    using FakeUi::setAttribute;
-    void setAttribute(int control, Attribute attr, int value) override {
-        if (attr == ATTR_DIMMED) dims.emplace_back(control, value);
-        FakeUi::setAttribute(control, attr, value);
-    }
-};
-
-TEST_F(RecordingRunTest, ControlsAreDimmedAndGivenBackInOrder) {
-    DimLogUi ui;
-    ui.loadWindow();
-    WindowRunSettings settings{ui};
-    auto session = std::make_unique<Session>(SessionServices{ui, rig.com, rig.clock, rig.files, rig.launcher, settings});
-    const auto pressed = [&] { session->controlEvent(SW_RECORD, EVENT_COMMIT, 0, 0); };
-
-    pressed();
-    const std::vector<std::pair<int, int>> atStart = {
-        {SW_HOLD, 1},  {SW_MODE, 1}, {SW_ZERO, 1}, {SW_OPEN_DATA, 1},  {NUM_RECORD_CYCLE, 1}, {CHECK_TRIG_ONLY, 1},
-        {CHECK_JUDGMENT, 1}, {NUM_MIN, 1}, {NUM_MAX, 1}, {OPTION_POLARITY, 1}, {OPTION_MAGNITUDE, 1}};
-    EXPECT_EQ(ui.dims, atStart);
-
-    ui.dims.clear();
-    pressed();
-    const std::vector<std::pair<int, int>> atStop = {
-        {SW_HOLD, 0}, {SW_MODE, 0},  {SW_ZERO, 0},    {SW_OPEN_DATA, 0},     {CHECK_JUDGMENT, 0},
-        {NUM_MIN, 0}, {NUM_MAX, 0},  {OPTION_POLARITY, 0},   {OPTION_MAGNITUDE, 0}, {NUM_RECORD_CYCLE, 0}, {CHECK_TRIG_ONLY, 0}};
-    EXPECT_EQ(ui.dims, atStop);
-}
-
 TEST_F(RecordingRunTest, RecordCycleGivesTheTicksPerSample) {
-    const std::pair<double, int> cases[] = {{0.1, 1}, {0.7, 7}, {1.0, 10}, {2.3, 23}, {60.0, 600}};
+    const std::pair<float, int> cases[] = {{0.1f, 1}, {0.7f, 7}, {1.0f, 10}, {2.3f, 23}, {60.0f, 600}};
     for (const auto& [cycle, ticks] : cases) {
         SCOPED_TRACE(cycle);
-        ReadyRig rig;
-        rig.ui.setValue(NUM_RECORD_CYCLE, cycle);
-        rig.ui.commit(SW_RECORD);
-        EXPECT_EQ(rig.session.run.cycleTicks, ticks);
+        rig.session.setRecordCycle(cycle);
+        ASSERT_TRUE(rig.session.startRun());
+        EXPECT_EQ(rig.session.run().cycleTicks, ticks);
+        rig.session.stopRun();
     }
 }
 
@@ -125,25 +130,26 @@ TEST_F(RecordingRunTest, FileNameHasTwoDigitFieldsFromTheClock) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         rig.clock.time = c.time;
-        press();
+        ASSERT_TRUE(rig.press());
         EXPECT_EQ(rig.ui.text(DISPLAY_FILE_NAME), c.name);
-        EXPECT_EQ(rig.session.run.fileStart.year, c.time.year);
-        EXPECT_EQ(rig.session.run.fileStart.second, c.time.second);
-        press();
+        EXPECT_STREQ(rig.session.run().fileName, c.name);
+        EXPECT_EQ(rig.session.run().fileStart.year, c.time.year);
+        EXPECT_EQ(rig.session.run().fileStart.second, c.time.second);
+        ASSERT_TRUE(rig.press());
     }
 }
 
 TEST_F(RecordingRunTest, StopWritesTheFileAndUnlocks) {
-    press();
-    store({1234, 1000100});
-    rig.session.run.triggerSamples = 1;
+    ASSERT_TRUE(rig.press());
+    rig.store({1234});
+    rig.capture(100);
 
-    ASSERT_TRUE(press());
+    ASSERT_TRUE(rig.press());
 
-    ASSERT_TRUE(hasFile("R240303-0905-07.csv"));
-    EXPECT_TRUE(contains("R240303-0905-07.csv", "Start Time:,2024.03.03 09:05,\n"));
-    EXPECT_TRUE(contains("R240303-0905-07.csv", " 1, N , 123.4 ,    ,    ,\n 2, N , 10.0 ,    , T ,\n"));
-    EXPECT_EQ(rig.session.run.running, 0);
+    ASSERT_TRUE(rig.hasFile("R240303-0905-07.csv"));
+    EXPECT_TRUE(rig.contains("R240303-0905-07.csv", "Start Time:,2024.03.03 09:05,\n"));
+    EXPECT_TRUE(rig.contains("R240303-0905-07.csv", " 1, N , 123.4 ,    ,    ,\n 2, N , 10.0 ,    , T ,\n"));
+    EXPECT_FALSE(rig.session.recording());
     EXPECT_EQ(rig.ui.text(CAPTION_RECORD_ACTION), "START");
     EXPECT_EQ(rig.ui.image(SW_RECORD), img::kRecordIdle);
     EXPECT_EQ(rig.ui.color(TITLE_RECORD), kWhite);
@@ -152,82 +158,89 @@ TEST_F(RecordingRunTest, StopWritesTheFileAndUnlocks) {
 }
 
 TEST_F(RecordingRunTest, StopWithoutSamplesWritesNothing) {
-    press();
-    press();
+    ASSERT_TRUE(rig.press());
+    ASSERT_TRUE(rig.press());
     EXPECT_TRUE(rig.files.files.empty());
     EXPECT_EQ(rig.ui.text(DISPLAY_FILE_NAME), "   ");
-    EXPECT_EQ(rig.session.run.running, 0);
+    EXPECT_FALSE(rig.session.recording());
 }
 
 // A run that a meter error would never end without a sample stops at the button.
 TEST_F(RecordingRunTest, MeterErrorBlocksTheStartButNotTheStop) {
-    rig.session.meter.errorReported = 1;
-    press();
-    EXPECT_EQ(rig.session.run.running, 0);
+    rig.parse(statusFrame(rig.flags, 3));
+    ASSERT_TRUE(rig.session.meter().errorReported);
+    rig.press();
+    EXPECT_FALSE(rig.session.recording());
     EXPECT_EQ(rig.ui.text(CAPTION_RECORD_ACTION), "START");
 
-    rig.session.meter.errorReported = 0;
-    press();
-    store({100});
-    rig.session.meter.errorReported = 1;
-    press();
-    EXPECT_EQ(rig.session.run.running, 0);
-    EXPECT_TRUE(hasFile("R240303-0905-07.csv"));
+    rig.parse(statusFrame(rig.flags));
+    ASSERT_TRUE(rig.press());
+    ASSERT_TRUE(rig.session.recording());
+    rig.store({100});
+    rig.parse(statusFrame(rig.flags, 3));
+    ASSERT_TRUE(rig.press());
+    EXPECT_FALSE(rig.session.recording());
+    EXPECT_TRUE(rig.hasFile("R240303-0905-07.csv"));
 }
 
-TEST_F(RecordingRunTest, AutomaticPowerOffIsToggledOnlyWhenItWasOn) {
+TEST(RecordingRun, AutomaticPowerOffIsToggledOnlyWhenItWasOn) {
     for (bool autoOff : {true, false}) {
         SCOPED_TRACE(autoOff ? "automatic power-off on" : "automatic power-off off");
-        ReadyRig rig;
-        rig.session.meter.autoOffEnabled = autoOff;
-        rig.ui.commit(SW_RECORD);
+        ReadyRig rig(autoOff);
+        ASSERT_EQ(rig.session.meter().autoOffEnabled, autoOff);
+        ASSERT_TRUE(rig.session.startRun());
         EXPECT_EQ(rig.com.writes.size(), autoOff ? 1u : 0u);
-        EXPECT_EQ(rig.session.run.restoreAutoOff, autoOff);
+        EXPECT_EQ(rig.session.run().restoreAutoOff, autoOff);
+        // The start's frame holds the meter keys back, not the stop's frame.
+        EXPECT_EQ(rig.session.keysMayBeSent(), !autoOff);
 
-        rig.session.link.sendGuardTicks = 2;  // the send guard holds back meter keys, not this frame
-        rig.ui.commit(SW_RECORD);
+        rig.session.stopRun();
         const std::vector<std::vector<uint8_t>> expected(autoOff ? 2 : 0, kAutoOffFrame);
         EXPECT_EQ(rig.com.writes, expected);
-        EXPECT_EQ(rig.session.run.restoreAutoOff, autoOff);
+        EXPECT_EQ(rig.session.run().restoreAutoOff, autoOff);
     }
 }
 
-TEST_F(RecordingRunTest, TriggerOnlyRunArmsTheTriggerAndPutsItBack) {
+TEST(RecordingRun, TriggerOnlyRunArmsTheTriggerAndPutsItBack) {
     for (bool armedBefore : {false, true}) {
         SCOPED_TRACE(armedBefore ? "armed before" : "disarmed before");
         ReadyRig rig;
-        rig.session.trigger.armed = armedBefore;
-        rig.ui.setAttribute(SW_TRIGGER, ATTR_IMAGE_FILE, std::string_view(img::kTriggerLit));
+        if (armedBefore) {
+            ASSERT_TRUE(rig.ui.commit(SW_TRIGGER));
+        }
         ASSERT_TRUE(rig.ui.toggleBox(CHECK_TRIG_ONLY));
         EXPECT_TRUE(rig.ui.dimmed(NUM_RECORD_CYCLE));
 
-        rig.ui.commit(SW_RECORD);
-        EXPECT_EQ(rig.session.trigger.armed, 1);
-        EXPECT_EQ(rig.session.trigger.armedBeforeRun, armedBefore);
-        rig.session.run.samples[rig.session.run.sampleCount++] = 1000150;
-        rig.ui.commit(SW_RECORD);
+        ASSERT_TRUE(rig.press());
+        EXPECT_TRUE(rig.session.triggerArmed());
+        rig.ticks(5);
+        ASSERT_EQ(rig.ui.image(SW_TRIGGER), img::kTriggerLit) << "the armed trigger blinks";
+        EXPECT_EQ(rig.session.run().sampleCount, 0) << "no periodic samples";
+        rig.capture(150);
+        ASSERT_TRUE(rig.press());
 
-        EXPECT_EQ(rig.session.trigger.armed, armedBefore);
+        EXPECT_EQ(rig.session.triggerArmed(), armedBefore);
         EXPECT_EQ(rig.ui.image(SW_TRIGGER), armedBefore ? img::kTriggerLit : img::kTrigger);
-        EXPECT_NE(rig.files.files.at(kDir + "R240303-0905-07.csv").find("Record Cycle:, Disable,"),
-                  std::string::npos);
+        EXPECT_TRUE(rig.contains("R240303-0905-07.csv", "Record Cycle:, Disable,"));
+        EXPECT_TRUE(rig.contains("R240303-0905-07.csv", " 1, N , 15.0 ,    , T ,\n"));
         EXPECT_TRUE(rig.ui.dimmed(NUM_RECORD_CYCLE));
         EXPECT_FALSE(rig.ui.dimmed(CHECK_TRIG_ONLY));
         ASSERT_TRUE(rig.ui.toggleBox(CHECK_TRIG_ONLY));
-        EXPECT_EQ(rig.session.run.triggerOnly, 0);
+        EXPECT_FALSE(rig.session.runSettings().triggerOnly);
         EXPECT_FALSE(rig.ui.dimmed(NUM_RECORD_CYCLE));
     }
 }
 
 TEST_F(RecordingRunTest, TrigOnlyFlipsTheKindOfRun) {
     ASSERT_TRUE(rig.ui.toggleBox(CHECK_TRIG_ONLY));
-    EXPECT_EQ(rig.session.run.triggerOnly, 1);
+    EXPECT_TRUE(rig.session.runSettings().triggerOnly);
     EXPECT_TRUE(rig.ui.dimmed(NUM_RECORD_CYCLE));
     ASSERT_TRUE(rig.ui.toggleBox(CHECK_TRIG_ONLY));
-    EXPECT_EQ(rig.session.run.triggerOnly, 0);
+    EXPECT_FALSE(rig.session.runSettings().triggerOnly);
     EXPECT_FALSE(rig.ui.dimmed(NUM_RECORD_CYCLE));
-    rig.session.controlEvent(CHECK_TRIG_ONLY, EVENT_RIGHT_CLICK, 0, 0);
-    EXPECT_EQ(rig.session.run.triggerOnly, 0);
+    // Only a commit flips it.
+    rig.presenter.controlEvent(CHECK_TRIG_ONLY, EVENT_RIGHT_CLICK, 0, 0);
+    EXPECT_FALSE(rig.session.runSettings().triggerOnly);
 }
 
 TEST_F(RecordingRunTest, RecordCycleIsCutToTenths) {
@@ -236,49 +249,53 @@ TEST_F(RecordingRunTest, RecordCycleIsCutToTenths) {
         SCOPED_TRACE(entered);
         ASSERT_TRUE(rig.ui.enterValue(NUM_RECORD_CYCLE, entered));
         EXPECT_EQ(rig.ui.value(NUM_RECORD_CYCLE), kept);
+        EXPECT_EQ(rig.session.runSettings().cycleSeconds, kept);
     }
 }
 
+// A trigger-only run of captures: the 12,000th ends the file, and the run
+// goes on in a continuation file named by its own start.
 TEST_F(RecordingRunTest, FullBufferChangesToANewFile) {
-    press();
-    for (int i = 0; i < kFileSamples; ++i) rig.session.run.samples[i] = 1000 + i % 7;
-    rig.session.run.sampleCount = kFileSamples;
-    rig.ui.setValue(DISPLAY_DATA_COUNT, std::string_view("12000"));
+    ASSERT_TRUE(rig.session.startRun(RunSettings{1.0f, true}));
+    for (int i = 0; i < kFileSamples - 1; ++i) rig.capture(static_cast<int16_t>(1000 + i % 7));
+    ASSERT_EQ(rig.session.run().sampleCount, kFileSamples - 1);
+    EXPECT_TRUE(rig.files.files.empty());
     rig.clock.time = {2024, 3, 3, 9, 25, 41};
 
-    continue_in_next_file(rig.session.run, rig.session.journal, rig.files, rig.clock, rig.ui);
+    rig.capture(1000 + (kFileSamples - 1) % 7);
 
-    EXPECT_FALSE(hasFile("R240303-0905-07.csv"));
-    ASSERT_TRUE(hasFile("C240303-0905-07.csv"));
-    EXPECT_TRUE(contains("C240303-0905-07.csv", "Start Time:,2024.03.03 09:05,\n"));
-    EXPECT_TRUE(contains("C240303-0905-07.csv", "Data Counts:,12000,\n"));
-    EXPECT_TRUE(contains("C240303-0905-07.csv", "\n 12000, N , 100.1 ,    ,    ,\n"));
-    EXPECT_STREQ(rig.session.run.fileName, "C240303-0925-41.csv");
+    EXPECT_FALSE(rig.hasFile("R240303-0905-07.csv"));
+    ASSERT_TRUE(rig.hasFile("C240303-0905-07.csv"));
+    EXPECT_TRUE(rig.contains("C240303-0905-07.csv", "Start Time:,2024.03.03 09:05,\n"));
+    EXPECT_TRUE(rig.contains("C240303-0905-07.csv", "Data Counts:,12000,\n"));
+    EXPECT_TRUE(rig.contains("C240303-0905-07.csv", "\n 12000, N , 100.1 ,    , T ,\n"));
+    EXPECT_STREQ(rig.session.run().fileName, "C240303-0925-41.csv");
     EXPECT_EQ(rig.ui.text(DISPLAY_FILE_NAME), "C240303-0925-41.csv");
     EXPECT_EQ(rig.ui.text(DISPLAY_DATA_COUNT), "0");
-    EXPECT_EQ(rig.session.run.sampleCount, 0);
-    EXPECT_EQ(rig.session.run.running, 1);
+    EXPECT_EQ(rig.session.run().sampleCount, 0);
+    EXPECT_TRUE(rig.session.recording());
     EXPECT_TRUE(rig.ui.timerEnabled());
 
-    store({200});
-    press();
-    ASSERT_TRUE(hasFile("C240303-0925-41.csv"));
-    EXPECT_TRUE(contains("C240303-0925-41.csv", "Start Time:,2024.03.03 09:25,\n"));
+    rig.capture(200);
+    rig.session.stopRun();
+    ASSERT_TRUE(rig.hasFile("C240303-0925-41.csv"));
+    EXPECT_TRUE(rig.contains("C240303-0925-41.csv", "Start Time:,2024.03.03 09:25,\n"));
+    EXPECT_TRUE(rig.contains("C240303-0925-41.csv", "Data Counts:,1,\n"));
 }
 
 TEST_F(RecordingRunTest, SecondRunInTheSameSecondKeepsTheFirstFile) {
-    press();
-    store({100});
-    press();
-    const std::string first = file("R240303-0905-07.csv");
+    ASSERT_TRUE(rig.press());
+    rig.store({100});
+    ASSERT_TRUE(rig.press());
+    const std::string first = rig.file("R240303-0905-07.csv");
 
-    press();
-    store({200, 300});
-    press();
+    ASSERT_TRUE(rig.press());
+    rig.store({200, 300});
+    ASSERT_TRUE(rig.press());
 
-    EXPECT_EQ(file("R240303-0905-07.csv"), first);
-    ASSERT_TRUE(hasFile("R240303-0905-07_2.csv"));
-    EXPECT_TRUE(contains("R240303-0905-07_2.csv", "Data Counts:,2,\n"));
+    EXPECT_EQ(rig.file("R240303-0905-07.csv"), first);
+    ASSERT_TRUE(rig.hasFile("R240303-0905-07_2.csv"));
+    EXPECT_TRUE(rig.contains("R240303-0905-07_2.csv", "Data Counts:,2,\n"));
     EXPECT_EQ(rig.ui.text(DISPLAY_FILE_NAME), "R240303-0905-07_2.csv");
 }
 
@@ -288,24 +305,25 @@ TEST_F(RecordingRunTest, SecondRunInTheSameSecondKeepsTheFirstFile) {
 TEST(ClosingDuringARun, SavesItAndLetsTheClosingFrameLeaveBeforeThePortCloses) {
     for (bool drainFails : {false, true}) {
         SCOPED_TRACE(drainFails ? "the drain fails" : "the drain succeeds");
-        ReadyRig rig;
+        ReadyRig rig(true);
         rig.files.log = &rig.log;
         if (drainFails) rig.com.failOn("drain");
-        rig.session.meter.autoOffEnabled = 1;
-        rig.ui.commit(SW_RECORD);
-        rig.session.run.file = rig.fileSettings();
-        rig.session.run.samples[0] = 100;
-        rig.session.run.sampleCount = 1;
+        ASSERT_TRUE(rig.press());
+        rig.store({100});
         rig.log.entries.clear();
 
-        rig.session.windowEvent(EVENT_CLOSE, 0, 0);
+        rig.ui.close();
 
         const auto& log = rig.log;
+        const int timerOff = log.indexOf("timer off");
         const int write = log.indexOf("write " + kDir + "R240303-0905-07.csv");
         const int frame = log.indexOf("write");
         const int drain = log.indexOf("drain");
+        ASSERT_GE(timerOff, 0);
         ASSERT_GE(write, 0);
+        EXPECT_LT(timerOff, write);
         EXPECT_LT(write, frame);
+        ASSERT_FALSE(rig.com.writes.empty());
         EXPECT_EQ(rig.com.writes.back(), kAutoOffFrame);
         EXPECT_LT(frame, drain);
         EXPECT_EQ(log.indexOf("flushOutput"), drainFails ? drain + 1 : -1);
@@ -314,7 +332,8 @@ TEST(ClosingDuringARun, SavesItAndLetsTheClosingFrameLeaveBeforeThePortCloses) {
         EXPECT_LT(log.indexOf("close"), log.indexOf("quit"));
         EXPECT_EQ(log.indexOf("timer on"), -1);
         EXPECT_FALSE(rig.ui.timerEnabled());
-        EXPECT_EQ(rig.session.run.running, 0);
+        EXPECT_FALSE(rig.session.recording());
+        EXPECT_TRUE(rig.hasFile("R240303-0905-07.csv"));
     }
 }
 

@@ -11,7 +11,8 @@ using test::TestRig;
 class SpreadsheetOpener : public ::testing::Test {
 protected:
     TestRig rig;
-    void SetUp() override { rig.ui.setAttribute(SW_OPEN_DATA, ATTR_DIMMED, 0); }
+    // A ready meter: the window's functions are operable.
+    void SetUp() override { rig.meterReady(); }
     void pressOpen() { ASSERT_TRUE(rig.ui.commit(SW_OPEN_DATA)); }
 };
 
@@ -30,7 +31,7 @@ TEST(SpreadsheetOpenerLaunch, HandsTheChosenFileOverAsOneArgumentOfItsOwn) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TestRig fresh;
-        fresh.ui.setAttribute(SW_OPEN_DATA, ATTR_DIMMED, 0);
+        fresh.meterReady();
         fresh.launcher.program = "/usr/bin/libreoffice";
         fresh.launcher.leading = c.leading;
         fresh.ui.answerFileDialog(1, c.file);
@@ -97,7 +98,7 @@ TEST_F(SpreadsheetOpener, FailedStartNamesTheProgramAndTheReason) {
 }
 
 TEST_F(SpreadsheetOpener, ActsOnCommitOnly) {
-    rig.session.controlEvent(SW_OPEN_DATA, EVENT_RIGHT_CLICK, 0, 0);
+    rig.presenter.controlEvent(SW_OPEN_DATA, EVENT_RIGHT_CLICK, 0, 0);
     EXPECT_TRUE(rig.ui.fileDialogs().empty());
 }
 

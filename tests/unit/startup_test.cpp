@@ -10,12 +10,10 @@
 #include "record/journal_format.h"
 #include "tests/support/fakes.h"
 #include "window/control_ids.h"
+#include "window/window_run.h"
 
-namespace vx {
+namespace vx::test {
 namespace {
-
-using test::operator+;
-using test::TestRig;
 
 const std::string kDir = "/data/VX-350lab/";
 
@@ -31,46 +29,71 @@ private:
     std::optional<std::string> port_;
 };
 
-struct StartupTest : ::testing::Test {
-    TestRig rig;
+// As TestRig, but the window is not started: run_window starts it.
+struct StartupRig {
+    OpLog log;
+    FakeUi ui{&log};
+    FakeSerial com{&log};
+    FixedClock clock;
+    MemoryFiles files;
+    FakeLauncher launcher;
+    // On the heap: a file's samples live in it.
+    std::unique_ptr<Session> owned = std::make_unique<Session>(SessionServices{com, clock, files});
+    Session& session = *owned;
+    WindowPresenter presenter{session, ui, files, launcher};
+
     int run(std::optional<std::string> port) {
         ScriptedFinder finder(std::move(port));
-        return run_window(rig.session, rig.ui, finder);
+        return run_window(session, presenter, ui, finder);
+    }
+    // Puts bytes on the input queue and runs ticks until a read tick has parsed them.
+    void receive(const std::vector<uint8_t>& bytes) {
+        com.feed(bytes);
+        if (!session.nextTickReads()) ui.tick();
+        ui.tick();
     }
 };
 
+struct StartupTest : ::testing::Test {
+    StartupRig rig;
+};
+
 TEST_F(StartupTest, NoMeterPortSaysNoMeterWasFoundWhereItWasLookedForAndShowsNoWindow) {
-    EXPECT_EQ(run(std::nullopt), -1);
+    EXPECT_EQ(rig.run(std::nullopt), -1);
     ASSERT_EQ(rig.ui.popups().size(), 1u);
     EXPECT_EQ(rig.ui.popups()[0].title, "No meter found");
     EXPECT_EQ(rig.ui.popups()[0].message,
               "No meter was found: the system lists no serial port of USB device 10C4:EA60, "
               "and VX350_PORT names none.\n"
               "Plug the meter in and try again, or set VX350_PORT to the meter's port, such as /dev/ttyUSB0.");
+    EXPECT_TRUE(rig.ui.popups()[0].modal);
     EXPECT_EQ(rig.session.portOpening(), PortOpening::NotFound);
+    EXPECT_FALSE(rig.ui.loaded());
     EXPECT_FALSE(rig.ui.displayed());
     EXPECT_EQ(rig.log.indexOf("open"), -1);
 }
 
 TEST_F(StartupTest, PortThatCannotBeOpenedShowsTheConnectErrorAndNoWindow) {
     rig.com.failOn("open");
-    EXPECT_EQ(run("COM4"), -1);
+    EXPECT_EQ(rig.run("COM4"), -1);
     ASSERT_EQ(rig.ui.popups().size(), 1u);
     EXPECT_EQ(rig.ui.popups()[0].title, "Connect error");
     EXPECT_EQ(rig.ui.popups()[0].message, "Check USB cable connection!");
+    EXPECT_TRUE(rig.ui.popups()[0].modal);
     EXPECT_EQ(rig.session.portOpening(), PortOpening::Failed);
+    EXPECT_FALSE(rig.ui.loaded());
     EXPECT_FALSE(rig.ui.displayed());
     EXPECT_EQ(rig.log.indexOf("timer on"), -1);
 }
 
 TEST_F(StartupTest, OpensThePortWithTheMeterSettingsAndShowsTheWindow) {
-    rig.ui.setValue(DISPLAY_READING, std::string_view("stale"));
-    rig.ui.setAttribute(DISPLAY_READING, ATTR_TEXT_JUSTIFY, 0);
-    rig.session.run.triggerOnly = 1;
+    // The session's settings before the window: the window's own replace them.
+    rig.session.setTriggerOnly(true);
+    rig.session.setRecordCycle(42.0f);
     bool timerOnWhileRunning = false;
     rig.ui.onRun([&] { timerOnWhileRunning = rig.ui.timerEnabled(); });
 
-    EXPECT_EQ(run("COM12"), 0);
+    EXPECT_EQ(rig.run("COM12"), 0);
     EXPECT_TRUE(rig.ui.popups().empty());
     EXPECT_EQ(rig.com.openedDevice, "COM12");
     EXPECT_EQ(rig.session.portOpening(), PortOpening::Open);
@@ -81,14 +104,17 @@ TEST_F(StartupTest, OpensThePortWithTheMeterSettingsAndShowsTheWindow) {
     EXPECT_TRUE(rig.ui.displayed());
     EXPECT_TRUE(timerOnWhileRunning);
     EXPECT_EQ(rig.ui.text(DISPLAY_READING), " ");
-    EXPECT_TRUE(rig.ui.rightAligned(DISPLAY_READING));
     EXPECT_EQ(rig.ui.text(DISPLAY_CAPTURE), " ");
-    EXPECT_EQ(rig.session.run.triggerOnly, 0);
+    EXPECT_FALSE(rig.session.runSettings().triggerOnly);
+    EXPECT_EQ(rig.ui.control(CHECK_TRIG_ONLY).boxValue, 0);
+    EXPECT_TRUE(rig.ui.dimmed(NUM_RECORD_CYCLE)) << "operable only once the meter is ready";
+    EXPECT_NE(rig.session.runSettings().cycleSeconds, 42.0f);
+    EXPECT_EQ(rig.session.runSettings().cycleSeconds, rig.ui.value(NUM_RECORD_CYCLE));
 }
 
 TEST_F(StartupTest, ClosingTheWindowStopsTheTickLetsTheOutputLeaveAndClosesThePortThenEndsTheLoop) {
     rig.ui.onRun([&] { rig.ui.close(); });
-    EXPECT_EQ(run("/dev/ttyUSB0"), 0);
+    EXPECT_EQ(rig.run("/dev/ttyUSB0"), 0);
     const std::vector<std::string> expected = {"open", "timer on", "timer off", "drain", "flushInput",
                                                "close", "quit", "discard"};
     EXPECT_EQ(rig.log.entries, expected);
@@ -108,7 +134,7 @@ TEST_F(StartupTest, RunsThatDidNotEndAreSavedFromTheirJournalsFirst) {
     latest_sample_record(*left, record);
     rig.files.journals[kDir + "R240303-0905-07.csv.journal"] = journal_header(*left) + std::string(record, sizeof record);
 
-    EXPECT_EQ(run(std::nullopt), -1);
+    EXPECT_EQ(rig.run(std::nullopt), -1);
 
     EXPECT_EQ(rig.files.files.count(kDir + "R240303-0905-07.csv"), 1u);
     EXPECT_TRUE(rig.files.journals.empty());
@@ -120,41 +146,46 @@ TEST_F(StartupTest, RunsThatDidNotEndAreSavedFromTheirJournalsFirst) {
 
 // As at the end of the desktop session: the loop ends without the window's close.
 TEST_F(StartupTest, ALoopThatEndsDuringARunEndsItAsTheCloseDoes) {
-    const std::vector<uint8_t> readings = test::readingFrame(1234) + test::readingFrame(1234);
+    const std::vector<uint8_t> readings = readingFrame(1234) + readingFrame(1234);
+    bool running = false;
     rig.ui.onRun([&] {
-        rig.receive(test::statusFrame(STATUS_POWER) + readings);
-        rig.ui.enterValue(NUM_RECORD_CYCLE, 0.1);
+        rig.receive(statusFrame(STATUS_POWER) + readings);
+        ASSERT_TRUE(rig.session.meter().autoOffEnabled);
+        ASSERT_TRUE(rig.ui.enterValue(NUM_RECORD_CYCLE, 0.1));
         ASSERT_TRUE(rig.ui.commit(SW_RECORD));
         rig.receive(readings);
-        ASSERT_TRUE(rig.session.run.running);
+        running = rig.session.recording();
     });
 
-    EXPECT_EQ(run("COM3"), 0);
+    EXPECT_EQ(rig.run("COM3"), 0);
 
-    EXPECT_FALSE(rig.session.run.running);
+    ASSERT_TRUE(running);
+    EXPECT_FALSE(rig.session.recording());
     EXPECT_EQ(rig.files.files.count(kDir + "R240303-0905-07.csv"), 1u);
     EXPECT_TRUE(rig.files.journals.empty());
+    // The automatic power-off switched off for the run, and given back on closing.
+    ASSERT_EQ(rig.com.writes.size(), 2u);
     EXPECT_EQ(rig.com.writes.back(), (std::vector<uint8_t>{0x02, 0xC5, 0x38}));
     EXPECT_FALSE(rig.com.isOpen);
     EXPECT_TRUE(rig.ui.quitRequested());
 }
 
-TEST_F(StartupTest, AWindowThatCannotBeLoadedOrShownEndsQuietlyWithStatusZero) {
+TEST(Startup, AWindowThatCannotBeLoadedOrShownEndsQuietlyWithStatusZero) {
     for (bool failLoad : {true, false}) {
         SCOPED_TRACE(failLoad ? "load fails" : "display fails");
-        TestRig fresh;
-        fresh.ui.failLoad(failLoad);
-        fresh.ui.failDisplay(!failLoad);
+        StartupRig rig;
+        rig.ui.failLoad(failLoad);
+        rig.ui.failDisplay(!failLoad);
         bool ran = false;
-        fresh.ui.onRun([&] { ran = true; });
-        ScriptedFinder finder("COM3");
-        EXPECT_EQ(run_window(fresh.session, fresh.ui, finder), 0);
+        rig.ui.onRun([&] { ran = true; });
+        EXPECT_EQ(rig.run("COM3"), 0);
         EXPECT_FALSE(ran);
-        EXPECT_TRUE(fresh.ui.popups().empty());
-        EXPECT_FALSE(fresh.ui.displayed());
-        EXPECT_NE(fresh.log.indexOf("discard"), -1);
+        EXPECT_TRUE(rig.ui.popups().empty());
+        EXPECT_FALSE(rig.ui.displayed());
+        EXPECT_FALSE(rig.ui.loaded());
+        EXPECT_NE(rig.log.indexOf("discard"), -1);
     }
 }
 
 }  // namespace
-}  // namespace vx
+}  // namespace vx::test

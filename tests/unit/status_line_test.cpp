@@ -1,42 +1,63 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 
 #include "console/status_line.h"
-#include "tests/support/fakes.h"
 
-namespace vx::test {
+namespace vx {
 namespace {
 
 TEST(StatusLine, TellsTheReadingModeCountsFileAndLine) {
     struct Case {
         const char* reading;
+        Pole pole;
         uint8_t mode;
-        int32_t latest;
         bool hold;
         std::string line;
     };
     const std::string tail = " | 52 samples | R240303-0905-07.csv | 9.5 frames/s | 3 bad check bytes";
     const Case cases[] = {
-        {"123.4", MODE_DC_X1, 1234, false, "N 123.4 mT | DC x1" + tail},
-        {"  1.25", MODE_DC_X10, -125, true, "S 1.25 mT | DC x10 HOLD" + tail},
-        {"236.8", MODE_AC_X1, 23680, false, "236.8 mT | AC" + tail},
-        {"0.0", MODE_DC_X1, 0, false, "0.0 mT | DC x1" + tail},
-        {"-----", MODE_DC_X10, 32767, false, "----- | DC x10" + tail},
-        {"Err3", MODE_DC_X1, 0, false, "Err3 | DC x1" + tail},
-        {" ", MODE_DC_X1, 0, false, "no reading | DC x1" + tail},
+        {"123.4", Pole::N, MODE_DC_X1, false, "N 123.4 mT | DC x1" + tail},
+        {"  1.25", Pole::S, MODE_DC_X10, true, "S 1.25 mT | DC x10 HOLD" + tail},
+        {"236.8", Pole::None, MODE_AC_X1, false, "236.8 mT | AC" + tail},
+        {"12.34", Pole::None, MODE_AC_X10, false, "12.34 mT | AC" + tail},
+        {"0.0", Pole::None, MODE_DC_X1, false, "0.0 mT | DC x1" + tail},
+        // What is no value takes neither pole nor unit.
+        {"-----", Pole::N, MODE_DC_X10, false, "----- | DC x10" + tail},
+        {"Err3", Pole::None, MODE_DC_X1, false, "Err3 | DC x1" + tail},
+        {" ", Pole::None, MODE_DC_X1, false, "no reading | DC x1" + tail},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
-        TestRig rig;
-        Session& s = rig.session;
-        s.meter.mode = c.mode;
-        s.meter.hold = c.hold;
-        s.readings.latest = c.latest;
-        s.link.frames.badCheck = 3;
-        std::strcpy(s.run.fileName, "R240303-0905-07.csv");
-        EXPECT_EQ(status_line(s, {c.reading, 52, 9.5}), c.line);
+        StatusFigures figures;
+        figures.reading = c.reading;
+        figures.pole = c.pole;
+        figures.mode = c.mode;
+        figures.hold = c.hold;
+        figures.samples = 52;
+        figures.fileName = "R240303-0905-07.csv";
+        figures.framesPerSecond = 9.5;
+        figures.badCheckFrames = 3;
+        EXPECT_EQ(status_line(figures), c.line);
+    }
+}
+
+TEST(NoticeLine, ANoticeIsToldAsOneLine) {
+    struct Case {
+        const char* title;
+        const char* text;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"Connect error", "Check USB cable connection!", "Connect error: Check USB cable connection!"},
+        {"Driver not installed", "After installing the driver, please try again.\n",
+         "Driver not installed: After installing the driver, please try again."},
+        {"File error", "The data file /d/R.csv was not saved safely.\nCannot write the file: No space left on device",
+         "File error: The data file /d/R.csv was not saved safely. Cannot write the file: No space left on device"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        EXPECT_EQ(notice_line(c.title, c.text), c.line);
     }
 }
 
@@ -52,4 +73,4 @@ TEST(FrameRate, CountsOverASecondOrMoreAndStartsAgainOnANewLink) {
 }
 
 }  // namespace
-}  // namespace vx::test
+}  // namespace vx

@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "link/command.h"
 #include "link/frame.h"
 #include "tests/support/fakes.h"
 #include "tests/unit/meter_rig.h"
@@ -15,24 +14,38 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-struct TickRig : TestRig {
-    // One tick with a valid frame waiting, so that the link stays alive: a
-    // status report that changes nothing.
+// What the session tells of its ticks and its link.
+struct TickEvents : SessionObserver {
+    int halfSeconds = 0, tickEnds = 0;
+    std::vector<std::string> linkLosses;
+    void halfSecondPassed() override { ++halfSeconds; }
+    void tickEnded() override { ++tickEnds; }
+    void linkLost(std::string_view reason) override { linkLosses.emplace_back(reason); }
+};
+
+// The window on a fresh session, the ticks of its timer driven here.
+struct TickRig {
+    TickEvents events;
+    TestRig rig{&events};
+    // A report that changes nothing once given: a meter on and ready in DC x1.
+    Bytes alive = statusFrame(onFlags(MODE_DC_X1, STATUS_AUTO_OFF_DISABLED));
+
+    // One tick with a valid frame waiting, so that the link stays alive.
     void aliveTick() {
-        com.feed(statusFrame(session.meter.lastStatusFlags));
-        ui.tick();
+        rig.com.feed(alive);
+        rig.ui.tick();
     }
     // Ticks without bytes until the link fails; the number of ticks, or -1.
     int ticksUntilLinkFails(int limit) {
         for (int n = 1; n <= limit; ++n) {
-            ui.tick();
-            if (!ui.popups().empty()) return n;
+            rig.ui.tick();
+            if (!rig.ui.popups().empty()) return n;
         }
         return -1;
     }
     int count(const std::string& op) const {
         int n = 0;
-        for (const auto& e : log.entries) n += e == op;
+        for (const auto& e : rig.log.entries) n += e == op;
         return n;
     }
 };
@@ -45,26 +58,30 @@ Bytes statusThenReadings(size_t n) {
     return b;
 }
 
+// Three ticks in five read the port; the fifth tells the half second, and
+// the window blinks on it.
 TEST(Tick, RunsTheFiveTickCycle) {
-    struct Row {
-        uint8_t tickCnt;
-        bool reads, blinks;
-        uint8_t next;
-    };
-    const Row rows[] = {{0, true, false, 1}, {1, false, false, 2}, {2, true, false, 3},
-                        {3, false, false, 4}, {4, true, true, 0}};
-    for (const auto& r : rows) {
-        SCOPED_TRACE(int{r.tickCnt});
-        TickRig rig;
-        rig.session.phases.tickInCycle = r.tickCnt;
-        rig.session.meter.poweredOn = 1;  // loading: the blink step shows in DISPLAY_READING
-        rig.session.meter.loading = 1;
-        rig.ui.setValue(DISPLAY_READING, std::string_view("x"));
-        rig.ui.tick();
-        EXPECT_EQ(rig.count("bytesWaiting"), r.reads ? 1 : 0);
-        EXPECT_EQ(rig.ui.text(DISPLAY_READING) != "x", r.blinks);
-        EXPECT_EQ(rig.session.phases.tickInCycle, r.next);
+    TickRig t;
+    t.alive = statusFrame(onFlags(MODE_DC_X1, STATUS_LOADING));  // loading: the blink shows in DISPLAY_READING
+    t.rig.parse(t.alive);
+    std::vector<int> reads, announced, halves, blinks;
+    for (int tick = 0; tick < 10; ++tick) {
+        const std::string before = t.rig.ui.text(DISPLAY_READING);
+        const int halvesBefore = t.events.halfSeconds;
+        announced.push_back(t.rig.session.nextTickReads());
+        t.rig.log.entries.clear();
+        t.aliveTick();
+        reads.push_back(t.count("bytesWaiting"));
+        halves.push_back(t.events.halfSeconds - halvesBefore);
+        blinks.push_back(t.rig.ui.text(DISPLAY_READING) != before);
     }
+    const std::vector<int> readTicks = {1, 0, 1, 0, 1, 1, 0, 1, 0, 1};
+    const std::vector<int> fifthTicks = {0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    EXPECT_EQ(reads, readTicks);
+    EXPECT_EQ(announced, readTicks);
+    EXPECT_EQ(halves, fifthTicks);
+    EXPECT_EQ(blinks, fifthTicks);
+    EXPECT_EQ(t.events.tickEnds, 10);
 }
 
 TEST(Tick, ReadsOneBatchAtMostAndFlushesTheRest) {
@@ -76,41 +93,44 @@ TEST(Tick, ReadsOneBatchAtMostAndFlushesTheRest) {
     const Row rows[] = {{300, 50, 45}, {256, 50, 1}, {255, 50, 0}, {20, 3, 0}};
     for (const auto& r : rows) {
         SCOPED_TRACE(r.waiting);
-        TickRig rig;
-        rig.com.feed(statusThenReadings(r.waiting));
-        rig.ui.tick();
-        EXPECT_EQ(rig.com.bytesRead, std::min<int>(r.waiting, kBatchMax));
-        EXPECT_EQ(rig.session.readings.inBatch, r.readings);
-        EXPECT_EQ(rig.com.flushedIn, r.flushed);
-        EXPECT_EQ(rig.session.link.silentReadTicks, 1);
-        EXPECT_TRUE(rig.ui.popups().empty());
+        TickRig t;
+        t.rig.com.feed(statusThenReadings(r.waiting));
+        t.rig.ui.tick();
+        EXPECT_EQ(t.rig.com.bytesRead, std::min<int>(r.waiting, kBatchMax));
+        EXPECT_EQ(t.rig.session.readings().inBatch, r.readings);
+        EXPECT_EQ(t.rig.com.flushedIn, r.flushed);
+        EXPECT_EQ(t.rig.session.link().silentReadTicks, 1);
+        EXPECT_TRUE(t.rig.ui.popups().empty());
     }
 }
 
 TEST(Tick, SilenceFailsTheLinkOnTheFifthEmptyReadTick) {
     // By the phase of the last read tick that brought bytes: ticks until the failure.
-    const std::pair<uint8_t, int> rows[] = {{0, 9}, {2, 8}, {4, 8}};
+    const std::pair<int, int> rows[] = {{0, 9}, {2, 8}, {4, 8}};
     for (const auto& [phase, ticks] : rows) {
-        SCOPED_TRACE(int{phase});
-        TickRig rig;
-        rig.session.phases.tickInCycle = phase;
-        rig.aliveTick();
-        EXPECT_EQ(rig.ticksUntilLinkFails(20), ticks);
+        SCOPED_TRACE(phase);
+        TickRig t;
+        for (int tick = 0; tick <= phase; ++tick) t.aliveTick();
+        EXPECT_EQ(t.ticksUntilLinkFails(20), ticks);
+        EXPECT_EQ(t.events.linkLosses, (std::vector<std::string>{"the meter fell silent"}));
     }
 }
 
 TEST(Tick, LinkThatNeverSpokeFailsOnTheTenthTick) {
-    TickRig rig;
-    EXPECT_EQ(rig.ticksUntilLinkFails(20), 10);
-    ASSERT_EQ(rig.ui.popups().size(), 1u);
-    const auto& popup = rig.ui.popups()[0];
+    TickRig t;
+    EXPECT_EQ(t.ticksUntilLinkFails(20), 10);
+    EXPECT_EQ(t.events.linkLosses, (std::vector<std::string>{"the meter fell silent"}));
+    EXPECT_EQ(t.rig.session.linkLoss(), "the meter fell silent");
+    ASSERT_EQ(t.rig.ui.popups().size(), 1u);
+    const auto& popup = t.rig.ui.popups()[0];
     EXPECT_EQ(popup.title, "Connect error");
     EXPECT_EQ(popup.message, "Check USB cable connection!");
+    EXPECT_TRUE(popup.modal);
     EXPECT_FALSE(popup.timerEnabled);
-    EXPECT_TRUE(rig.ui.quitRequested());
-    const int timerOff = rig.log.indexOf("timer off");
-    const int shown = rig.log.indexOf("popup Connect error");
-    const int quit = rig.log.indexOf("quit");
+    EXPECT_TRUE(t.rig.ui.quitRequested());
+    const int timerOff = t.rig.log.indexOf("timer off");
+    const int shown = t.rig.log.indexOf("popup Connect error");
+    const int quit = t.rig.log.indexOf("quit");
     EXPECT_GE(timerOff, 0);
     EXPECT_LT(timerOff, shown);
     EXPECT_LT(shown, quit);
@@ -128,75 +148,108 @@ TEST(Tick, FailingPortFailsTheLinkWithoutParsing) {
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
-        TickRig rig;
-        rig.session.link.silentReadTicks = 3;
-        rig.com.feed(statusFrame(onFlags()));
-        r.fail(rig.com);
-        rig.ui.tick();
-        EXPECT_EQ(rig.ui.popups().size(), 1u);
-        EXPECT_FALSE(rig.ui.timerEnabled());
-        EXPECT_EQ(rig.com.bytesRead, r.bytesRead);
-        EXPECT_EQ(rig.session.meter.poweredOn, 0);
-        EXPECT_EQ(rig.com.flushedIn, 0);
-        EXPECT_EQ(rig.session.link.silentReadTicks, 3);
+        TickRig t;
+        t.alive = statusFrame(0);  // a meter that is off
+        for (int tick = 0; tick < 5; ++tick) t.aliveTick();
+        ASSERT_EQ(t.rig.session.link().silentReadTicks, 1);
+        t.rig.ui.tick();
+        t.rig.ui.tick();  // two empty ticks, one of them a read tick
+        ASSERT_EQ(t.rig.session.link().silentReadTicks, 2);
+        ASSERT_TRUE(t.rig.session.nextTickReads());
+        const int readBefore = t.rig.com.bytesRead;
+
+        t.rig.com.feed(statusFrame(onFlags()));
+        r.fail(t.rig.com);
+        t.rig.ui.tick();
+
+        EXPECT_EQ(t.rig.ui.popups().size(), 1u);
+        EXPECT_EQ(t.events.linkLosses, (std::vector<std::string>{"the port failed: fake failure"}));
+        EXPECT_FALSE(t.rig.ui.timerEnabled());
+        EXPECT_EQ(t.rig.com.bytesRead - readBefore, r.bytesRead);
+        EXPECT_FALSE(t.rig.session.meter().poweredOn);
+        EXPECT_EQ(t.rig.com.flushedIn, 0);
+        EXPECT_EQ(t.rig.session.link().silentReadTicks, 2);
     }
 }
 
-TEST(Tick, RestOfTheTickRunsAfterALinkFailure) {
-    TickRig rig;
-    rig.session.phases.tickInCycle = 4;
-    rig.session.meter.poweredOn = 1;
-    rig.session.meter.loading = 1;
-    rig.com.failOn("bytesWaiting");
-    rig.ui.tick();
-    EXPECT_EQ(rig.ui.popups().size(), 1u);
-    EXPECT_EQ(rig.ui.text(DISPLAY_READING), "     ");
-    EXPECT_EQ(rig.session.phases.tickInCycle, 0);
+// A timer event already queued may still come after the loss: the session
+// reads nothing more and tells nothing.
+TEST(Tick, ATickAfterTheLinkIsLostDoesNothing) {
+    TickRig t;
+    t.rig.com.failOn("bytesWaiting");
+    t.rig.ui.tick();
+    ASSERT_EQ(t.events.linkLosses.size(), 1u);
+    const int tickEnds = t.events.tickEnds;
+    t.rig.log.entries.clear();
+    t.rig.com.feed(statusFrame(onFlags()));
+
+    for (int tick = 0; tick < 10; ++tick) t.rig.session.tick();
+
+    EXPECT_EQ(t.count("bytesWaiting"), 0);
+    EXPECT_EQ(t.events.halfSeconds, 0);
+    EXPECT_EQ(t.events.tickEnds, tickEnds);
+    EXPECT_EQ(t.events.linkLosses.size(), 1u);
+    EXPECT_FALSE(t.rig.session.meter().poweredOn);
 }
 
 TEST(Tick, SendGuardEndsWithTheSecondReadTick) {
-    for (uint8_t phase = 0; phase < 5; ++phase) {
-        SCOPED_TRACE(int{phase});
-        TickRig rig;
-        rig.session.phases.tickInCycle = phase;
-        send_command(rig.session.link, rig.com, CMD_HOLD);
+    for (int phase = 0; phase < 5; ++phase) {
+        SCOPED_TRACE(phase);
+        TickRig t;
+        t.rig.parse(t.alive);
+        for (int tick = 0; tick < phase; ++tick) t.aliveTick();
+        ASSERT_TRUE(t.rig.session.pressKey(MeterKey::Hold));
+        ASSERT_FALSE(t.rig.session.keysMayBeSent());
+        EXPECT_FALSE(t.rig.session.pressKey(MeterKey::Zero)) << "held back";
         int readTicks = 0;
-        while (rig.session.link.sendGuardTicks > 0 && readTicks < 3) {
-            readTicks += rig.session.phases.tickInCycle % 2 == 0;
-            rig.aliveTick();
+        while (!t.rig.session.keysMayBeSent() && readTicks < 3) {
+            readTicks += t.rig.session.nextTickReads();
+            t.aliveTick();
         }
         EXPECT_EQ(readTicks, 2);
+        EXPECT_EQ(t.rig.com.writes.size(), 1u);
     }
 }
 
+// The loading display, the alarm of crossed limits, the armed trigger and
+// the title of a running record each blink from when they begin.
 TEST(Tick, EachBlinkKeepsItsOwnPhase) {
-    TickRig rig;
-    rig.session.meter.poweredOn = 1;  // loading
-    rig.session.meter.loading = 1;
-    rig.session.trigger.armed = 1;
-    rig.session.run.running = 1;
-    rig.session.run.triggerOnly = 1;  // no periodic samples
-    rig.session.trigger.limitsCrossed = 1;
+    TickRig t;
+    t.alive = statusFrame(onFlags(MODE_DC_X1, STATUS_LOADING | STATUS_AUTO_OFF_DISABLED));
+    t.rig.parse(t.alive);
+    t.rig.session.enterMinimum(10.0f);
+    t.rig.session.enterMaximum(5.0f);
+    ASSERT_TRUE(t.rig.session.judgment().crossed);
     struct Look {
         const char* reading;
-        const char* trigger;
+        bool triggerLit;
         int title;
         const char* alarm;
     };
-    const Look looks[] = {{"     ", img::kTriggerLit, kRed, img::kLimitsCrossed},
-                          {"-----", img::kTrigger, kWhite, img::kLimitsInOrder},
-                          {"     ", img::kTriggerLit, kRed, img::kLimitsCrossed}};
-    for (const auto& look : looks) {
-        for (int i = 0; i < 5; ++i) rig.aliveTick();
-        EXPECT_EQ(rig.ui.text(DISPLAY_READING), look.reading);
-        EXPECT_EQ(rig.ui.image(SW_TRIGGER), look.trigger);
-        EXPECT_EQ(rig.ui.color(TITLE_RECORD), look.title);
-        EXPECT_EQ(rig.ui.image(PICTURE_LIMITS_ALARM), look.alarm);
+    const Look looks[] = {{"     ", false, kWhite, img::kLimitsCrossed},
+                          {"-----", true, kRed, img::kLimitsInOrder},
+                          {"     ", false, kWhite, img::kLimitsCrossed},
+                          {"-----", true, kRed, img::kLimitsInOrder}};
+    for (int half = 0; half < 4; ++half) {
+        SCOPED_TRACE(half);
+        for (int i = 0; i < 5; ++i) t.aliveTick();
+        const Look& look = looks[half];
+        EXPECT_EQ(t.rig.ui.text(DISPLAY_READING), look.reading);
+        EXPECT_EQ(t.rig.ui.image(SW_TRIGGER) == img::kTriggerLit, look.triggerLit);
+        if (half > 0 && !look.triggerLit) {
+            EXPECT_EQ(t.rig.ui.image(SW_TRIGGER), img::kTrigger);
+        }
+        EXPECT_EQ(t.rig.ui.color(TITLE_RECORD), look.title);
+        EXPECT_EQ(t.rig.ui.image(PICTURE_LIMITS_ALARM), look.alarm);
+        // Half a second late: a trigger-only run, which arms the trigger.
+        if (half == 0) {
+            ASSERT_TRUE(t.rig.session.startRun(RunSettings{1.0f, true}));
+        }
     }
 }
 
 TEST(Tick, LinkFailureDuringARecordingWritesTheFileBeforeThePopup) {
-    TickRig rig;
+    TestRig rig;
     rig.receive(statusFrame(onFlags()));
     startRecording(rig, {100, 200});
     rig.files.log = &rig.log;
@@ -207,22 +260,24 @@ TEST(Tick, LinkFailureDuringARecordingWritesTheFileBeforeThePopup) {
 
     const int timerOff = rig.log.indexOf("timer off");
     const int write = rig.log.indexOf("write " + kFirstDataFile);
+    const int popup = rig.log.indexOf("popup Connect error");
     ASSERT_GE(timerOff, 0);
-    EXPECT_LT(timerOff, write);
-    EXPECT_LT(write, rig.log.indexOf("popup Connect error"));
+    ASSERT_GE(write, 0);
+    EXPECT_LT(write, popup);
+    EXPECT_LT(timerOff, popup);
     EXPECT_EQ(rig.log.indexOf("timer on"), -1);
     EXPECT_FALSE(rig.ui.timerEnabled());
-    EXPECT_EQ(rig.session.run.running, 0);
+    EXPECT_FALSE(rig.session.recording());
+    EXPECT_NE(rig.files.files[kFirstDataFile].find("Data Counts:,"), std::string::npos);
 }
 
 TEST(Tick, SampleOfAReadTickSeesTheBatchJustParsed) {
-    TickRig rig;
+    TestRig rig;
     rig.receive(statusFrame(onFlags()));
-    rig.ui.enterValue(NUM_RECORD_CYCLE, 0.1);  // a sample every tick
     startRecording(rig, {});
     rig.receive(readingFrame(1234) + readingFrame(1234));
-    ASSERT_GT(rig.session.run.sampleCount, 0);
-    EXPECT_EQ(rig.session.run.samples[rig.session.run.sampleCount - 1], 1234);
+    ASSERT_GT(rig.session.run().sampleCount, 0);
+    EXPECT_EQ(rig.session.run().samples[rig.session.run().sampleCount - 1], 1234);
 }
 
 }  // namespace

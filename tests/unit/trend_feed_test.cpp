@@ -1,9 +1,11 @@
-// The trend's points as the session's calls make them.
+// The trend's points as the session's events make them.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <vector>
 
+#include "link/frame.h"
+#include "tests/support/fakes.h"
 #include "tests/support/manual_trend_clock.h"
 #include "trend/trend_feed.h"
 
@@ -20,8 +22,24 @@ struct FeedRig {
     test::ManualTrendClock clock;
     TrendHistory history{64};
     TrendFeed feed{history, clock};
+    MeterStatus meter;
 
-    void take(std::vector<ShownReading> readings) { feed.readingsTaken(readings); }
+    // A batch with these readings, the latest on display.
+    void take(std::vector<ShownReading> readings) {
+        ReadingShown event;
+        if (!readings.empty()) event.reading = readings.back();
+        event.batch = readings;
+        feed.readingShown(event);
+    }
+    void error(uint8_t code) {
+        ReadingShown event;
+        event.errorCode = code;
+        feed.readingShown(event);
+    }
+    void meterChanged(MeterChange change) { feed.meterStatusChanged(MeterStatusChanged{change, meter}); }
+    void capture(const ShownReading& reading, Verdict verdict) {
+        feed.captureJudged(CaptureJudged{reading, pole_of(reading), verdict});
+    }
     std::vector<double> values() const {
         std::vector<double> out;
         for (size_t i = 0; i < history.size(); ++i) out.push_back(history[i].value);
@@ -59,6 +77,15 @@ TEST(TrendFeed, ReadingsBecomePointsInMilliteslaAsTheDisplayShowsThem) {
     }
 }
 
+// The display without the batch's readings: after MODE, while loading or in error.
+TEST(TrendFeed, AReadingShownWithoutItsBatchIsNoPoint) {
+    FeedRig rig;
+    ReadingShown event;
+    event.reading = shown(999, MODE_DC_X1);
+    rig.feed.readingShown(event);
+    EXPECT_TRUE(rig.history.empty());
+}
+
 TEST(TrendFeed, ReadingsOfABatchAreSpacedAtTheMetersCadenceBackFromTheirArrival) {
     FeedRig rig;
     rig.clock.advance(1000);
@@ -85,7 +112,10 @@ TEST(TrendFeed, StartsItsTimeWhenMade) {
     TrendFeed feed(history, clock);
     clock.advance(300);
     const ShownReading reading = shown(10, MODE_DC_X1);
-    feed.readingsTaken({&reading, 1});
+    ReadingShown event;
+    event.reading = reading;
+    event.batch = {&reading, 1};
+    feed.readingShown(event);
     EXPECT_EQ(history.latest().steadyMs, 300);
     EXPECT_EQ(history.latest().wallMs, kTrendWallStartMs + 5300);
 }
@@ -108,23 +138,23 @@ TEST(TrendFeed, WallTimesFollowASetClockButNotTheWobbleOfReadingIt) {
 TEST(TrendFeed, AMeterWithoutReadingsBreaksTheLineOnce) {
     struct Case {
         const char* name;
-        std::function<void(TrendFeed&)> stop;
+        std::function<void(FeedRig&)> stop;
     };
     const Case cases[] = {
-        {"an error", [](TrendFeed& feed) { feed.meterError(3); }},
-        {"switched off", [](TrendFeed& feed) { feed.meterOff(); }},
-        {"loading", [](TrendFeed& feed) { feed.meterLoading(); }},
+        {"an error", [](FeedRig& rig) { rig.error(3); }},
+        {"switched off", [](FeedRig& rig) { rig.meterChanged(MeterChange::SwitchedOff); }},
+        {"loading", [](FeedRig& rig) { rig.meterChanged(MeterChange::Loading); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FeedRig rig;
-        c.stop(rig.feed);
+        c.stop(rig);
         EXPECT_TRUE(rig.history.empty()) << "nothing to break before the first reading";
         rig.take({shown(-123, MODE_DC_X10)});
         rig.clock.advance(500);
-        c.stop(rig.feed);
+        c.stop(rig);
         rig.clock.advance(500);
-        c.stop(rig.feed);
+        c.stop(rig);
         ASSERT_EQ(rig.history.size(), 2u);
         const TrendPoint& gap = rig.history.latest();
         EXPECT_TRUE(gap.isGap());
@@ -134,13 +164,22 @@ TEST(TrendFeed, AMeterWithoutReadingsBreaksTheLineOnce) {
     }
 }
 
+TEST(TrendFeed, AMeterThatGoesOnGivingReadingsBreaksNothing) {
+    FeedRig rig;
+    rig.take({shown(-123, MODE_DC_X10)});
+    for (MeterChange change : {MeterChange::SwitchedOn, MeterChange::ReportedOff, MeterChange::Ready,
+                               MeterChange::FlagsApplied})
+        rig.meterChanged(change);
+    EXPECT_EQ(rig.history.size(), 1u);
+}
+
 TEST(TrendFeed, ACaptureIsAPointWithItsVerdict) {
     FeedRig rig;
     rig.take({shown(875, MODE_DC_X1)});
     rig.clock.advance(40);
-    rig.feed.captureTaken(shown(875, MODE_DC_X1), Verdict::Ng);
-    rig.feed.captureTaken(shown(32701, MODE_DC_X1, true), Verdict::Ng);
-    rig.feed.captureTaken(shown(-12, MODE_DC_X10), Verdict::Ok);
+    rig.capture(shown(875, MODE_DC_X1), Verdict::Ng);
+    rig.capture(shown(32701, MODE_DC_X1, true), Verdict::Ng);
+    rig.capture(shown(-12, MODE_DC_X10), Verdict::Ok);
     ASSERT_EQ(rig.history.size(), 4u);
     EXPECT_TRUE(rig.history[1].capture);
     EXPECT_EQ(rig.history[1].verdict, Verdict::Ng);
@@ -155,22 +194,28 @@ TEST(TrendFeed, ACaptureIsAPointWithItsVerdict) {
 TEST(TrendFeed, KeepsTheLimitsWhileJudgingAndTheRunningRecordingsStretch) {
     FeedRig rig;
     EXPECT_EQ(rig.feed.limits(), std::nullopt);
-    rig.feed.judgmentChanged({true, 10.5f, 50.25f});
+    Judgment judgment;
+    judgment.minimum = 10.5f, judgment.maximum = 50.25f;
+    rig.feed.judgmentChanged(judgment);
+    EXPECT_EQ(rig.feed.limits(), std::nullopt) << "limits nobody judges by";
+    judgment.on = true;
+    rig.feed.judgmentChanged(judgment);
     EXPECT_EQ(rig.feed.limits(), std::pair(10.5, 50.25));
-    rig.feed.judgmentChanged({});
+    judgment.on = false;
+    rig.feed.judgmentChanged(judgment);
     EXPECT_EQ(rig.feed.limits(), std::nullopt);
 
     EXPECT_EQ(rig.feed.recordingSpan(), std::nullopt);
     rig.clock.advance(2500);
     rig.take({shown(1, MODE_DC_X1)});
-    rig.feed.recordingStarted();
+    rig.feed.runStarted(RunSettings{});
     rig.clock.advance(100);
     rig.take({shown(2, MODE_DC_X1), shown(3, MODE_DC_X1)});
     ASSERT_TRUE(rig.feed.recordingSpan());
     const TrendSlice recorded = rig.history.between(*rig.feed.recordingSpan());
     EXPECT_EQ(recorded.first, 1u) << "the reading before the start is not the recording's";
     EXPECT_EQ(recorded.size(), 2u) << "the readings after it are, though timed back to the start";
-    rig.feed.recordingEnded();
+    rig.feed.runEnded(RunEnd::MeterOff);
     EXPECT_EQ(rig.feed.recordingSpan(), std::nullopt);
 }
 
@@ -185,6 +230,39 @@ TEST(TrendFeed, TellsItsViewAfterEveryTick) {
     rig.feed.tickEnded();
     rig.feed.tickEnded();
     EXPECT_EQ(view.shown, 2);
+}
+
+// The feed on a session: what the meter sends becomes the trend's points.
+TEST(TrendFeed, FollowsASession) {
+    using test::operator+;
+    test::ManualTrendClock clock;
+    TrendHistory history(64);
+    TrendFeed feed(history, clock);
+    test::TestRig rig(&feed);
+    rig.meterReady(MODE_DC_X1);
+    rig.session.setJudgment(JudgmentSettings{true, false, 10.0f, 50.0f});
+    EXPECT_EQ(feed.limits(), std::pair(10.0, 50.0));
+
+    clock.advance(1000);
+    rig.parse(test::readingFrame(1234) + test::readingFrame(-56));
+    ASSERT_TRUE(rig.session.startRun(RunSettings{1.0f, true}));
+    ASSERT_TRUE(feed.recordingSpan());
+    ASSERT_TRUE(rig.session.capture());
+    rig.session.stopRun();
+    EXPECT_EQ(feed.recordingSpan(), std::nullopt);
+    rig.parse(test::statusFrame(test::onFlags(), 3));
+    rig.parse(test::statusFrame(test::onFlags()) + test::readingFrame(20));
+
+    const std::vector<double> values{0.0, 123.4, -5.6, -5.6, 0.0, 2.0};
+    ASSERT_EQ(history.size(), values.size());
+    for (size_t i = 0; i < values.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_DOUBLE_EQ(history[i].value, values[i]);
+    }
+    EXPECT_TRUE(history[3].capture);
+    EXPECT_EQ(history[3].verdict, Verdict::Ng);
+    EXPECT_TRUE(history[4].meterError);
+    EXPECT_FALSE(history[5].isGap());
 }
 
 }  // namespace

@@ -24,7 +24,8 @@
 #include "desktop/trend_chart.h"
 #include "desktop/trend_window.h"
 #include "session/session.h"
-#include "window/window_settings.h"
+#include "window/window_presenter.h"
+#include "window/window_run.h"
 #include "tests/support/fakes.h"
 #include "tests/support/fixed_time_zone.h"
 #include "tests/support/manual_trend_clock.h"
@@ -59,13 +60,16 @@ SimOptions fixed_meter(double milliTesla) {
 class LiveTrend {
 public:
     explicit LiveTrend(const SimOptions& options, const QString& dataFolder)
-        : port_(options), files_(dataFolder.toStdString()) {}
+        : port_(options), files_(dataFolder.toStdString()) {
+        session->addObserver(ui.observer());
+    }
     ~LiveTrend() { ui.discardWindow(); }
 
     // The start of run_window without its event loop: the test runs its own.
     void show() {
-        ui.loadWindow();
-        session->prepareDisplays();
+        presenter.start();
+        // The ticks come from the test.
+        ui.setAttribute(TICK_TIMER, ATTR_ENABLED, 0);
         ui.showWindow();
     }
 
@@ -73,7 +77,7 @@ public:
         for (int64_t t = 0; t < ms; t += kTickMs) {
             port_.advance(kTickMs);
             trendClock_.advance(kTickMs);
-            session->controlEvent(TICK_TIMER, EVENT_TIMER_TICK, 0, 0);
+            presenter.controlEvent(TICK_TIMER, EVENT_TIMER_TICK, 0, 0);
         }
     }
     void click(int control) { static_cast<QAbstractButton*>(ui.widget(control))->click(); }
@@ -124,12 +128,8 @@ private:
 public:
     MonitorUi ui{QStringList{VX_SOURCE_DIR "/icon"}, files_, trendClock_, zone_};
 
-private:
-    WindowRunSettings settings_{ui};
-
-public:
-    std::unique_ptr<Session> session = std::make_unique<Session>(
-        SessionServices{ui, port_, clock_, files_, launcher_, settings_, &ui.observer()});
+    std::unique_ptr<Session> session = std::make_unique<Session>(SessionServices{port_, clock_, files_});
+    WindowPresenter presenter{*session, ui, files_, launcher_};
 };
 
 QList<QPointF> history_points(const TrendHistory& history) {
@@ -352,7 +352,7 @@ private slots:
             }
         } finder;
 
-        QCOMPARE(run_window(*monitor->session, monitor->ui, finder), 0);
+        QCOMPARE(run_window(*monitor->session, monitor->presenter, monitor->ui, finder), 0);
         QVERIFY(trend.isNull());
         QCOMPARE(popups, linkFails ? QStringList{"Connect error"} : QStringList{});
     }

@@ -49,7 +49,7 @@ void record_one_capture(test::WindowRig& rig) {
     QTest::mouseClick(&rig.widget(SW_RECORD), Qt::LeftButton);
     rig.receive(test::readingFrame(1234));
     QTest::keyClick(&rig.window(), Qt::Key_F9);
-    QCOMPARE(rig.session->run.sampleCount, 1);
+    QCOMPARE(rig.session->run().sampleCount, 1);
     QCOMPARE(shown_file(rig), QString(kRunFile));
 }
 

@@ -46,7 +46,7 @@ private:
 };
 
 struct Rig : test::WindowRig {
-    RecordingEvents recorder{*session};
+    RecordingEvents recorder{presenter};
 
     Rig() { ui.setEventHandler(&recorder); }
     QPoint centre(int id) { return widget(id).geometry().center(); }
