@@ -1,53 +1,164 @@
 #!/usr/bin/env python3
-"""Checks the include graph of the folders of src/: no cycles, nothing
-includes app/, and link/ knows nothing above it. Prints the graph."""
+"""Checks that the folders of src/ include each other in layer order only.
+
+Prints every folder -> folder include edge, then reports to stderr each
+include that goes against the order, each folder missing from the order and
+each cycle. Exits 1 on any fault, 0 otherwise."""
+import argparse
 import os
 import re
 import sys
 
-src = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src")
-include = re.compile(r'^#include "([^"]+)"', re.M)
-edges = set()
-for folder, _, names in os.walk(src):
-    here = os.path.relpath(folder, src)
-    for name in names:
-        if not name.endswith((".h", ".cpp")):
-            continue
-        with open(os.path.join(folder, name), encoding="utf-8") as f:
-            for path in include.findall(f.read()):
-                there = os.path.dirname(path)
-                if there and there != here and os.path.isdir(os.path.join(src, there)):
-                    edges.add((here, there))
+# Lowest first.
+ORDER = ["link", "meter", "judge", "record", "session", "trend",
+         "window", "console", "desktop", "posix", "app"]
+CORE = ["link", "meter", "judge", "record", "session", "trend"]
 
-faults = []
-for a, b in sorted(edges):
-    print(f"{a} -> {b}")
-    if b == "app":
-        faults.append(f"{a} includes app/")
-    if a == "link" and b in ("meter", "record", "judge", "window", "session"):
-        faults.append(f"link/ includes {b}/")
+# The folders each folder may include besides itself. Written out rather than
+# derived from ORDER because the front ends are siblings: console/ and
+# desktop/ stand above window/ in the order but must not reach across.
+ALLOWED = {
+    "link": [],
+    "meter": ["link"],
+    "judge": ["link", "meter"],
+    "record": ["link", "meter", "judge"],
+    "session": ["link", "meter", "judge", "record"],
+    "trend": CORE[:5],
+    "window": CORE,
+    "console": CORE,
+    "desktop": CORE + ["window"],
+    # The backends implement interfaces of any layer below them.
+    "posix": CORE + ["window", "console", "desktop"],
+    "app": ORDER[:-1],
+}
 
-graph = {}
-for a, b in edges:
-    graph.setdefault(a, set()).add(b)
-done, open_ = set(), []
-
-
-def visit(node):
-    if node in open_:
-        faults.append("cycle: " + " -> ".join(open_[open_.index(node):] + [node]))
-        return
-    if node in done:
-        return
-    open_.append(node)
-    for nxt in sorted(graph.get(node, ())):
-        visit(nxt)
-    open_.pop()
-    done.add(node)
+SOURCE = (".h", ".hh", ".hpp", ".inl", ".c", ".cc", ".cpp", ".cxx")
+INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^">]+)[">]')
 
 
-for node in sorted(graph):
-    visit(node)
-for fault in faults:
-    print("fault:", fault, file=sys.stderr)
-sys.exit(1 if faults else 0)
+def table_faults():
+    """The table itself must point downwards only, or it could allow a cycle."""
+    faults = []
+    for folder in ORDER:
+        for lower in ALLOWED.get(folder, []):
+            if (lower not in ORDER
+                    or ORDER.index(lower) >= ORDER.index(folder)):
+                faults.append(f"the table lets {folder}/ include {lower}/, "
+                              "which is not below it")
+    if sorted(ALLOWED) != sorted(ORDER):
+        faults.append("the table and the order name different folders")
+    return faults
+
+
+def allowed_text(folder):
+    lower = ALLOWED[folder]
+    if not lower:
+        return f"{folder}/ may include no other folder"
+    return f"{folder}/ may include only " + ", ".join(f"{f}/" for f in lower)
+
+
+def target_folder(src, file_dir, name):
+    """The top folder of src/ an include names, or None outside src/.
+
+    A quoted name is looked up beside the including file first, as the
+    compiler does; otherwise it is taken from the root of src/."""
+    local = os.path.normpath(os.path.join(file_dir, name))
+    if name.startswith(".") or os.path.exists(local):
+        rel = os.path.relpath(local, src)
+    else:
+        rel = os.path.normpath(name)
+    parts = rel.split(os.sep)
+    if parts[0] == ".." or len(parts) < 2:
+        return None
+    return parts[0]
+
+
+def scan(src):
+    shown = os.path.dirname(src)
+    folders = sorted(d for d in os.listdir(src)
+                     if os.path.isdir(os.path.join(src, d)))
+    edges = {}  # (a, b) -> the first include that makes it, as file:line
+    faults = [f"{os.path.relpath(os.path.join(src, d), shown)}/ is not in "
+              "the layer order" for d in folders if d not in ALLOWED]
+    for top, dirs, names in os.walk(src):
+        dirs.sort()
+        rel = os.path.relpath(top, src)
+        here = rel.split(os.sep)[0]
+        for name in sorted(names):
+            if not name.endswith(SOURCE):
+                continue
+            path = os.path.join(top, name)
+            where = os.path.relpath(path, shown)
+            if rel == ".":
+                faults.append(f"{where} lies outside the folders of the order")
+                continue
+            with open(path, encoding="utf-8") as f:
+                lines = f.read().splitlines()
+            for number, line in enumerate(lines, 1):
+                match = INCLUDE.match(line)
+                if not match:
+                    continue
+                there = target_folder(src, top, match.group(1))
+                # Only folders of src/ or of the order count; the rest
+                # (<sys/stat.h>, Qt) lies outside the project.
+                if there is None or there == here or (
+                        there not in folders and there not in ALLOWED):
+                    continue
+                edges.setdefault((here, there), f"{where}:{number}")
+                offence = f"{where}:{number} includes {match.group(1)}: "
+                if here not in ALLOWED:
+                    faults.append(offence + f"{here}/ is not in the layer order")
+                elif there not in ALLOWED:
+                    faults.append(offence + f"{there}/ is not in the layer order")
+                elif there not in ALLOWED[here]:
+                    faults.append(offence + allowed_text(here))
+    return edges, faults
+
+
+def cycle_faults(edges):
+    graph = {}
+    for a, b in edges:
+        graph.setdefault(a, set()).add(b)
+    faults, done, path = [], set(), []
+
+    def visit(node):
+        if node in path:
+            ring = path[path.index(node):] + [node]
+            steps = ", ".join(edges[(x, y)] for x, y in zip(ring, ring[1:]))
+            faults.append("cycle: " + " -> ".join(ring) + f" ({steps})")
+            return
+        if node in done:
+            return
+        path.append(node)
+        for nxt in sorted(graph.get(node, ())):
+            visit(nxt)
+        path.pop()
+        done.add(node)
+
+    for node in sorted(graph):
+        visit(node)
+    return faults
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--src", default=os.path.join(
+        os.path.dirname(os.path.abspath(__file__)), "..", "src"),
+        help="the source tree to check (default: src/ of this project)")
+    src = os.path.normpath(os.path.abspath(parser.parse_args().src))
+    if not os.path.isdir(src):
+        print(f"fault: no folder {src}", file=sys.stderr)
+        return 1
+    faults = table_faults()
+    edges, found = scan(src)
+    faults += found
+    for a, b in sorted(edges):
+        print(f"{a} -> {b}")
+    faults += cycle_faults(edges)
+    for fault in faults:
+        print("fault:", fault, file=sys.stderr)
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
