@@ -18,7 +18,7 @@ PortOpening Session::openMeterPort(PortFinder& finder) {
     if (!finder.findMeterPort(device_)) {
         ui_.showMessage(kNoMeterTitle, kNoMeterText);
         portOpening_ = PortOpening::NotFound;
-    } else if (port_.open(device_, SerialSettings{}) != 0) {
+    } else if (port_.open(device_) != 0) {
         ui_.showMessage(kConnectErrorTitle, kConnectErrorText);
         portOpening_ = PortOpening::Failed;
     } else {

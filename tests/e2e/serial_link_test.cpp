@@ -52,7 +52,7 @@ public:
 };
 
 int openMeter(vx::PosixSerialPort& port, const QString& device) {
-    return port.open(device.toStdString(), vx::SerialSettings{});
+    return port.open(device.toStdString());
 }
 
 std::vector<uint8_t> readWaiting(vx::PosixSerialPort& port) {
@@ -209,7 +209,7 @@ private slots:
         vx::PosixSerialPort port;
         QCOMPARE(port.bytesWaiting(), -1);
         QCOMPARE(port.errorText(), std::string("the port is not open"));
-        QCOMPARE(port.open("/nonexistent/ttyVX", vx::SerialSettings{}), -1);
+        QCOMPARE(port.open("/nonexistent/ttyVX"), -1);
         QVERIFY2(port.errorText().rfind("/nonexistent/ttyVX: ", 0) == 0, port.errorText().c_str());
     }
 };
