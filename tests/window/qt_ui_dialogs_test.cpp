@@ -121,23 +121,23 @@ private slots:
     }
 
     void imagesThatCannotBeReadLeaveTheControlAsItIs() {
-        touch(dir.filePath("power.ico"), "not an image");
+        touch(dir.filePath("power-on.png"), "not an image");
         QtUi ui({dir.path(), VX_SOURCE_DIR "/icon"});
         QVERIFY(ui.loadWindow() >= 0);
         const QString atLoad = ui.imageFile(SW_POWER);
         QVERIFY(atLoad.endsWith("/power_key.png"));
 
-        ui.setAttribute(SW_POWER, ATTR_IMAGE_FILE, std::string_view("icon/power.ico"));
+        ui.setAttribute(SW_POWER, ATTR_IMAGE_FILE, std::string_view("icon/power-on.png"));
         QCOMPARE(ui.imageFile(SW_POWER), atLoad);
-        ui.setAttribute(SW_POWER, ATTR_IMAGE_FILE, std::string_view("icon/missing.ico"));
+        ui.setAttribute(SW_POWER, ATTR_IMAGE_FILE, std::string_view("icon/missing.png"));
         QCOMPARE(ui.imageFile(SW_POWER), atLoad);
-        ui.setAttribute(SW_POWER, ATTR_IMAGE_FILE, std::string_view("icon/power2.ico"));
-        QVERIFY(ui.imageFile(SW_POWER).endsWith("/power2.ico"));
+        ui.setAttribute(SW_POWER, ATTR_IMAGE_FILE, std::string_view("icon/power-off.png"));
+        QVERIFY(ui.imageFile(SW_POWER).endsWith("/power-off.png"));
 
-        ui.showImage(PICTURE_LIMITS_ALARM, "icon/buho2.bmp");
-        QVERIFY(ui.imageFile(PICTURE_LIMITS_ALARM).endsWith("/buho2.bmp"));
-        ui.showImage(PICTURE_LIMITS_ALARM, "icon/missing.bmp");
-        QVERIFY(ui.imageFile(PICTURE_LIMITS_ALARM).endsWith("/buho2.bmp"));
+        ui.showImage(PICTURE_LIMITS_ALARM, "icon/limits-crossed.png");
+        QVERIFY(ui.imageFile(PICTURE_LIMITS_ALARM).endsWith("/limits-crossed.png"));
+        ui.showImage(PICTURE_LIMITS_ALARM, "icon/missing.png");
+        QVERIFY(ui.imageFile(PICTURE_LIMITS_ALARM).endsWith("/limits-crossed.png"));
     }
 };
 
