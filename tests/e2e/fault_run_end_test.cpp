@@ -65,9 +65,14 @@ private slots:
         monitor.click(SW_RECORD);
         QVERIFY(monitor.waitFor([&] { return monitor.text(DISPLAY_DATA_COUNT) == "1"; }));
 
-        meter.lost = [](const uint8_t* frame) { return frame[1] == FRAME_STATUS && !(frame[2] & STATUS_POWER); };
+        int lostOff = 0;
+        meter.lost = [&](const uint8_t* frame) {
+            const bool off = frame[1] == FRAME_STATUS && !(frame[2] & STATUS_POWER);
+            lostOff += off;
+            return off;
+        };
         meter.press(CMD_POWER);
-        QTest::qWait(300);
+        QVERIFY(QTest::qWaitFor([&] { return lostOff > 0; }, 5000));
         meter.press(CMD_POWER);
         QVERIFY(monitor.waitFor([&] { return monitor.lit(INDICATOR_LOADING, kOrange); }));
         QCOMPARE(monitor.text(CAPTION_RECORD_ACTION), "STOP");  // the run went on into the loading phase
