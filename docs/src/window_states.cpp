@@ -163,7 +163,7 @@ int main(int argc, char** argv) {
         scene.run(1000);
         judge_between(scene, 80, 20);
         // The alarm blinks: caught while it is lit.
-        ok &= scene.runUntil([&] { return scene.image(vx::PICTURE_LIMITS_ALARM).endsWith("buho2.bmp"); }, 2000);
+        ok &= scene.runUntil([&] { return scene.image(vx::PICTURE_LIMITS_ALARM).endsWith("limits-crossed.png"); }, 2000);
         ok &= scene.save(out.filePath("crossed-limits.png"));
     }
     {

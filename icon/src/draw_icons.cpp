@@ -31,8 +31,8 @@ using Glyph = std::function<void(QPainter&, const QColor&)>;
 QString folder;
 bool failed = false;
 
-void save(const QImage& image, const char* name, const char* format) {
-    QImageWriter writer(folder + "/" + name, format);
+void save(const QImage& image, const char* name) {
+    QImageWriter writer(folder + "/" + name);
     if (!writer.write(image)) {
         std::fprintf(stderr, "draw_icons: %s: %s\n", name, qPrintable(writer.errorString()));
         failed = true;
@@ -114,7 +114,7 @@ void pause_glyph(QPainter& p, const QColor& c) {
 }
 
 // The mark between the two limit fields: a dash while the limits are in
-// order, a red alarm when they are crossed. BMP has no transparency.
+// order, a red alarm when they are crossed. Opaque, on the window's colour.
 QImage limit_mark(bool crossed) {
     QImage image(10, 21, QImage::Format_RGB32);
     image.fill(kWindow);
@@ -229,31 +229,31 @@ int main(int argc, char** argv) {
     const QImage triggerIdle = tile(kSlate, QColor(0xE8, 0xE0, 0xA0), bolt_glyph);
     const QImage recordIdle = tile(kIdle, kRed, dot_glyph);
 
-    save(tile(kGreen, kGlyph, power_glyph), "power.ico", "ico");
-    save(powerOff, "power2.ico", "ico");
-    save(triggerIdle, "Trigger.ico", "ico");
-    save(tile(kAmber, kGlyph, bolt_glyph), "Trigger2.ico", "ico");
-    save(recordIdle, "record1.ico", "ico");
-    save(tile(kRed, kGlyph, dot_glyph), "record2.ico", "ico");
-    save(limit_mark(false), "buho1.bmp", "bmp");
-    save(limit_mark(true), "buho2.bmp", "bmp");
+    save(tile(kGreen, kGlyph, power_glyph), "power-on.png");
+    save(powerOff, "power-off.png");
+    save(triggerIdle, "trigger.png");
+    save(tile(kAmber, kGlyph, bolt_glyph), "trigger-lit.png");
+    save(recordIdle, "record-idle.png");
+    save(tile(kRed, kGlyph, dot_glyph), "record-running.png");
+    save(limit_mark(false), "limits-in-order.png");
+    save(limit_mark(true), "limits-crossed.png");
 
     // The faces at load show the idle states.
-    save(powerOff, "power_key.png", "png");
-    save(triggerIdle, "trigger_key.png", "png");
-    save(recordIdle, "record_key.png", "png");
-    save(tile(kBlue, kGlyph, folder_glyph), "open.png", "png");
-    save(tile(kTeal, kGlyph, zero_glyph), "zero.png", "png");
-    save(tile(kIndigo, kGlyph, pause_glyph), "hold.png", "png");
-    save(banner(), "banner.png", "png");
-    save(probe(), "probe.png", "png");
+    save(powerOff, "power_key.png");
+    save(triggerIdle, "trigger_key.png");
+    save(recordIdle, "record_key.png");
+    save(tile(kBlue, kGlyph, folder_glyph), "open.png");
+    save(tile(kTeal, kGlyph, zero_glyph), "zero.png");
+    save(tile(kIndigo, kGlyph, pause_glyph), "hold.png");
+    save(banner(), "banner.png");
+    save(probe(), "probe.png");
 
     if (argc == 3) {
         folder = QString::fromLocal8Bit(argv[2]);
         for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
             const QString apps = QString("%1x%1/apps").arg(size);
             if (!QDir(folder).mkpath(apps)) failed = true;
-            save(app_icon(size), qPrintable(apps + "/vx350-monitor.png"), "png");
+            save(app_icon(size), qPrintable(apps + "/vx350-monitor.png"));
         }
     }
     return failed ? 1 : 0;

@@ -1,5 +1,6 @@
 #pragma once
-// The file-open dialog with every setting the caller asks for.
+// The file-open dialog: one existing file matching the pattern, with a Load
+// button.
 #include <QFileDialog>
 #include <string>
 
@@ -10,15 +11,11 @@ namespace vx {
 class FileOpenDialog : public QFileDialog {
 public:
     FileOpenDialog(QWidget* parent, const FileSelectSettings& settings);
-    // With the extension restricted, a file outside the patterns is not taken.
+    // A file outside the pattern is not taken.
     void accept() override;
-    // Refused when cancelling is not allowed.
-    void reject() override;
 
 private:
-    QStringList patterns_;
-    bool restrictExtension_;
-    bool allowCancel_;
+    QString pattern_;
 };
 
 // > 0 and the chosen file's full path in `path`; 0 when cancelled.

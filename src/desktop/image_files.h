@@ -8,7 +8,7 @@ namespace vx {
 // program, the installed data folder, icon/ below the working folder.
 QStringList standard_image_folders();
 
-// The file for an image name such as "icon/power.ico"; empty when no folder has it.
+// The file for an image name such as "icon/power-on.png"; empty when no folder has it.
 QString find_image(const QString& name, const QStringList& folders);
 
 // The program's icon in each of its sizes (vx350-monitor-48.png), from the

@@ -9,23 +9,13 @@
 
 namespace vx {
 
-// Parity as the serial library numbers it.
-enum class Parity : int { None = 0, Odd = 1, Even = 2 };
-
-// The line settings; the defaults are the meter's: 19200 baud, 8N1, no handshake.
-struct SerialSettings {
-    long baudRate = 19200;
-    int dataBits = 8;  // 5 to 8
-    Parity parity = Parity::None;
-    int stopBits = 1;  // 1 or 2
-};
-
 class SerialPort {
 public:
     virtual ~SerialPort() = default;
-    // Opens the device for this program alone, with the settings, and discards
-    // what arrived before. 0 when open; negative otherwise.
-    virtual int open(const std::string& devicePath, const SerialSettings& settings = {}) = 0;
+    // Opens the device for this program alone at the meter's line, 19200 baud
+    // 8N1 without handshake, and discards what arrived before. 0 when open;
+    // negative otherwise.
+    virtual int open(const std::string& devicePath) = 0;
     // The number of received bytes waiting, 0 or more; negative on failure,
     // including a device that went away.
     virtual int bytesWaiting() = 0;

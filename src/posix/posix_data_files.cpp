@@ -21,23 +21,16 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kDirectoryName = "VX-350lab";
-#ifdef _WIN32
-constexpr const char* kDataRoot = "C:\\";
-constexpr char kSeparator = '\\';
-#else
 constexpr char kSeparator = '/';
-#endif
 constexpr int kTempAttempts = 100;
 constexpr const char* kTempSuffix = ".tmp";
 
-#ifndef _WIN32
 std::string home_directory() {
     const char* home = std::getenv("HOME");
     if (home && *home) return home;
     const passwd* user = getpwuid(getuid());
     return user ? user->pw_dir : ".";
 }
-#endif
 
 // Hidden, and not a .csv, so the open dialog never offers it.
 int open_temporary(const std::string& dir, const std::string& name, std::string& tempPath) {
@@ -106,11 +99,7 @@ WriteResult write_through_temporary(const std::string& path, std::string_view by
 
 std::string PosixDataFiles::dataDirectory() {
     if (!directory_.empty()) return directory_;
-#ifdef _WIN32
-    return join(kDataRoot, kDirectoryName);
-#else
     return join(home_directory(), kDirectoryName);
-#endif
 }
 
 std::string PosixDataFiles::join(const std::string& dir, const std::string& name) {

@@ -21,79 +21,10 @@ const char* const kNotOpen = "the port is not open";
 const char* const kInUse = "in use by another program";
 const char* const kGone = "the device is gone";
 
-// The standard rates termios names; any other rate is refused.
-bool toSpeed(long baudRate, speed_t& out) {
-    struct Rate {
-        long baud;
-        speed_t speed;
-    };
-    static constexpr Rate kRates[] = {
-        {50, B50},         {75, B75},         {110, B110},     {134, B134},     {150, B150},
-        {200, B200},       {300, B300},       {600, B600},     {1200, B1200},   {1800, B1800},
-        {2400, B2400},     {4800, B4800},     {9600, B9600},   {19200, B19200}, {38400, B38400},
-#ifdef B57600
-        {57600, B57600},
-#endif
-#ifdef B115200
-        {115200, B115200},
-#endif
-#ifdef B230400
-        {230400, B230400},
-#endif
-#ifdef B460800
-        {460800, B460800},
-#endif
-#ifdef B500000
-        {500000, B500000},
-#endif
-#ifdef B576000
-        {576000, B576000},
-#endif
-#ifdef B921600
-        {921600, B921600},
-#endif
-#ifdef B1000000
-        {1000000, B1000000},
-#endif
-#ifdef B1152000
-        {1152000, B1152000},
-#endif
-#ifdef B1500000
-        {1500000, B1500000},
-#endif
-#ifdef B2000000
-        {2000000, B2000000},
-#endif
-#ifdef B2500000
-        {2500000, B2500000},
-#endif
-#ifdef B3000000
-        {3000000, B3000000},
-#endif
-#ifdef B3500000
-        {3500000, B3500000},
-#endif
-#ifdef B4000000
-        {4000000, B4000000},
-#endif
-    };
-    for (const Rate& rate : kRates) {
-        if (rate.baud == baudRate) {
-            out = rate.speed;
-            return true;
-        }
-    }
-    return false;
-}
-
-tcflag_t characterSize(int dataBits) {
-    switch (dataBits) {
-        case 5: return CS5;
-        case 6: return CS6;
-        case 7: return CS7;
-        default: return CS8;
-    }
-}
+// The meter's line: 19200 baud, 8 data bits, no parity, 1 stop bit.
+constexpr long kBaudRate = 19200;
+constexpr speed_t kSpeed = B19200;
+constexpr int kBitsPerCharacter = 10;  // start, 8 data, stop
 
 // The settings the device must show after tcsetattr: a driver that cannot do
 // one of them changes it silently, and tcsetattr still reports success.
@@ -157,22 +88,9 @@ bool PosixSerialPort::deviceGone() {
     return false;
 }
 
-int PosixSerialPort::open(const std::string& devicePath, const SerialSettings& settings) {
+int PosixSerialPort::open(const std::string& devicePath) {
     close();
     path_ = devicePath;
-
-    // The settings first: a wrong one is refused before the device is touched.
-    speed_t speed{};
-    if (!toSpeed(settings.baudRate, speed))
-        return fail("unsupported baud rate " + std::to_string(settings.baudRate) +
-                    " (not a standard rate such as 9600, 19200 or 115200)");
-    if (settings.dataBits < 5 || settings.dataBits > 8)
-        return fail("unsupported number of data bits " + std::to_string(settings.dataBits) + " (5 to 8)");
-    if (settings.stopBits != 1 && settings.stopBits != 2)
-        return fail("unsupported number of stop bits " + std::to_string(settings.stopBits) + " (1 or 2)");
-    if (settings.parity != Parity::None && settings.parity != Parity::Odd && settings.parity != Parity::Even)
-        return fail("unsupported parity " + std::to_string(static_cast<int>(settings.parity)) +
-                    " (none, odd or even)");
 
     // O_NONBLOCK: neither the open (waiting for carrier) nor any read waits.
     int fd;
@@ -219,17 +137,11 @@ int PosixSerialPort::open(const std::string& devicePath, const SerialSettings& s
 #ifdef CRTSCTS
     wanted.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
 #endif
-    wanted.c_cflag |= characterSize(settings.dataBits) | CLOCAL | CREAD;
-    if (settings.stopBits == 2) wanted.c_cflag |= CSTOPB;
-    if (settings.parity != Parity::None) {
-        wanted.c_cflag |= PARENB;
-        if (settings.parity == Parity::Odd) wanted.c_cflag |= PARODD;
-        wanted.c_iflag |= INPCK;
-    }
+    wanted.c_cflag |= CS8 | CLOCAL | CREAD;
     wanted.c_cc[VMIN] = 0;
     wanted.c_cc[VTIME] = 0;
-    ::cfsetispeed(&wanted, speed);
-    ::cfsetospeed(&wanted, speed);
+    ::cfsetispeed(&wanted, kSpeed);
+    ::cfsetospeed(&wanted, kSpeed);
     termios actual{};
     if (::tcsetattr(fd_, TCSANOW, &wanted) < 0 || ::tcgetattr(fd_, &actual) < 0) {
         int error = errno;
@@ -238,9 +150,7 @@ int PosixSerialPort::open(const std::string& devicePath, const SerialSettings& s
     }
     if (!settingsTaken(wanted, actual)) {
         closeDescriptor();
-        return fail("the device does not support " + std::to_string(settings.baudRate) + " baud " +
-                    std::to_string(settings.dataBits) + "NOE"[static_cast<int>(settings.parity)] +
-                    std::to_string(settings.stopBits));
+        return fail("the device does not support 19200 baud 8N1");
     }
     // Whatever the device sent before anyone listened is stale.
     if (::tcflush(fd_, TCIFLUSH) < 0) {
@@ -248,8 +158,6 @@ int PosixSerialPort::open(const std::string& devicePath, const SerialSettings& s
         closeDescriptor();
         return failWithErrno(error);
     }
-    baudRate_ = settings.baudRate;
-    bitsPerCharacter_ = 1 + settings.dataBits + (settings.parity != Parity::None ? 1 : 0) + settings.stopBits;
     return 0;
 }
 
@@ -280,7 +188,7 @@ int PosixSerialPort::write(const uint8_t* bytes, int count) {
     if (count < 0 || (count > 0 && bytes == nullptr))
         return fail("invalid write of " + std::to_string(count) + " bytes");
     // Bounded: the time the bytes take on the line at this rate, plus half a second.
-    const long lineMs = baudRate_ > 0 ? static_cast<long>(count) * bitsPerCharacter_ * 1000 / baudRate_ : 0;
+    const long lineMs = static_cast<long>(count) * kBitsPerCharacter * 1000 / kBaudRate;
     const auto deadline = Clock::now() + std::chrono::milliseconds(500 + lineMs);
     int done = 0;
     while (done < count) {
@@ -354,9 +262,6 @@ void PosixSerialPort::closeDescriptor() {
     fd_ = -1;
 }
 
-void PosixSerialPort::close() {
-    closeDescriptor();
-    baudRate_ = 0;
-}
+void PosixSerialPort::close() { closeDescriptor(); }
 
 }  // namespace vx

@@ -16,7 +16,7 @@ public:
     PosixSerialPort(const PosixSerialPort&) = delete;
     PosixSerialPort& operator=(const PosixSerialPort&) = delete;
 
-    int open(const std::string& devicePath, const SerialSettings& settings = {}) override;
+    int open(const std::string& devicePath) override;
     int bytesWaiting() override;
     int read(uint8_t* into, int count) override;
     int write(const uint8_t* bytes, int count) override;
@@ -40,8 +40,6 @@ private:
     int fd_ = -1;
     bool exclusive_ = false;  // TIOCEXCL set by this port, cleared again on close
     std::string path_;
-    long baudRate_ = 0;
-    int bitsPerCharacter_ = 10;
     std::string error_;
 };
 

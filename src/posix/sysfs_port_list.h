@@ -7,7 +7,7 @@
 namespace vx {
 
 // The serial ports the kernel lists under `sysClassTty`: the ttys that sit on
-// a device, opened as /dev/NAME. Their USB identifiers are left to the finder.
+// a device, opened as /dev/NAME, with the USB identifiers of those on USB.
 std::vector<ListedPort> sysfs_listed_ports(const std::string& sysClassTty = "/sys/class/tty");
 
 }  // namespace vx

@@ -20,21 +20,16 @@ struct UsbIds {
     int interfaceNumber = -1;  // -1: not known
 };
 
-// A serial port as the serial library lists it.
+// A serial port as the system lists it.
 struct ListedPort {
     std::string device;         // opened by this name, e.g. /dev/ttyUSB0
-    std::string name;           // its name under /sys/class/tty, e.g. ttyUSB0
-    std::optional<UsbIds> ids;  // vendor and product, when the library knows them
+    std::optional<UsbIds> ids;  // nothing for a port not on USB
 };
-
-// The USB identifiers of a tty read from sysfs: its device folder and the
-// folders above it, as far as the USB device.
-std::optional<UsbIds> sysfs_usb_ids(const std::string& sysClassTty, const std::string& name);
 
 class MeterPortFinder : public PortFinder {
 public:
     using Lister = std::function<std::vector<ListedPort>()>;
-    explicit MeterPortFinder(Lister lister, std::string sysClassTty = "/sys/class/tty");
+    explicit MeterPortFinder(Lister lister);
 
     // VX350_PORT when set; else the bridge's interface 00, else the bridge as a
     // plain device; among several, the first by device name.
@@ -43,10 +38,7 @@ public:
     const std::string& found() const { return found_; }
 
 private:
-    std::optional<UsbIds> idsOf(const ListedPort& port) const;
-
     Lister lister_;
-    std::string sysClassTty_;
     std::string found_;
 };
 

@@ -26,7 +26,7 @@ PortOpening Session::openMeterPort(PortFinder& finder) {
     if (!finder.findMeterPort(device_)) {
         notice = Notice{kNoMeterTitle, kNoMeterText, false};
         portOpening_ = PortOpening::NotFound;
-    } else if (port_.open(device_, SerialSettings{}) != 0) {
+    } else if (port_.open(device_) != 0) {
         portOpening_ = PortOpening::Failed;
     } else {
         portOpening_ = PortOpening::Open;

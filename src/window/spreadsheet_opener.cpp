@@ -18,14 +18,8 @@ constexpr const char* kDialogTitle = "Open a data file in the spreadsheet progra
 FileSelectSettings csv_dialog(DataFiles& files) {
     FileSelectSettings settings;
     settings.directory = files.dataDirectory();
-    settings.defaultPattern = kCsvPattern;
-    settings.patternList = kCsvPattern;
+    settings.pattern = kCsvPattern;
     settings.title = kDialogTitle;
-    settings.loadButton = true;
-    settings.restrictDirectory = false;
-    settings.restrictExtension = true;
-    settings.allowCancel = true;
-    settings.allowNewFolder = false;
     return settings;
 }
 

@@ -34,15 +34,11 @@ inline constexpr int JUSTIFY_RIGHT = 2;
 inline constexpr int kTriggerKeyCode = 0x0900;
 
 struct FileSelectSettings {
-    std::string directory;
-    std::string defaultPattern;
-    std::string patternList;
+    // An existing file to open, with a Load button; cancelling is allowed,
+    // making folders is not.
+    std::string directory;  // where it starts; the user may go elsewhere
+    std::string pattern;    // the only files it takes, such as *.csv
     std::string title;
-    bool loadButton = true;
-    bool restrictDirectory = false;
-    bool restrictExtension = true;
-    bool allowCancel = true;
-    bool allowNewFolder = false;
 };
 
 // Receives the events of the window; the core dispatches them to its callbacks.

@@ -210,7 +210,7 @@ constexpr std::array kWindow = {
         kPolarityTip),
     tip(text(DISPLAY_DATA_COUNT, "DISPLAY_DATA_COUNT", Kind::Display, "", 282, 332, 14, kUnitColor, 56, 22),
         kDataCountTip),
-    tip(picture(PICTURE_LIMITS_ALARM, "PICTURE_LIMITS_ALARM", 345, 216, 10, 21, "icon/buho1.bmp"), kLimitsAlarmTip),
+    tip(picture(PICTURE_LIMITS_ALARM, "PICTURE_LIMITS_ALARM", 345, 216, 10, 21, "icon/limits-in-order.png"), kLimitsAlarmTip),
 };
 
 static_assert(kWindow.size() == 69);

@@ -26,7 +26,7 @@ class FaultRunEndTest : public QObject {
 
         if (monitor.text(DISPLAY_FILE_NAME) != file.name) return "file name box " + monitor.text(DISPLAY_FILE_NAME);
         if (monitor.text(CAPTION_RECORD_ACTION) != "START") return "record caption " + monitor.text(CAPTION_RECORD_ACTION);
-        if (!monitor.ui.imageFile(SW_RECORD).endsWith("record1.ico")) return "record image " + monitor.ui.imageFile(SW_RECORD);
+        if (!monitor.ui.imageFile(SW_RECORD).endsWith("record-idle.png")) return "record image " + monitor.ui.imageFile(SW_RECORD);
         for (int blinkSteps = 0; blinkSteps < 3; ++blinkSteps, QTest::qWait(250))
             if (!monitor.lit(TITLE_RECORD, kWhite)) return "the record title still blinks";
         return {};
@@ -48,7 +48,7 @@ private slots:
         const QString fault = endedRunFault(monitor, dir.filePath("off/data"), 2, "");
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
         for (int control : {DISPLAY_READING, DISPLAY_DATA_COUNT}) QCOMPARE(monitor.text(control), " ");
-        QVERIFY(monitor.ui.imageFile(SW_POWER).endsWith("power2.ico"));
+        QVERIFY(monitor.ui.imageFile(SW_POWER).endsWith("power-off.png"));
         QCOMPARE(monitor.popups, QStringList{});
     }
 
@@ -65,9 +65,14 @@ private slots:
         monitor.click(SW_RECORD);
         QVERIFY(monitor.waitFor([&] { return monitor.text(DISPLAY_DATA_COUNT) == "1"; }));
 
-        meter.lost = [](const uint8_t* frame) { return frame[1] == FRAME_STATUS && !(frame[2] & STATUS_POWER); };
+        int lostOff = 0;
+        meter.lost = [&](const uint8_t* frame) {
+            const bool off = frame[1] == FRAME_STATUS && !(frame[2] & STATUS_POWER);
+            lostOff += off;
+            return off;
+        };
         meter.press(CMD_POWER);
-        QTest::qWait(300);
+        QVERIFY(QTest::qWaitFor([&] { return lostOff > 0; }, 5000));
         meter.press(CMD_POWER);
         QVERIFY(monitor.waitFor([&] { return monitor.lit(INDICATOR_LOADING, kOrange); }));
         QCOMPARE(monitor.text(CAPTION_RECORD_ACTION), "STOP");  // the run went on into the loading phase
@@ -102,7 +107,7 @@ private slots:
         const QString fault = endedRunFault(monitor, dir.filePath("error/data"), 2, "T");
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
         // The trigger back as it was before the run: disarmed.
-        QVERIFY(monitor.ui.imageFile(SW_TRIGGER).endsWith("Trigger.ico"));
+        QVERIFY(monitor.ui.imageFile(SW_TRIGGER).endsWith("trigger.png"));
         QVERIFY(monitor.enabled(CHECK_TRIG_ONLY));
         QCOMPARE(monitor.popups, QStringList{});
     }

@@ -21,7 +21,7 @@ private slots:
 
         monitor.click(SW_POWER);
         QVERIFY(monitor.waitFor([&] { return monitor.lit(INDICATOR_LOADING, kOrange); }));
-        QVERIFY(monitor.showsImage(SW_POWER, "power.ico"));
+        QVERIFY(monitor.showsImage(SW_POWER, "power-on.png"));
         // The loading text blinks until the meter is ready.
         QVERIFY(monitor.waitFor([&] { return monitor.text(DISPLAY_READING) == "     "; }));
         QVERIFY(monitor.waitFor([&] { return monitor.text(DISPLAY_READING) == "-----"; }));
@@ -83,7 +83,7 @@ private slots:
 
         QVERIFY(monitor.pressMeterKey(SW_POWER));
         QVERIFY(monitor.waitFor([&] { return !monitor.enabled(SW_HOLD); }));
-        QVERIFY(monitor.showsImage(SW_POWER, "power2.ico"));
+        QVERIFY(monitor.showsImage(SW_POWER, "power-off.png"));
         QCOMPARE(monitor.text(DISPLAY_READING), QString(" "));
         for (int indicator : {INDICATOR_REAL, INDICATOR_AC, INDICATOR_READING_N, INDICATOR_READING_S})
             QVERIFY(monitor.lit(indicator, kGrey));

@@ -106,7 +106,7 @@ inline std::vector<int> readings_in(const std::vector<uint8_t>& read, std::vecto
 class PortTap : public SerialPort {
 public:
     explicit PortTap(SerialPort& port) : port_(port) {}
-    int open(const std::string& device, const SerialSettings& settings) override { return port_.open(device, settings); }
+    int open(const std::string& device) override { return port_.open(device); }
     int write(const uint8_t* bytes, int count) override { return port_.write(bytes, count); }
     int bytesWaiting() override { return port_.bytesWaiting(); }
     int read(uint8_t* into, int count) override {

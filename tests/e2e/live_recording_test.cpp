@@ -143,7 +143,7 @@ private slots:
         QVERIFY(m.checked(CHECK_TRIG_ONLY));
 
         m.click(SW_RECORD);
-        QVERIFY(m.waitFor([&] { return m.showsImage(SW_TRIGGER, "Trigger2.ico"); }));  // armed: it blinks
+        QVERIFY(m.waitFor([&] { return m.showsImage(SW_TRIGGER, "trigger-lit.png"); }));  // armed: it blinks
 
         m.key(Qt::Key_F9);
         const int within = m.watch.readingAtPanelEvents.back();
@@ -162,7 +162,7 @@ private slots:
 
         m.click(SW_RECORD);
         QCOMPARE(m.text(CAPTION_RECORD_ACTION), QString("START"));
-        QVERIFY(m.showsImage(SW_TRIGGER, "Trigger.ico"));
+        QVERIFY(m.showsImage(SW_TRIGGER, "trigger.png"));
         // Disarmed again as before the run: F9 captures nothing.
         QVERIFY(m.waitFor([&] { return m.watch.latestReading() != beyond; }));
         m.key(Qt::Key_F9);

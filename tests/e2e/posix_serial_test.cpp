@@ -230,35 +230,36 @@ protected:
 
 // --- Settings --------------------------------------------------------------
 
-// A Linux pty keeps the speed and the stop bits it is given but forces CS8
-// and no parity (pty_set_termios), so only those vary in this table; the
-// next test turns that into a check of the port's own read-back.
+// Whatever the terminal was set to before, the port leaves it raw at the
+// meter's line. A Linux pty keeps the speed, the stop bits and the handshake
+// it is given, but forces CS8 and no parity (pty_set_termios).
+TEST_F(PosixSerialPortTest, OpensAt19200_8N1WithoutHandshakeWhateverTheTerminalHad) {
+    termios before{};
+    ASSERT_EQ(::tcgetattr(pty.spare, &before), 0) << std::strerror(errno);
+    ::cfsetispeed(&before, B9600);
+    ::cfsetospeed(&before, B9600);
+    before.c_cflag |= CSTOPB;
+#ifdef CRTSCTS
+    before.c_cflag |= CRTSCTS;
+#endif
+    before.c_iflag |= IXON | IXOFF | ICRNL;
+    before.c_lflag |= ICANON | ECHO | ISIG;
+    before.c_oflag |= OPOST;
+    ASSERT_EQ(::tcsetattr(pty.spare, TCSANOW, &before), 0) << std::strerror(errno);
+    termios held{};
+    ASSERT_EQ(::tcgetattr(pty.spare, &held), 0) << std::strerror(errno);
+    ASSERT_EQ(::cfgetospeed(&held), speed_t(B9600)) << "the terminal did not take the other speed";
+    ASSERT_NE(held.c_cflag & CSTOPB, tcflag_t(0)) << "the terminal did not take two stop bits";
 
-struct SettingsCase {
-    const char* name;
-    SerialSettings settings;
-    speed_t speed;
-    tcflag_t characterSize;
-    bool parity;
-    bool oddParity;
-    bool twoStopBits;
-};
-void PrintTo(const SettingsCase& c, std::ostream* os) { *os << c.name; }
-
-class SettingsApplied : public PosixSerialPortTest, public ::testing::WithParamInterface<SettingsCase> {};
-
-TEST_P(SettingsApplied, ReadBackFromTheTerminal) {
-    const SettingsCase& c = GetParam();
-    ASSERT_EQ(port.open(pty.path, c.settings), 0) << port.errorText();
+    openPort();
 
     termios t{};
     ASSERT_EQ(::tcgetattr(pty.spare, &t), 0) << std::strerror(errno);
-    EXPECT_EQ(::cfgetispeed(&t), c.speed);
-    EXPECT_EQ(::cfgetospeed(&t), c.speed);
-    EXPECT_EQ(t.c_cflag & CSIZE, c.characterSize);
-    EXPECT_EQ((t.c_cflag & PARENB) != 0, c.parity);
-    EXPECT_EQ((t.c_cflag & PARODD) != 0, c.oddParity);
-    EXPECT_EQ((t.c_cflag & CSTOPB) != 0, c.twoStopBits);
+    EXPECT_EQ(::cfgetispeed(&t), speed_t(B19200));
+    EXPECT_EQ(::cfgetospeed(&t), speed_t(B19200));
+    EXPECT_EQ(t.c_cflag & CSIZE, tcflag_t(CS8));
+    EXPECT_EQ(t.c_cflag & (PARENB | PARODD), tcflag_t(0)) << "parity";
+    EXPECT_EQ(t.c_cflag & CSTOPB, tcflag_t(0)) << "two stop bits";
     EXPECT_EQ(t.c_cflag & (CLOCAL | CREAD), tcflag_t(CLOCAL | CREAD));
 #ifdef CRTSCTS
     EXPECT_EQ(t.c_cflag & CRTSCTS, tcflag_t(0)) << "hardware handshake";
@@ -270,55 +271,6 @@ TEST_P(SettingsApplied, ReadBackFromTheTerminal) {
     EXPECT_EQ(t.c_cc[VMIN], 0);
     EXPECT_EQ(t.c_cc[VTIME], 0);
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, SettingsApplied,
-    ::testing::Values(SettingsCase{"Meter_19200_8N1", {}, B19200, CS8, false, false, false},
-                      SettingsCase{"Rate_9600_8N2", {9600, 8, Parity::None, 2}, B9600, CS8, false, false, true},
-                      SettingsCase{"Rate_115200_8N1", {115200, 8, Parity::None, 1}, B115200, CS8, false, false, false},
-                      SettingsCase{"Rate_2400_8N1", {2400, 8, Parity::None, 1}, B2400, CS8, false, false, false}),
-    [](const ::testing::TestParamInfo<SettingsCase>& info) { return std::string(info.param.name); });
-
-#if defined(__linux__)
-// A driver that cannot do a setting changes it silently and tcsetattr still
-// succeeds; the port reads the settings back and refuses.
-TEST_F(PosixSerialPortTest, SettingsTheDeviceChangesSilentlyAreRefused) {
-    EXPECT_LT(port.open(pty.path, {9600, 7, Parity::Even, 1}), 0);
-    EXPECT_EQ(port.errorText(), pty.path + ": the device does not support 9600 baud 7E1");
-    EXPECT_FALSE(port.isOpen());
-    EXPECT_EQ(port.open(pty.path), 0) << "left locked: " << port.errorText();
-}
-#endif
-
-struct RefusedSettingsCase {
-    const char* name;
-    SerialSettings settings;
-    const char* reason;
-};
-void PrintTo(const RefusedSettingsCase& c, std::ostream* os) { *os << c.name; }
-
-class SettingsRefused : public PosixSerialPortTest, public ::testing::WithParamInterface<RefusedSettingsCase> {};
-
-TEST_P(SettingsRefused, WithTheReasonAndTheDeviceUntouched) {
-    const RefusedSettingsCase& c = GetParam();
-    EXPECT_LT(port.open(pty.path, c.settings), 0);
-    EXPECT_FALSE(port.isOpen());
-    EXPECT_EQ(port.errorText().rfind(pty.path + ": unsupported ", 0), 0u) << port.errorText();
-    EXPECT_TRUE(contains(port.errorText(), c.reason)) << port.errorText();
-    PosixSerialPort other;
-    EXPECT_EQ(other.open(pty.path), 0) << "left locked: " << other.errorText();
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, SettingsRefused,
-    ::testing::Values(RefusedSettingsCase{"NonStandardRate", {12345, 8, Parity::None, 1}, "unsupported baud rate 12345"},
-                      RefusedSettingsCase{"ZeroRate", {0, 8, Parity::None, 1}, "unsupported baud rate 0"},
-                      RefusedSettingsCase{"FourDataBits", {19200, 4, Parity::None, 1}, "data bits 4"},
-                      RefusedSettingsCase{"NineDataBits", {19200, 9, Parity::None, 1}, "data bits 9"},
-                      RefusedSettingsCase{"NoStopBits", {19200, 8, Parity::None, 0}, "stop bits 0"},
-                      RefusedSettingsCase{"ThreeStopBits", {19200, 8, Parity::None, 3}, "stop bits 3"},
-                      RefusedSettingsCase{"MarkParity", {19200, 8, static_cast<Parity>(3), 1}, "parity 3"}),
-    [](const ::testing::TestParamInfo<RefusedSettingsCase>& info) { return std::string(info.param.name); });
 
 // --- Receiving -------------------------------------------------------------
 
@@ -436,13 +388,29 @@ TEST_F(PosixSerialPortTest, LongWriteIsSentWhole) {
 }
 
 TEST_F(PosixSerialPortTest, WriteToAMeterThatReadsNothingGivesUpInBoundedTime) {
-    // A fast rate keeps the bound short: the line time of the bytes plus 0.5 s.
-    ASSERT_EQ(port.open(pty.path, {4000000, 8, Parity::None, 1}), 0) << port.errorText();
-    Bytes text = pattern(100000, 10);  // far more than the pty holds
+    openPort();
+    // The meter reads nothing: the line's queue is filled through the spare
+    // descriptor until the kernel takes no more, byte by byte at the end.
+    ASSERT_EQ(::fcntl(pty.spare, F_SETFL, ::fcntl(pty.spare, F_GETFL) | O_NONBLOCK), 0);
+    const Bytes block = pattern(1024, 10);
+    size_t queued = 0;
+    for (size_t size = block.size(); size > 0 && queued < (1u << 24);) {
+        const ssize_t put = ::write(pty.spare, block.data(), size);
+        if (put > 0) {
+            queued += static_cast<size_t>(put);
+        } else if (put < 0 && errno == EAGAIN) {
+            size = size > 1 ? 1 : 0;
+        } else if (!(put < 0 && errno == EINTR)) {
+            FAIL() << "filling the queue: " << std::strerror(errno);
+        }
+    }
+    ASSERT_LT(queued, 1u << 24) << "the kernel never refused: no full queue to test";
+
+    const uint8_t frame[3] = {0x5A, 0x01, 0x5B};
     const auto start = Clock::now();
-    EXPECT_LT(port.write(text.data(), static_cast<int>(text.size())), 0);
+    EXPECT_LT(port.write(frame, 3), 0);
     EXPECT_LT(Clock::now() - start, kNoHang);
-    EXPECT_TRUE(contains(port.errorText(), "of 100000 bytes and no more in time")) << port.errorText();
+    EXPECT_EQ(port.errorText(), pty.path + ": the device took 0 of 3 bytes and no more in time");
 }
 
 TEST_F(PosixSerialPortTest, FlushOutputSucceeds) {

@@ -113,7 +113,7 @@ private slots:
         Pty pty;
         QVERIFY(!pty.device().isEmpty());
         PosixSerialPort other;
-        QCOMPARE(other.open(pty.device().toStdString(), SerialSettings{}), 0);
+        QCOMPARE(other.open(pty.device().toStdString()), 0);
         setenv(kPortVariable, pty.device().toLocal8Bit().constData(), 1);
 
         const Outcome out = run_program(dir.path());

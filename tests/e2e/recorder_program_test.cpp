@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include "desktop/numeric_field.h"
+#include "record/journal_format.h"
 #include "tests/e2e/fault_rig.h"
 
 namespace vx::e2e {
@@ -71,6 +72,19 @@ struct Scene {
         QTest::qWait(ms);
         recorder.signal(signal);
         return true;
+    }
+    // Whether the journal of a run still going holds a whole sample after its header line.
+    bool journalHoldsASample() const {
+        const QDir dir(data);
+        for (const QFileInfo& info : dir.entryInfoList({"*.journal"}, QDir::Files)) {
+            if (dir.exists(info.completeBaseName())) continue;  // its data file is written
+            QFile file(info.filePath());
+            if (!file.open(QIODevice::ReadOnly)) continue;
+            const QByteArray bytes = file.readAll();
+            const qsizetype header = bytes.indexOf('\n');
+            if (header >= 0 && bytes.size() - (header + 1) >= static_cast<qsizetype>(kJournalRecordBytes)) return true;
+        }
+        return false;
     }
     QList<DataFile> files() const { return data_files(data); }
 
@@ -192,7 +206,10 @@ private slots:
     void aKilledRecordersJournalIsSavedAtItsNextStart() {
         Scene scene(dir, "killed");
         QVERIFY(scene.startMeter());
-        QVERIFY(scene.recordAWhile(1500, SIGKILL));
+        scene.record({"--cycle", "0.1"});
+        QVERIFY(scene.recorder.said("recording into"));
+        QVERIFY(QTest::qWaitFor([&] { return scene.journalHoldsASample(); }, kStartMs));
+        scene.recorder.signal(SIGKILL);
         QCOMPARE(scene.recorder.status(kStartMs), -1);
         QVERIFY(scene.files().isEmpty());
 
@@ -217,7 +234,7 @@ private slots:
         QVERIFY(scene.restartMeter());
         QVERIFY(scene.recorder.said("the meter is back on " + scene.meter->link()));
         QVERIFY(QTest::qWaitFor([&] { return scene.recorder.errors().count("recording into") == 2; }, kStartMs));
-        QTest::qWait(1000);
+        QVERIFY(QTest::qWaitFor([&] { return scene.journalHoldsASample(); }, kStartMs));
         scene.recorder.signal(SIGTERM);
         QCOMPARE(scene.recorder.status(kStartMs), 0);
 

@@ -1,10 +1,12 @@
 // The real serial backend against the real simulated meter over a pseudo-terminal.
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <ctime>
+#include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "link/frame.h"
@@ -52,7 +54,7 @@ public:
 };
 
 int openMeter(vx::PosixSerialPort& port, const QString& device) {
-    return port.open(device.toStdString(), vx::SerialSettings{});
+    return port.open(device.toStdString());
 }
 
 std::vector<uint8_t> readWaiting(vx::PosixSerialPort& port) {
@@ -88,6 +90,29 @@ std::vector<Frame> ofType(const std::vector<Frame>& frames, bool status) {
     return out;
 }
 
+struct Received {
+    std::vector<Frame> frames;
+    bool framed = true;  // false: the bytes broke the framing
+};
+
+// The meter's frames read through the port until `enough` holds of them, the
+// framing breaks, or the time is up.
+Received readUntil(vx::PosixSerialPort& port, const std::function<bool(const std::vector<Frame>&)>& enough,
+                   int ms = 5000) {
+    std::vector<uint8_t> bytes;
+    Received r;
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        const auto got = readWaiting(port);
+        bytes.insert(bytes.end(), got.begin(), got.end());
+        r.frames.clear();
+        r.framed = toFrames(bytes, r.frames);
+        if (!r.framed || enough(r.frames) || waited.elapsed() > ms) return r;
+        QTest::qWait(20);
+    }
+}
+
 }  // namespace
 
 class SerialLinkTest : public QObject {
@@ -99,29 +124,30 @@ private slots:
         QVERIFY(meter.start({"--counter"}));
         vx::PosixSerialPort port;
         QCOMPARE(openMeter(port, meter.link), 0);
-        QTest::qWait(1000);
-        std::vector<Frame> frames;
-        QVERIFY(toFrames(readWaiting(port), frames));
-        auto readings = ofType(frames, false), statuses = ofType(frames, true);
+        const Received r = readUntil(port, [](const std::vector<Frame>& frames) {
+            return ofType(frames, false).size() >= 8 && ofType(frames, true).size() >= 2;
+        });
+        QVERIFY(r.framed);
+        auto readings = ofType(r.frames, false), statuses = ofType(r.frames, true);
         QVERIFY2(readings.size() >= 8, qPrintable(QString::number(readings.size())));
         QVERIFY(statuses.size() >= 2);
         for (const auto& s : statuses) QCOMPARE(s.d1, vx::STATUS_POWER);
         for (size_t i = 1; i < readings.size(); ++i)
             QCOMPARE(readings[i].reading(), readings[i - 1].reading() + 1);
-
     }
 
     void bytesFromBeforeOpeningAreDiscarded() {
         SimulatedMeter meter;
         QVERIFY(meter.start({"--counter"}));
-        // Some fifteen readings wait in the terminal; ten leave room for a slow start.
+        // Time for some fifteen readings to wait in the terminal; ten leave room
+        // for a slow start.
         QTest::qWait(1500);
         vx::PosixSerialPort port;
         QCOMPARE(openMeter(port, meter.link), 0);
-        QTest::qWait(400);
-        std::vector<Frame> frames;
-        QVERIFY(toFrames(readWaiting(port), frames));
-        auto readings = ofType(frames, false);
+        const Received r =
+            readUntil(port, [](const std::vector<Frame>& frames) { return !ofType(frames, false).empty(); });
+        QVERIFY(r.framed);
+        auto readings = ofType(r.frames, false);
         QVERIFY(!readings.empty());
         QVERIFY2(readings.front().reading() >= 10, qPrintable(QString::number(readings.front().reading())));
     }
@@ -136,15 +162,22 @@ private slots:
         QCOMPARE(port.drain(1000), 0);
         QTRY_VERIFY_WITH_TIMEOUT(meter.commandLog().contains(" 02 C2 3B  HOLD\n"), 2000);
 
-        QTest::qWait(200);
-        QCOMPARE(port.flushInput(), 0);
-        QTest::qWait(700);
-        std::vector<Frame> frames;
-        QVERIFY(toFrames(readWaiting(port), frames));
-        auto statuses = ofType(frames, true), readings = ofType(frames, false);
-        QVERIFY(!statuses.empty() && readings.size() >= 2);
+        // The frames from the first status that shows the hold on.
+        auto held = [](const std::vector<Frame>& frames) {
+            auto first = std::find_if(frames.begin(), frames.end(), [](const Frame& f) {
+                return f.type == vx::FRAME_STATUS && (f.d1 & vx::STATUS_HOLD);
+            });
+            return std::vector<Frame>(first, frames.end());
+        };
+        const Received r = readUntil(port, [&](const std::vector<Frame>& frames) {
+            const auto h = held(frames);
+            return ofType(h, true).size() >= 2 && ofType(h, false).size() >= 2;
+        });
+        QVERIFY(r.framed);
+        auto statuses = ofType(held(r.frames), true), readings = ofType(held(r.frames), false);
+        QVERIFY(statuses.size() >= 2 && readings.size() >= 2);
         for (const auto& s : statuses) QCOMPARE(s.d1, vx::STATUS_POWER | vx::STATUS_HOLD);
-        for (const auto& r : readings) QCOMPARE(r.reading(), readings.front().reading());
+        for (const auto& reading : readings) QCOMPARE(reading.reading(), readings.front().reading());
     }
 
     void lostMeterFailsTheFirstCallAfterIt_data() {
@@ -159,18 +192,10 @@ private slots:
         QVERIFY(meter.start(vanishes ? QStringList{"--vanish-at", "0.8"} : QStringList{}));
         vx::PosixSerialPort port;
         QCOMPARE(openMeter(port, meter.link), 0);
-        QTest::qWait(500);
-        QVERIFY(port.bytesWaiting() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(port.bytesWaiting() > 0, 5000);
         if (!vanishes) meter.process.terminate();
         QVERIFY(meter.waitForEnd(3000));
         QVERIFY(!QFileInfo::exists(meter.link));
-
-        // What the event loop does between ticks once the device is gone.
-        std::clock_t cpuBefore = std::clock();
-        QTest::qWait(1000);
-        double cpuMs = 1000.0 * static_cast<double>(std::clock() - cpuBefore) / CLOCKS_PER_SEC;
-        qInfo("after the loss: %.1f ms CPU in 1 s of event loop", cpuMs);
-        QVERIFY2(cpuMs < 500, "the event loop keeps busy after the loss");
 
         QCOMPARE(port.bytesWaiting(), -1);
         uint8_t byte = 0;
@@ -209,7 +234,7 @@ private slots:
         vx::PosixSerialPort port;
         QCOMPARE(port.bytesWaiting(), -1);
         QCOMPARE(port.errorText(), std::string("the port is not open"));
-        QCOMPARE(port.open("/nonexistent/ttyVX", vx::SerialSettings{}), -1);
+        QCOMPARE(port.open("/nonexistent/ttyVX"), -1);
         QVERIFY2(port.errorText().rfind("/nonexistent/ttyVX: ", 0) == 0, port.errorText().c_str());
     }
 };

@@ -7,9 +7,9 @@ bool FakeSerial::fails(const char* operation) {
     return failing_.count(operation) > 0;
 }
 
-int FakeSerial::open(const std::string& device, const SerialSettings& portSettings) {
+int FakeSerial::open(const std::string& device) {
     if (fails("open")) return -1;
-    openedDevice = device, settings = portSettings;
+    openedDevice = device;
     isOpen = true;
     return 0;
 }

@@ -16,7 +16,7 @@ class FakeSerial : public SerialPort {
 public:
     explicit FakeSerial(OpLog* log = nullptr) : log_(log) {}
 
-    int open(const std::string& device, const SerialSettings& settings) override;
+    int open(const std::string& device) override;
     int write(const uint8_t* bytes, int count) override;
     int bytesWaiting() override;
     int read(uint8_t* into, int count) override;
@@ -38,7 +38,6 @@ public:
     std::deque<uint8_t> input;
     std::vector<std::vector<uint8_t>> writes;
     std::string openedDevice;
-    SerialSettings settings;
     bool isOpen = false;
     int flushedIn = 0;   // bytes discarded by flushInput, all together
     int bytesRead = 0;

@@ -20,7 +20,7 @@ public:
         input_.insert(input_.end(), out.begin(), out.end());
     }
 
-    int open(const std::string&, const SerialSettings&) override { return 0; }
+    int open(const std::string&) override { return 0; }
     int write(const uint8_t* bytes, int count) override {
         meter_.receive(bytes, static_cast<size_t>(count), now_);
         return count;

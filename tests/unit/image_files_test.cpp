@@ -12,21 +12,21 @@ namespace {
 TEST(ImageFiles, TheFirstFolderThatHoldsTheFileWins) {
     QTemporaryDir beside, installed, working;
     ASSERT_TRUE(beside.isValid() && installed.isValid() && working.isValid());
-    for (const auto* dir : {&installed, &working}) QFile(dir->filePath("power.ico")).open(QIODevice::WriteOnly);
-    QFile(working.filePath("buho1.bmp")).open(QIODevice::WriteOnly);
-    QDir(beside.path()).mkdir("Trigger.ico");  // a folder is no image
+    for (const auto* dir : {&installed, &working}) QFile(dir->filePath("power-on.png")).open(QIODevice::WriteOnly);
+    QFile(working.filePath("limits-in-order.png")).open(QIODevice::WriteOnly);
+    QDir(beside.path()).mkdir("trigger.png");  // a folder is no image
     const QStringList folders = {beside.path(), installed.path(), working.path()};
 
-    EXPECT_EQ(find_image("icon/power.ico", folders), installed.filePath("power.ico"));
-    EXPECT_EQ(find_image("icon/buho1.bmp", folders), working.filePath("buho1.bmp"));
-    EXPECT_TRUE(find_image("icon/Trigger.ico", folders).isEmpty());
-    EXPECT_TRUE(find_image("icon/POWER.ICO", folders).isEmpty());  // names keep their letter case
+    EXPECT_EQ(find_image("icon/power-on.png", folders), installed.filePath("power-on.png"));
+    EXPECT_EQ(find_image("icon/limits-in-order.png", folders), working.filePath("limits-in-order.png"));
+    EXPECT_TRUE(find_image("icon/trigger.png", folders).isEmpty());
+    EXPECT_TRUE(find_image("icon/POWER-ON.PNG", folders).isEmpty());  // names keep their letter case
 }
 
 TEST(ImageFiles, TheProgramIconComesInEverySizeOfTheFirstFolderThatHoldsIt) {
     QTemporaryDir beside, installed, working;
     ASSERT_TRUE(beside.isValid() && installed.isValid() && working.isValid());
-    QFile(beside.filePath("power.ico")).open(QIODevice::WriteOnly);
+    QFile(beside.filePath("power-on.png")).open(QIODevice::WriteOnly);
     for (const char* name : {"vx350-monitor-16.png", "vx350-monitor-48.png"})
         QFile(installed.filePath(name)).open(QIODevice::WriteOnly);
     QFile(working.filePath("vx350-monitor-32.png")).open(QIODevice::WriteOnly);

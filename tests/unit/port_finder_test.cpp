@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,20 +17,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A tty as sysfs shows it: ttyUSB ports sit below their USB interface,
-// ttyACM ports are the interface themselves.
-struct SysfsTty {
-    const char* name;
-    uint16_t vendor, product;
-    int interfaceNumber;
-    bool acm = false;
-};
-
 struct Case {
     const char* what;
     const char* variable;  // VX350_PORT, nullptr when unset
     std::vector<ListedPort> listed;
-    std::vector<SysfsTty> sysfs;
     std::optional<std::string> expected;
 };
 
@@ -36,46 +28,15 @@ struct Case {
 void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
 
 const UsbIds kBridge{kBridgeVendor, kBridgeProduct, -1};
-const UsbIds kOther{0x0403, 0x6001, -1};
+const UsbIds kBridge00{kBridgeVendor, kBridgeProduct, 0};
+const UsbIds kBridge01{kBridgeVendor, kBridgeProduct, 1};
+const UsbIds kOther{0x0403, 0x6001, 0};
 
-ListedPort port(const std::string& name, std::optional<UsbIds> ids = std::nullopt) {
-    return {"/dev/" + name, name, ids};
-}
+ListedPort port(const std::string& name, std::optional<UsbIds> ids = std::nullopt) { return {"/dev/" + name, ids}; }
 
 class PortFinderTest : public ::testing::TestWithParam<Case> {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/vx350-sysfs-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
-        fs::create_directories(root_ / "class/tty");
-    }
-    void TearDown() override {
-        fs::remove_all(root_);
-        unsetenv(kPortVariable);
-    }
-
-    void write(const fs::path& file, const std::string& text) { std::ofstream(file) << text << "\n"; }
-
-    static std::string hex(unsigned value, int width) {
-        char text[8];
-        std::snprintf(text, sizeof text, "%0*x", width, value);
-        return text;
-    }
-
-    void addTty(const SysfsTty& tty) {
-        const fs::path usbDevice = root_ / "devices/usb1" / tty.name;
-        const fs::path interface = usbDevice / (std::string(tty.name) + ":1.0");
-        const fs::path device = tty.acm ? interface : interface / tty.name;
-        fs::create_directories(device);
-        write(usbDevice / "idVendor", hex(tty.vendor, 4));
-        write(usbDevice / "idProduct", hex(tty.product, 4));
-        write(interface / "bInterfaceNumber", hex(static_cast<unsigned>(tty.interfaceNumber), 2));
-        fs::create_directories(root_ / "class/tty" / tty.name);
-        fs::create_directory_symlink(device, root_ / "class/tty" / tty.name / "device");
-    }
-
-    fs::path root_;
+    void TearDown() override { unsetenv(kPortVariable); }
 };
 
 TEST_P(PortFinderTest, FindsTheMeterPortInItsOrder) {
@@ -85,9 +46,8 @@ TEST_P(PortFinderTest, FindsTheMeterPortInItsOrder) {
     } else {
         unsetenv(kPortVariable);
     }
-    for (const auto& tty : c.sysfs) addTty(tty);
 
-    MeterPortFinder finder([&] { return c.listed; }, (root_ / "class/tty").string());
+    MeterPortFinder finder([&] { return c.listed; });
     std::string device = "untouched";
     const bool found = finder.findMeterPort(device);
 
@@ -98,61 +58,127 @@ TEST_P(PortFinderTest, FindsTheMeterPortInItsOrder) {
     }
 }
 
-// Without a serial library: the kernel's list of ttys that sit on a device.
-TEST_F(PortFinderTest, FindsTheMeterAmongTheTtysTheKernelLists) {
-    unsetenv(kPortVariable);
-    addTty({"ttyUSB0", 0x0403, 0x6001, 0});
-    addTty({"ttyUSB3", kBridgeVendor, kBridgeProduct, 0});
-    fs::create_directories(root_ / "class/tty/tty0");  // a virtual terminal: no device
-    const std::string sysClassTty = (root_ / "class/tty").string();
-
-    std::vector<std::string> listed;
-    for (const auto& p : sysfs_listed_ports(sysClassTty)) listed.push_back(p.device + " " + p.name);
-    std::sort(listed.begin(), listed.end());
-    EXPECT_EQ(listed, (std::vector<std::string>{"/dev/ttyUSB0 ttyUSB0", "/dev/ttyUSB3 ttyUSB3"}));
-
-    MeterPortFinder finder([&] { return sysfs_listed_ports(sysClassTty); }, sysClassTty);
-    std::string device;
-    ASSERT_TRUE(finder.findMeterPort(device));
-    EXPECT_EQ(device, "/dev/ttyUSB3");
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Discovery, PortFinderTest,
     ::testing::Values(
-        Case{"variable before a plugged-in meter", "/tmp/meter", {port("ttyUSB0", kBridge)}, {}, "/tmp/meter"},
-        Case{"variable names a device that is not listed", "/nonexistent", {}, {}, "/nonexistent"},
-        Case{"empty variable counts as unset", "", {port("ttyUSB0", kBridge)}, {}, "/dev/ttyUSB0"},
-        Case{"the library's identifiers", nullptr, {port("ttyS0"), port("ttyUSB0", kOther), port("ttyUSB1", kBridge)},
-             {}, "/dev/ttyUSB1"},
+        Case{"variable before a plugged-in meter", "/tmp/meter", {port("ttyUSB0", kBridge00)}, "/tmp/meter"},
+        Case{"variable names a device that is not listed", "/nonexistent", {}, "/nonexistent"},
+        Case{"empty variable counts as unset", "", {port("ttyUSB0", kBridge00)}, "/dev/ttyUSB0"},
+        Case{"the bridge among other ports",
+             nullptr,
+             {port("ttyS0"), port("ttyUSB0", kOther), port("ttyUSB1", kBridge00)},
+             "/dev/ttyUSB1"},
         Case{"interface 00 before a plain device",
              nullptr,
-             {port("ttyUSB0", kBridge), port("ttyUSB1", kBridge)},
-             {{"ttyUSB1", kBridgeVendor, kBridgeProduct, 0}},
+             {port("ttyUSB0", kBridge), port("ttyUSB1", kBridge00)},
              "/dev/ttyUSB1"},
-        Case{"sysfs when the library has no identifiers",
+        Case{"a plain device when no interface 00", nullptr, {port("ttyUSB0", kOther), port("ttyUSB1", kBridge)},
+             "/dev/ttyUSB1"},
+        Case{"another interface of the bridge is not the meter", nullptr, {port("ttyUSB0", kBridge01)}, std::nullopt},
+        Case{"first of two meters by device name",
              nullptr,
-             {port("ttyS0"), port("ttyUSB0"), port("ttyUSB3")},
-             {{"ttyUSB0", 0x0403, 0x6001, 0}, {"ttyUSB3", kBridgeVendor, kBridgeProduct, 0}},
-             "/dev/ttyUSB3"},
-        Case{"sysfs of an ACM-style port",
-             nullptr,
-             {port("ttyACM0")},
-             {{"ttyACM0", kBridgeVendor, kBridgeProduct, 0, true}},
-             "/dev/ttyACM0"},
-        Case{"another interface of the bridge is not the meter",
-             nullptr,
-             {port("ttyUSB0")},
-             {{"ttyUSB0", kBridgeVendor, kBridgeProduct, 1}},
-             std::nullopt},
-        Case{"first of two meters by device name", nullptr, {port("ttyUSB2", kBridge), port("ttyUSB1", kBridge)},
-             {}, "/dev/ttyUSB1"},
-        Case{"no meter", nullptr, {port("ttyS0"), port("ttyUSB0", kOther)}, {}, std::nullopt}),
+             {port("ttyUSB2", kBridge00), port("ttyUSB1", kBridge00)},
+             "/dev/ttyUSB1"},
+        Case{"no meter", nullptr, {port("ttyS0"), port("ttyUSB0", kOther)}, std::nullopt}),
     [](const ::testing::TestParamInfo<Case>& info) {
         std::string name;
         for (const char* p = info.param.what; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
         return name;
     });
+
+// The kernel's list of ttys, on a sysfs tree built in a temporary folder.
+class SysfsPortListTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/vx350-sysfs-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root_ = pattern;
+        fs::create_directories(root_ / "class/tty");
+        unsetenv(kPortVariable);
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    std::string sysClassTty() const { return (root_ / "class/tty").string(); }
+
+    static void write(const fs::path& file, const std::string& text) { std::ofstream(file) << text << "\n"; }
+
+    static std::string hex(unsigned value, int width) {
+        char text[8];
+        std::snprintf(text, sizeof text, "%0*x", width, value);
+        return text;
+    }
+
+    void link(const std::string& name, const fs::path& device) {
+        fs::create_directories(root_ / "class/tty" / name);
+        fs::create_directory_symlink(device, root_ / "class/tty" / name / "device");
+    }
+
+    // ttyUSB ports sit below their USB interface, ttyACM ports are the interface itself.
+    void addUsbTty(const std::string& name, uint16_t vendor, uint16_t product, int interfaceNumber, bool acm = false) {
+        const fs::path usbDevice = root_ / "devices/usb1" / name;
+        const fs::path interface = usbDevice / (name + ":1.0");
+        const fs::path device = acm ? interface : interface / name;
+        fs::create_directories(device);
+        write(usbDevice / "idVendor", hex(vendor, 4));
+        write(usbDevice / "idProduct", hex(product, 4));
+        write(interface / "bInterfaceNumber", hex(static_cast<unsigned>(interfaceNumber), 2));
+        link(name, device);
+    }
+
+    // A port of the machine itself: a device, but no USB above it.
+    void addPlatformTty(const std::string& name) {
+        const fs::path device = root_ / "devices/platform/serial8250" / name;
+        fs::create_directories(device);
+        link(name, device);
+    }
+
+    fs::path root_;
+};
+
+TEST_F(SysfsPortListTest, ListsTheTtysOnADeviceWithTheirUsbIds) {
+    addUsbTty("ttyUSB0", 0x0403, 0x6001, 0);
+    addUsbTty("ttyUSB3", kBridgeVendor, kBridgeProduct, 1);
+    addUsbTty("ttyACM0", kBridgeVendor, kBridgeProduct, 0, true);
+    addPlatformTty("ttyS0");
+    fs::create_directories(root_ / "class/tty/tty0");  // a virtual terminal: no device
+
+    auto ports = sysfs_listed_ports(sysClassTty());
+    std::sort(ports.begin(), ports.end(), [](const ListedPort& a, const ListedPort& b) { return a.device < b.device; });
+
+    ASSERT_EQ(ports.size(), 4u);
+    EXPECT_EQ(ports[0].device, "/dev/ttyACM0");
+    ASSERT_TRUE(ports[0].ids);
+    EXPECT_EQ(ports[0].ids->vendor, kBridgeVendor);
+    EXPECT_EQ(ports[0].ids->product, kBridgeProduct);
+    EXPECT_EQ(ports[0].ids->interfaceNumber, 0);
+    EXPECT_EQ(ports[1].device, "/dev/ttyS0");
+    EXPECT_FALSE(ports[1].ids);
+    EXPECT_EQ(ports[2].device, "/dev/ttyUSB0");
+    ASSERT_TRUE(ports[2].ids);
+    EXPECT_EQ(ports[2].ids->vendor, 0x0403);
+    EXPECT_EQ(ports[2].ids->product, 0x6001);
+    EXPECT_EQ(ports[2].ids->interfaceNumber, 0);
+    EXPECT_EQ(ports[3].device, "/dev/ttyUSB3");
+    ASSERT_TRUE(ports[3].ids);
+    EXPECT_EQ(ports[3].ids->vendor, kBridgeVendor);
+    EXPECT_EQ(ports[3].ids->interfaceNumber, 1);
+}
+
+TEST_F(SysfsPortListTest, AMissingFolderListsNothing) {
+    EXPECT_TRUE(sysfs_listed_ports((root_ / "absent").string()).empty());
+}
+
+TEST_F(SysfsPortListTest, TheFinderTakesTheBridgesInterface00FromSysfs) {
+    addUsbTty("ttyUSB0", 0x0403, 0x6001, 0);
+    addUsbTty("ttyUSB1", kBridgeVendor, kBridgeProduct, 1);
+    addUsbTty("ttyUSB3", kBridgeVendor, kBridgeProduct, 0);
+    addPlatformTty("ttyS0");
+
+    MeterPortFinder finder([&] { return sysfs_listed_ports(sysClassTty()); });
+    std::string device;
+    ASSERT_TRUE(finder.findMeterPort(device));
+    EXPECT_EQ(device, "/dev/ttyUSB3");
+}
 
 }  // namespace
 }  // namespace vx

@@ -52,14 +52,8 @@ TEST_F(SpreadsheetOpener, AsksForACsvFileInTheDataDirectory) {
     ASSERT_EQ(rig.ui.fileDialogs().size(), 1u);
     const auto& d = rig.ui.fileDialogs()[0];
     EXPECT_EQ(d.directory, "/home/ann/VX-350lab");
-    EXPECT_EQ(d.defaultPattern, "*.csv");
-    EXPECT_EQ(d.patternList, "*.csv");
+    EXPECT_EQ(d.pattern, "*.csv");
     EXPECT_EQ(d.title, "Open a data file in the spreadsheet program");
-    EXPECT_TRUE(d.loadButton);
-    EXPECT_FALSE(d.restrictDirectory);
-    EXPECT_TRUE(d.restrictExtension);
-    EXPECT_TRUE(d.allowCancel);
-    EXPECT_FALSE(d.allowNewFolder);
 }
 
 TEST_F(SpreadsheetOpener, CancelledOrFailedDialogDoesNothing) {

@@ -38,8 +38,7 @@ void touch(const QString& path, const QByteArray& bytes = "x") {
 FileSelectSettings csv_settings(const QString& dir) {
     FileSelectSettings s;
     s.directory = dir.toStdString();
-    s.defaultPattern = "*.csv";
-    s.patternList = "*.csv";
+    s.pattern = "*.csv";
     s.title = "Open a data file in the spreadsheet program";
     return s;
 }
@@ -90,6 +89,11 @@ private slots:
             QCOMPARE(dialog->labelText(QFileDialog::Accept), QString("Load"));
             QVERIFY(dialog->testOption(QFileDialog::ReadOnly));  // no new folders
             QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFile);
+            // Other folders are open to the user.
+            dialog->setDirectory(start + "/sub");
+            emit dialog->directoryEntered(start + "/sub");
+            QCOMPARE(dialog->directory().absolutePath(), start + "/sub");
+            dialog->setDirectory(start);
             type_name(dialog, "notes.txt");
             static_cast<QDialog*>(dialog)->accept();
             txtRefused = dialog->isVisible();
@@ -104,58 +108,36 @@ private slots:
 
     void cancellingGivesZeroAndNoPath() {
         QtUi ui({});
-        when_modal([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
+        when_modal([](QWidget* w) {
+            auto* buttons = w->findChild<QDialogButtonBox*>();
+            QVERIFY(buttons);
+            QPushButton* cancel = buttons->button(QDialogButtonBox::Cancel);
+            QVERIFY(cancel && cancel->isVisible());
+            cancel->click();
+        });
         std::string path = "untouched";
         QCOMPARE(ui.chooseFile(csv_settings(dir.path()), path), 0);
         QCOMPARE(path, std::string("untouched"));
     }
 
-    void theOtherSettingsAreHonouredToo() {
-        QtUi ui({});
-        FileSelectSettings s = csv_settings(dir.path());
-        s.restrictDirectory = true;
-        s.restrictExtension = false;
-        s.allowCancel = false;
-        s.allowNewFolder = true;
-        s.loadButton = false;
-        const QString start = QFileInfo(dir.path()).absoluteFilePath();
-        when_modal([&](QWidget* w) {
-            auto* dialog = static_cast<QFileDialog*>(w);
-            QVERIFY(!dialog->testOption(QFileDialog::ReadOnly));
-            QVERIFY(dialog->nameFilters().contains("*"));
-            QVERIFY(dialog->labelText(QFileDialog::Accept) != "Load");
-            auto* cancel = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel);
-            QVERIFY(!cancel || cancel->isHidden());
-            dialog->reject();
-            QVERIFY(dialog->isVisible());
-            emit dialog->directoryEntered(start + "/sub");
-            QCOMPARE(dialog->directory().absolutePath(), start);
-            type_name(dialog, "notes.txt");
-            static_cast<QDialog*>(dialog)->accept();
-        });
-        std::string path;
-        QCOMPARE(ui.chooseFile(s, path), 1);
-        QCOMPARE(QString::fromStdString(path), start + "/notes.txt");
-    }
-
     void imagesThatCannotBeReadLeaveTheControlAsItIs() {
-        touch(dir.filePath("power.ico"), "not an image");
+        touch(dir.filePath("power-on.png"), "not an image");
         QtUi ui({dir.path(), VX_SOURCE_DIR "/icon"});
         QVERIFY(ui.loadWindow() >= 0);
         const QString atLoad = ui.imageFile(SW_POWER);
         QVERIFY(atLoad.endsWith("/power_key.png"));
 
-        ui.setAttribute(SW_POWER, ATTR_IMAGE_FILE, std::string_view("icon/power.ico"));
+        ui.setAttribute(SW_POWER, ATTR_IMAGE_FILE, std::string_view("icon/power-on.png"));
         QCOMPARE(ui.imageFile(SW_POWER), atLoad);
-        ui.setAttribute(SW_POWER, ATTR_IMAGE_FILE, std::string_view("icon/missing.ico"));
+        ui.setAttribute(SW_POWER, ATTR_IMAGE_FILE, std::string_view("icon/missing.png"));
         QCOMPARE(ui.imageFile(SW_POWER), atLoad);
-        ui.setAttribute(SW_POWER, ATTR_IMAGE_FILE, std::string_view("icon/power2.ico"));
-        QVERIFY(ui.imageFile(SW_POWER).endsWith("/power2.ico"));
+        ui.setAttribute(SW_POWER, ATTR_IMAGE_FILE, std::string_view("icon/power-off.png"));
+        QVERIFY(ui.imageFile(SW_POWER).endsWith("/power-off.png"));
 
-        ui.showImage(PICTURE_LIMITS_ALARM, "icon/buho2.bmp");
-        QVERIFY(ui.imageFile(PICTURE_LIMITS_ALARM).endsWith("/buho2.bmp"));
-        ui.showImage(PICTURE_LIMITS_ALARM, "icon/missing.bmp");
-        QVERIFY(ui.imageFile(PICTURE_LIMITS_ALARM).endsWith("/buho2.bmp"));
+        ui.showImage(PICTURE_LIMITS_ALARM, "icon/limits-crossed.png");
+        QVERIFY(ui.imageFile(PICTURE_LIMITS_ALARM).endsWith("/limits-crossed.png"));
+        ui.showImage(PICTURE_LIMITS_ALARM, "icon/missing.png");
+        QVERIFY(ui.imageFile(PICTURE_LIMITS_ALARM).endsWith("/limits-crossed.png"));
     }
 };
 

@@ -173,7 +173,7 @@ private slots:
         for (int id : {SW_POWER, SW_HOLD, SW_ZERO, SW_TRIGGER, SW_RECORD, SW_OPEN_DATA, PICTURE_PROBE, PICTURE_BANNER})
             QVERIFY2(!rig->ui.imageFile(id).isEmpty(), find_control(id)->constant);
         QVERIFY(rig->ui.imageFile(SW_MODE).isEmpty());
-        QVERIFY(rig->ui.imageFile(PICTURE_LIMITS_ALARM).endsWith("/buho1.bmp"));
+        QVERIFY(rig->ui.imageFile(PICTURE_LIMITS_ALARM).endsWith("/limits-in-order.png"));
     }
 
     void controlsStandWhereTheLayoutPutsThem() {
