@@ -19,13 +19,14 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "posix/posix_serial_port.h"
@@ -405,6 +406,13 @@ TEST_F(PosixSerialPortTest, WriteToAMeterThatReadsNothingGivesUpInBoundedTime) {
         }
     }
     ASSERT_LT(queued, 1u << 24) << "the kernel never refused: no full queue to test";
+    // The kernel moves what was queued on in the background: the queue is full
+    // only once it has refused a byte for a while.
+    for (int refusals = 0; refusals < 10;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const ssize_t put = ::write(pty.spare, block.data(), 1);
+        refusals = put < 0 && errno == EAGAIN ? refusals + 1 : 0;
+    }
 
     const uint8_t frame[3] = {0x5A, 0x01, 0x5B};
     const auto start = Clock::now();

@@ -105,7 +105,7 @@ void stretch(TestRig& rig, Input& in, uint8_t selector, int& budget) {
     const bool captures = shape & 2;
     const int ticks = selector == 0 ? ((shape >> 2) + 1) * kLongStretchUnit : selector;
     for (int i = 0; i < ticks && budget > 0; ++i, --budget) {
-        if (rig.session.phases.tickInCycle % 2 == 0) rig.com.feed(frame);
+        if (rig.session.nextTickReads()) rig.com.feed(frame);
         rig.ui.tick();
         if (captures) rig.ui.rightClick();
         rig.log.entries.clear();
@@ -138,11 +138,14 @@ void checkFiles(TestRig& rig) {
     }
 }
 
-void checkState(const TestRig& rig) {
-    require(rig.session.run.sampleCount < vx::kFileSamples, "a full buffer not written at once");
-    require(rig.session.phases.tickInCycle < 5, "tick count out of its cycle");
-    require(rig.session.readings.queuedCount <= vx::kQueuedReadings, "more readings than slots");
-    require(rig.session.link.carried < vx::kMeterFrameLength, "more carried than a frame's start");
+void checkState(TestRig& rig) {
+    require(rig.session.run().sampleCount < vx::kFileSamples, "a full buffer not written at once");
+    require(rig.session.readings().queuedCount <= vx::kQueuedReadings, "more readings than slots");
+    require(rig.session.link().carried < vx::kMeterFrameLength, "more carried than a frame's start");
+    // What the window shows of the run is what the session holds.
+    require(rig.ui.text(vx::DISPLAY_DATA_COUNT) == " " || !rig.session.recording() ||
+                rig.ui.text(vx::DISPLAY_DATA_COUNT) == std::to_string(rig.session.run().sampleCount),
+            "the count shown is not the run's");
 }
 
 }  // namespace
