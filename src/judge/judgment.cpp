@@ -41,6 +41,8 @@ float limit_step(float v, uint8_t mode) {
 
 // The adjustment of one limit; the other is read as it stands.
 void adjust(Judgment& judgment, float& limit, float value, uint8_t mode) {
+    // What is no number leaves the limit as it was.
+    if (!std::isfinite(value)) value = limit;
     const float v = limit_step(within(judgment.range, value), mode);
     limit = within(judgment.range, v);
     const bool isMinimum = &limit == &judgment.minimum;

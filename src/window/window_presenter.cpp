@@ -261,7 +261,9 @@ void WindowPresenter::captureJudged(const CaptureJudged& judged) {
 void WindowPresenter::judgmentChanged(const Judgment& judgment) {
     // Every check of the limits shows the alarm as it now stands; switching
     // judgment on or off checks nothing.
-    const bool onlySwitched = judgmentSeen_ && judgment.on != judgmentShown_.on;
+    Judgment beforeSwitch = judgment;
+    beforeSwitch.on = judgmentShown_.on;
+    const bool onlySwitched = judgmentSeen_ && judgment.on != judgmentShown_.on && beforeSwitch == judgmentShown_;
     judgmentShown_ = judgment;
     judgmentSeen_ = true;
     for (int control : {NUM_MIN, NUM_MAX}) view_[control].range = judgment.range;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "judge/limits.h"
+#include "judge/judgment.h"
+#include "meter/measure_mode.h"
 #include "tests/support/fakes.h"
 #include "window/images.h"
 
@@ -9,213 +10,321 @@ namespace {
 
 using test::TestRig;
 
-// A status report of the mode, as the status-frame handling makes it.
-void report(TestRig& rig, uint8_t mode) {
-    rig.session.meter.mode = mode;
-    set_judgment_ranges(rig.session.trigger, mode, rig.ui);
+// The judgment of a meter that reported `mode`, with the limits by sign
+// where the mode has a pole: the widest range a limit can take.
+Judgment signedIn(uint8_t mode) {
+    Judgment judgment;
+    follow_mode(judgment, mode);
+    if (mode_rules(mode).hasPole) judge_signed_values(judgment, mode);
+    return judgment;
 }
 
-struct LimitsTest : ::testing::Test {
+TEST(LimitRange, ByModeAndPolarity) {
+    struct Case {
+        uint8_t mode;
+        bool byPolarity;
+        LimitRange range;
+    };
+    const Case cases[] = {
+        {MODE_DC_X1, true, {-3000.0, 3000.0, 1}},  {MODE_DC_X1, false, {0.0, 3000.0, 1}},
+        {MODE_DC_X10, true, {-300.0, 300.0, 2}},   {MODE_DC_X10, false, {0.0, 300.0, 2}},
+        {MODE_AC_X1, true, {0.0, 1500.0, 2}},      {MODE_AC_X10, false, {0.0, 1500.0, 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "mode " << int(c.mode) << (c.byPolarity ? " signed" : " magnitude"));
+        EXPECT_EQ(limit_range(c.mode, c.byPolarity), c.range);
+    }
+}
+
+TEST(EnterLimit, IsCutToTheStepOfTheMode) {
+    struct Case {
+        uint8_t mode;
+        float entered, kept;
+    };
+    const Case cases[] = {
+        {MODE_DC_X1, 12.37f, 12.3f},     {MODE_DC_X1, -12.37f, -12.3f},     {MODE_DC_X1, 2.3f, 2.3f},
+        {MODE_DC_X1, 0.05f, 0.0f},       {MODE_DC_X1, -0.05f, 0.0f},        {MODE_DC_X10, 123.456f, 123.45f},
+        {MODE_DC_X10, 350, 300.0f},      {MODE_DC_X10, -301.5f, -300.0f},   {MODE_AC_X10, 1.005f, 1.0f},
+        {MODE_AC_X10, 12.345f, 12.34f},  {MODE_AC_X10, 2000, 1500.0f},      {MODE_DC_X1, 3500, 3000.0f},
+        // The nudge of each mode: the value lands on the step just above it, or not.
+        {MODE_DC_X1, 2.29995f, 2.3f},    {MODE_DC_X10, 1.23995f, 1.23f},    {MODE_DC_X10, -163.79f, -163.79f},
+        {MODE_AC_X10, 0.53f, 0.53f},     {MODE_AC_X10, 1.23995f, 1.24f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "mode " << int(c.mode) << " entered " << c.entered);
+        Judgment minimum = signedIn(c.mode);
+        enter_minimum(minimum, c.entered, c.mode);
+        EXPECT_EQ(minimum.minimum, c.kept);
+        Judgment maximum = signedIn(c.mode);
+        enter_maximum(maximum, c.entered, c.mode);
+        EXPECT_EQ(maximum.maximum, c.kept);
+    }
+}
+
+TEST(EnterLimit, CrossedWhenTheMinimumLiesAboveTheMaximum) {
+    struct Case {
+        const char* name;
+        float other;
+        bool enteringMinimum;
+        float entered;
+        bool crossed;
+    };
+    const Case cases[] = {
+        {"equal limits are in order", 20.0f, true, 20.0f, false},
+        {"maximum below minimum", 30.0f, false, 20.0f, true},
+        {"minimum above maximum", 20.0f, true, 30.0f, true},
+        {"in order across zero", -5.0f, false, 5.0f, false},
+        // Compared once cut to the step: 20.07 is 20.0.
+        {"equal once cut", 20.0f, true, 20.07f, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Judgment judgment = signedIn(MODE_DC_X1);
+        judgment.crossed = !c.crossed;
+        if (c.enteringMinimum) {
+            judgment.maximum = c.other;
+            enter_minimum(judgment, c.entered, MODE_DC_X1);
+        } else {
+            judgment.minimum = c.other;
+            enter_maximum(judgment, c.entered, MODE_DC_X1);
+        }
+        EXPECT_EQ(judgment.crossed, c.crossed);
+    }
+}
+
+TEST(EnterLimit, NeverReStepsTheOther) {
+    Judgment judgment = signedIn(MODE_DC_X1);
+    judgment.minimum = 1.27f;
+    judgment.maximum = 2.38f;
+    enter_minimum(judgment, 1.27f, MODE_DC_X1);
+    EXPECT_EQ(judgment.minimum, 1.2f);
+    EXPECT_EQ(judgment.maximum, 2.38f);
+    enter_maximum(judgment, 2.38f, MODE_DC_X1);
+    EXPECT_EQ(judgment.maximum, 2.3f);
+    EXPECT_EQ(judgment.minimum, 1.2f);
+}
+
+TEST(JudgmentOptions, NoneTurnsSignedLimitsIntoMagnitudes) {
+    Judgment judgment = signedIn(MODE_DC_X1);
+    enter_minimum(judgment, -50.0f, MODE_DC_X1);
+    enter_maximum(judgment, 20.0f, MODE_DC_X1);
+    ASSERT_FALSE(judgment.crossed);
+
+    judge_magnitudes(judgment, MODE_DC_X1);
+
+    EXPECT_FALSE(judgment.byPolarity);
+    EXPECT_EQ(judgment.minimum, 50.0f);
+    EXPECT_EQ(judgment.maximum, 20.0f);
+    EXPECT_EQ(judgment.range, (LimitRange{0.0, 3000.0, 1}));
+    EXPECT_TRUE(judgment.crossed);
+}
+
+TEST(JudgmentOptions, SetTheWideRangesAndKeepTheDigits) {
+    Judgment judgment;
+    follow_mode(judgment, MODE_DC_X10);
+    judge_signed_values(judgment, MODE_DC_X10);
+    EXPECT_TRUE(judgment.byPolarity);
+    EXPECT_EQ(judgment.range, (LimitRange{-3000.0, 3000.0, 2}));
+    judge_magnitudes(judgment, MODE_DC_X10);
+    EXPECT_FALSE(judgment.byPolarity);
+    EXPECT_EQ(judgment.range, (LimitRange{0.0, 3000.0, 2}));
+}
+
+TEST(JudgmentOptions, SignedValuesReStepTheMaximumOnly) {
+    Judgment judgment;
+    judgment.minimum = 1.239f;
+    judgment.maximum = 12.345f;
+    judge_signed_values(judgment, MODE_DC_X10);
+    EXPECT_EQ(judgment.minimum, 1.239f);
+    EXPECT_EQ(judgment.maximum, 12.34f);
+}
+
+TEST(FollowMode, DcReportsSetTheRangesOfTheirMode) {
+    struct Case {
+        uint8_t mode;
+        bool bySign;
+        LimitRange range;
+    };
+    const Case cases[] = {
+        {MODE_DC_X1, true, {-3000.0, 3000.0, 1}},
+        {MODE_DC_X1, false, {0.0, 3000.0, 1}},
+        {MODE_DC_X10, true, {-300.0, 300.0, 2}},
+        {MODE_DC_X10, false, {0.0, 300.0, 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "mode " << int(c.mode) << (c.bySign ? " signed" : " magnitude"));
+        // As the window is made, the limits take signed values although magnitudes are judged.
+        Judgment judgment;
+        if (c.bySign) judge_signed_values(judgment, MODE_DC_X1);
+        enter_minimum(judgment, -20.0f, MODE_DC_X1);
+        enter_maximum(judgment, 2000.0f, MODE_DC_X1);
+
+        follow_mode(judgment, c.mode);
+
+        EXPECT_EQ(judgment.range, c.range);
+        EXPECT_EQ(judgment.byPolarity, c.bySign);
+        // Magnitudes first, then the nearest bound of the narrowed range.
+        EXPECT_EQ(judgment.minimum, c.bySign ? -20.0f : 20.0f);
+        EXPECT_EQ(judgment.maximum, static_cast<float>(c.range.maximum < 2000.0 ? c.range.maximum : 2000.0));
+    }
+}
+
+TEST(FollowMode, AcX10ForcesMagnitudesWithoutChangingTheValues) {
+    Judgment judgment = signedIn(MODE_DC_X1);
+    judgment.minimum = -100.0f;
+    judgment.maximum = 50.005f;
+
+    follow_mode(judgment, MODE_AC_X10);
+
+    EXPECT_FALSE(judgment.byPolarity);
+    EXPECT_EQ(judgment.range, (LimitRange{0.0, 1500.0, 2}));
+    EXPECT_EQ(judgment.maximum, 50.0f);
+    // Not made a magnitude: the narrowed range brings it to its nearest bound.
+    EXPECT_EQ(judgment.minimum, 0.0f);
+    EXPECT_FALSE(judgment.crossed);
+}
+
+TEST(FollowMode, AcX1KeepsRangeAndPolarityAndReStepsTheMaximumInHundredths) {
+    Judgment judgment = signedIn(MODE_DC_X1);
+    judgment.minimum = -1.239f;
+    judgment.maximum = 12.345f;
+
+    follow_mode(judgment, MODE_AC_X1);
+
+    EXPECT_EQ(judgment.range, (LimitRange{-3000.0, 3000.0, 1}));
+    EXPECT_TRUE(judgment.byPolarity);
+    EXPECT_EQ(judgment.maximum, 12.34f);
+    EXPECT_EQ(judgment.minimum, -1.239f);
+}
+
+TEST(FollowMode, ALimitKeepsItsValueWhenFewerDigitsAreShown) {
+    Judgment judgment;
+    follow_mode(judgment, MODE_DC_X10);
+    enter_minimum(judgment, 12.345f, MODE_DC_X10);
+    enter_maximum(judgment, 99.999f, MODE_DC_X10);
+
+    follow_mode(judgment, MODE_DC_X1);
+
+    EXPECT_EQ(judgment.minimum, 12.34f);
+    // A change of mode re-steps the maximum only, to the new step.
+    EXPECT_EQ(judgment.maximum, 99.9f);
+}
+
+// The limit fields of the window show what the judgment holds.
+struct LimitFields : ::testing::Test {
     TestRig rig;
 
-    void limits(double minimum, double maximum) {
-        rig.ui.setValue(NUM_MIN, minimum);
-        rig.ui.setValue(NUM_MAX, maximum);
+    void expectRange(double minimum, double maximum, int digits) {
+        for (int control : {NUM_MIN, NUM_MAX}) {
+            SCOPED_TRACE(control == NUM_MIN ? "NUM_MIN" : "NUM_MAX");
+            EXPECT_EQ(rig.ui.ctrl(control).minimum, minimum);
+            EXPECT_EQ(rig.ui.ctrl(control).maximum, maximum);
+            EXPECT_EQ(rig.ui.ctrl(control).digits, digits);
+        }
     }
-    void report(uint8_t mode) { vx::report(rig, mode); }
-    void expectRange(int control, double minimum, double maximum, int digits) {
-        SCOPED_TRACE(control == NUM_MIN ? "NUM_MIN" : "NUM_MAX");
-        EXPECT_EQ(rig.ui.ctrl(control).minimum, minimum);
-        EXPECT_EQ(rig.ui.ctrl(control).maximum, maximum);
-        EXPECT_EQ(rig.ui.ctrl(control).digits, digits);
-    }
-    void expectAlarm(bool crossed) {
-        EXPECT_EQ(rig.session.trigger.limitsCrossed, crossed ? 1 : 0);
-        EXPECT_EQ(rig.ui.image(PICTURE_LIMITS_ALARM), crossed ? img::kLimitsCrossed : img::kLimitsInOrder);
+    void expectOption(bool bySign) {
+        EXPECT_EQ(rig.ui.ctrl(OPTION_POLARITY).boxValue, bySign ? 1 : 0);
+        EXPECT_EQ(rig.ui.ctrl(OPTION_MAGNITUDE).boxValue, bySign ? 0 : 1);
     }
 };
 
-TEST(Limits, EnteredLimitIsCutToTheStepOfTheMode) {
+TEST(LimitEntry, ShowsCutToTheStepOfTheMode) {
     struct Case {
         uint8_t mode;
         double entered;
-        float kept;
         const char* shown;
     };
-    const Case cases[] = {
-        {0, 12.37, 12.3f, "12.3"},     {0, -12.37, -12.3f, "-12.3"},   {0, 2.3, 2.3f, "2.3"},
-        {0, 0.05, 0.0f, "0.0"},        {0, -0.05, 0.0f, "0.0"},        {1, 123.456, 123.45f, "123.45"},
-        {1, 350, 300.0f, "300.00"},    {1, -301.5, -300.0f, "-300.00"}, {3, 1.005, 1.0f, "1.00"},
-        {3, 12.345, 12.34f, "12.34"},
-        // The nudge of each mode: the value lands on the step just above it, or not.
-        {0, 2.29995, 2.3f, "2.3"},     {1, 1.23995, 1.23f, "1.23"},    {1, -163.79, -163.79f, "-163.79"},
-        {3, 0.53, 0.53f, "0.53"},      {3, 1.23995, 1.24f, "1.24"},
-    };
+    const Case cases[] = {{MODE_DC_X1, -12.37, "-12.3"}, {MODE_DC_X10, 123.456, "123.45"}, {MODE_AC_X10, 1.005, "1.00"}};
     for (const auto& c : cases) {
         for (int control : {NUM_MIN, NUM_MAX}) {
             SCOPED_TRACE(::testing::Message() << "mode " << int(c.mode) << " entered " << c.entered << " in "
                                               << (control == NUM_MIN ? "NUM_MIN" : "NUM_MAX"));
             TestRig rig;
-            report(rig, c.mode);
-            // The polarity option widens a DC field to +-3000, so the step must clamp.
-            if (c.mode != 3) rig.ui.toggleBox(OPTION_POLARITY);
+            rig.meterReady(c.mode);
+            if (c.mode != MODE_AC_X10) rig.ui.toggleBox(OPTION_POLARITY);
             ASSERT_TRUE(rig.ui.enterValue(control, c.entered));
-            EXPECT_EQ(rig.ui.value(control), c.kept);
             EXPECT_EQ(rig.ui.shown(control), c.shown);
         }
     }
 }
 
-TEST_F(LimitsTest, AlarmFollowsTheOrderOfTheLimits) {
-    struct Case {
-        const char* name;
-        double minimum, maximum;
-        int changed;
-        bool crossed;
-    };
-    const Case cases[] = {
-        {"equal limits are in order", 20.0, 20.0, NUM_MIN, false},
-        {"maximum below minimum", 30.0, 20.0, NUM_MAX, true},
-        {"minimum above maximum", 30.0, 20.0, NUM_MIN, true},
-        {"in order", -5.0, 5.0, NUM_MAX, false},
-    };
-    rig.ui.toggleBox(OPTION_POLARITY);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        limits(c.minimum, c.maximum);
-        rig.ui.commit(c.changed);
-        expectAlarm(c.crossed);
+TEST_F(LimitFields, AlarmShowsWhetherTheLimitsCross) {
+    rig.meterReady();
+    rig.ui.enterValue(NUM_MAX, 20.0);
+    rig.ui.enterValue(NUM_MIN, 30.0);
+    EXPECT_TRUE(rig.session.judgment().crossed);
+    EXPECT_EQ(rig.ui.image(PICTURE_LIMITS_ALARM), img::kLimitsCrossed);
+    bool blinked = false;
+    for (int i = 0; i < 10; ++i) {
+        rig.receive(test::readingFrame(0));
+        blinked = blinked || rig.ui.image(PICTURE_LIMITS_ALARM) == img::kLimitsInOrder;
+    }
+    EXPECT_TRUE(blinked) << "crossed limits blink the alarm";
+
+    rig.ui.enterValue(NUM_MIN, 20.0);
+    EXPECT_EQ(rig.ui.image(PICTURE_LIMITS_ALARM), img::kLimitsInOrder);
+    for (int i = 0; i < 10; ++i) {
+        rig.receive(test::readingFrame(0));
+        EXPECT_EQ(rig.ui.image(PICTURE_LIMITS_ALARM), img::kLimitsInOrder);
     }
 }
 
-TEST_F(LimitsTest, ChangingOneLimitNeverReStepsTheOther) {
-    limits(1.27, 2.38);
-    rig.ui.commit(NUM_MIN);
-    EXPECT_EQ(rig.ui.value(NUM_MIN), 1.2f);
-    EXPECT_EQ(rig.ui.value(NUM_MAX), 2.38f);
-    rig.ui.commit(NUM_MAX);
-    EXPECT_EQ(rig.ui.value(NUM_MAX), 2.3f);
-    EXPECT_EQ(rig.ui.value(NUM_MIN), 1.2f);
-}
-
-TEST_F(LimitsTest, OnlyTheCommitEventActs) {
-    limits(50.0, 12.37);
+TEST_F(LimitFields, OnlyTheCommitEventActs) {
+    rig.meterReady();
+    const Judgment before = rig.session.judgment();
+    rig.ui.setValue(NUM_MIN, 50.0);
+    rig.ui.setValue(NUM_MAX, 12.37);
     for (int control : {NUM_MIN, NUM_MAX, OPTION_POLARITY, OPTION_MAGNITUDE})
-        rig.session.controlEvent(control, EVENT_RIGHT_CLICK, 0, 0);
+        rig.presenter.controlEvent(control, EVENT_RIGHT_CLICK, 0, 0);
+    EXPECT_EQ(rig.session.judgment(), before);
     EXPECT_EQ(rig.ui.value(NUM_MAX), 12.37f);
-    EXPECT_EQ(rig.session.trigger.limitsCrossed, 0);
-    EXPECT_EQ(rig.ui.ctrl(OPTION_POLARITY).boxValue, 0);
+    expectOption(false);
 }
 
-TEST_F(LimitsTest, NoneTurnsSignedLimitsIntoMagnitudes) {
+TEST_F(LimitFields, OptionsTurnTheFieldsToSignsOrMagnitudes) {
+    rig.meterReady(MODE_DC_X10);
     rig.ui.toggleBox(OPTION_POLARITY);
-    EXPECT_EQ(rig.session.trigger.byPolarity, 1);
-    EXPECT_EQ(rig.ui.ctrl(OPTION_POLARITY).boxValue, 1);
-    EXPECT_EQ(rig.ui.ctrl(OPTION_MAGNITUDE).boxValue, 0);
-    limits(-50.0, 20.0);
-
-    rig.ui.toggleBox(OPTION_MAGNITUDE);
-
-    EXPECT_EQ(rig.session.trigger.byPolarity, 0);
-    EXPECT_EQ(rig.ui.ctrl(OPTION_POLARITY).boxValue, 0);
-    EXPECT_EQ(rig.ui.ctrl(OPTION_MAGNITUDE).boxValue, 1);
-    EXPECT_EQ(rig.ui.value(NUM_MIN), 50.0f);
-    EXPECT_EQ(rig.ui.value(NUM_MAX), 20.0f);
-    expectRange(NUM_MIN, 0.0, 3000.0, 1);
-    expectRange(NUM_MAX, 0.0, 3000.0, 1);
-    expectAlarm(true);
-}
-
-TEST_F(LimitsTest, OptionsSetTheWideRangesAndKeepTheDigits) {
-    report(1);
-    rig.ui.toggleBox(OPTION_POLARITY);
-    expectRange(NUM_MIN, -3000.0, 3000.0, 2);
-    expectRange(NUM_MAX, -3000.0, 3000.0, 2);
+    expectOption(true);
+    expectRange(-3000.0, 3000.0, 2);
     // Checking the checked box again leaves it checked.
     rig.ui.toggleBox(OPTION_POLARITY);
-    EXPECT_EQ(rig.ui.ctrl(OPTION_POLARITY).boxValue, 1);
-    EXPECT_EQ(rig.ui.ctrl(OPTION_MAGNITUDE).boxValue, 0);
+    expectOption(true);
+    rig.ui.enterValue(NUM_MIN, -50.0);
+    rig.ui.enterValue(NUM_MAX, 20.0);
+
     rig.ui.toggleBox(OPTION_MAGNITUDE);
-    expectRange(NUM_MIN, 0.0, 3000.0, 2);
-    expectRange(NUM_MAX, 0.0, 3000.0, 2);
+
+    expectOption(false);
+    expectRange(0.0, 3000.0, 2);
+    EXPECT_EQ(rig.ui.value(NUM_MIN), 50.0f);
+    EXPECT_EQ(rig.ui.value(NUM_MAX), 20.0f);
+    EXPECT_EQ(rig.ui.image(PICTURE_LIMITS_ALARM), img::kLimitsCrossed);
 }
 
-TEST(Limits, DcReportsSetTheRangesOfTheirMode) {
-    struct Case {
-        uint8_t mode;
-        bool bySign;
-        double minimum, maximum;
-        int digits;
-    };
-    const Case cases[] = {
-        {0, true, -3000.0, 3000.0, 1},
-        {0, false, 0.0, 3000.0, 1},
-        {1, true, -300.0, 300.0, 2},
-        {1, false, 0.0, 300.0, 2},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "mode " << int(c.mode) << (c.bySign ? " signed" : " magnitude"));
-        TestRig rig;
-        // As loaded, the fields take signed values although magnitudes are judged.
-        if (c.bySign) rig.ui.toggleBox(OPTION_POLARITY);
-        rig.ui.setValue(NUM_MIN, -20.0);
-        rig.ui.setValue(NUM_MAX, 2000.0);
-        vx::report(rig, c.mode);
-        for (int control : {NUM_MIN, NUM_MAX}) {
-            EXPECT_EQ(rig.ui.ctrl(control).minimum, c.minimum);
-            EXPECT_EQ(rig.ui.ctrl(control).maximum, c.maximum);
-            EXPECT_EQ(rig.ui.ctrl(control).digits, c.digits);
-        }
-        // Magnitudes first, then the nearest bound of the narrowed range.
-        EXPECT_EQ(rig.ui.value(NUM_MIN), c.bySign ? -20.0f : 20.0f);
-        EXPECT_EQ(rig.ui.value(NUM_MAX), static_cast<float>(c.maximum < 2000.0 ? c.maximum : 2000.0));
-    }
-}
-
-TEST_F(LimitsTest, AcReportForcesMagnitudesWithoutChangingTheValues) {
+TEST_F(LimitFields, AnAcReportChecksNoneAndLocksTheOptions) {
+    rig.meterReady();
     rig.ui.toggleBox(OPTION_POLARITY);
-    limits(-100.0, 50.005);
+    rig.ui.enterValue(NUM_MIN, -100.0);
+    rig.ui.enterValue(NUM_MAX, 50.0);
 
-    report(3);
+    rig.parse(test::statusFrame(test::onFlags(MODE_AC_X10)));
 
-    EXPECT_EQ(rig.session.trigger.byPolarity, 0);
-    EXPECT_EQ(rig.ui.ctrl(OPTION_POLARITY).boxValue, 0);
-    EXPECT_EQ(rig.ui.ctrl(OPTION_MAGNITUDE).boxValue, 1);
-    expectRange(NUM_MIN, 0.0, 1500.0, 2);
-    expectRange(NUM_MAX, 0.0, 1500.0, 2);
-    EXPECT_EQ(rig.ui.value(NUM_MAX), 50.0f);
+    expectOption(false);
+    expectRange(0.0, 1500.0, 2);
     EXPECT_EQ(rig.ui.shown(NUM_MAX), "50.00");
-    // Not made a magnitude: the narrowed range brings it to its nearest bound.
     EXPECT_EQ(rig.ui.value(NUM_MIN), 0.0f);
-    expectAlarm(false);
+    EXPECT_FALSE(rig.ui.toggleBox(OPTION_POLARITY));
+    expectOption(false);
 }
 
-TEST_F(LimitsTest, ModeBitsTwoOnlyReStepTheMaximumInHundredths) {
-    report(0);
-    rig.ui.toggleBox(OPTION_POLARITY);
-    limits(-1.239, 12.345);
-
-    report(2);
-
-    expectRange(NUM_MIN, -3000.0, 3000.0, 1);
-    expectRange(NUM_MAX, -3000.0, 3000.0, 1);
-    EXPECT_EQ(rig.session.trigger.byPolarity, 1);
-    EXPECT_EQ(rig.ui.ctrl(OPTION_POLARITY).boxValue, 1);
-    EXPECT_EQ(rig.ui.value(NUM_MAX), 12.34f);
-    EXPECT_EQ(rig.ui.value(NUM_MIN), -1.239f);
-}
-
-TEST_F(LimitsTest, LimitKeepsItsValueWhenFewerDigitsAreShown) {
-    report(1);
+TEST_F(LimitFields, ALimitKeepsItsValueWhenFewerDigitsAreShown) {
+    rig.meterReady(MODE_DC_X10);
     ASSERT_TRUE(rig.ui.enterValue(NUM_MIN, 12.345));
-    ASSERT_TRUE(rig.ui.enterValue(NUM_MAX, 99.999));
 
-    report(0);
+    rig.parse(test::statusFrame(test::onFlags(MODE_DC_X1)));
 
     EXPECT_EQ(rig.ui.value(NUM_MIN), 12.34f);
     EXPECT_EQ(rig.ui.shown(NUM_MIN), "12.3");
-    // A change of mode re-steps the maximum only, to the new step.
-    EXPECT_EQ(rig.ui.value(NUM_MAX), 99.9f);
 }
 
 }  // namespace

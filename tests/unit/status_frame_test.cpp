@@ -19,19 +19,26 @@ void expectAllDimmed(TestRig& rig, bool dimmed) {
 }
 
 TEST(StatusFrame, MeterOffAtStartDimsTheControlsOnce) {
-    TestRig rig;
+    struct OffReports : SessionObserver {
+        std::vector<bool> first;
+        void meterStatusChanged(const MeterStatusChanged& changed) override {
+            if (changed.change == MeterChange::ReportedOff) first.push_back(changed.firstOffReport);
+        }
+    } offReports;
+    TestRig rig(&offReports);
     const std::string powerImage = rig.ui.image(SW_POWER);
     rig.receive(statusFrame(0x00));
     expectAllDimmed(rig, true);
-    EXPECT_EQ(rig.session.meter.offReportSeen, 1);
-    EXPECT_EQ(rig.session.meter.loading, 0);
-    EXPECT_EQ(rig.session.meter.poweredOn, 0);
+    EXPECT_TRUE(rig.session.meter().offReportSeen);
+    EXPECT_FALSE(rig.session.meter().loading);
+    EXPECT_FALSE(rig.session.meter().poweredOn);
     EXPECT_EQ(rig.ui.image(SW_POWER), powerImage);
     EXPECT_EQ(rig.ui.color(INDICATOR_DC), kGreyAtLoad);
 
-    rig.ui.ctrl(NUM_MIN).dimmed = false;
-    rig.receive(statusFrame(0x00) + statusFrame(0x00));
-    EXPECT_FALSE(rig.ui.dimmed(NUM_MIN));
+    rig.receive(statusFrame(0x00));
+    rig.receive(statusFrame(0x00));
+    EXPECT_EQ(offReports.first, (std::vector<bool>{true, false, false}));
+    expectAllDimmed(rig, true);
 }
 
 TEST(StatusFrame, MeterOnAndReadyAtStartMakesTheWindowOperable) {
@@ -46,18 +53,18 @@ TEST(StatusFrame, MeterOnAndReadyAtStartMakesTheWindowOperable) {
     EXPECT_EQ(rig.ui.color(INDICATOR_DC10), kGrey);
     EXPECT_EQ(rig.ui.color(INDICATOR_AC), kGreyAtLoad);  // the mode did not change
     EXPECT_EQ(rig.ui.text(SYMBOL_AC_DC), " ");
-    EXPECT_EQ(rig.session.meter.readySincePowerOn, 1);
-    EXPECT_EQ(rig.session.meter.autoOffEnabled, 1);
-    EXPECT_EQ(rig.session.meter.lastStatusFlags, onFlags());
+    EXPECT_TRUE(rig.session.meter().readySincePowerOn);
+    EXPECT_TRUE(rig.session.meter().autoOffEnabled);
+    EXPECT_EQ(rig.session.meter().lastStatusFlags, onFlags());
 }
 
 TEST(StatusFrame, FlagsEqualToTheStartingOldStateOnlyReadTheErrorCode) {
     TestRig rig;
     rig.receive(statusFrame(0xFF, 3) + readingFrame(100));
-    EXPECT_EQ(rig.session.meter.poweredOn, 0);
-    EXPECT_EQ(rig.session.meter.loading, 1);
-    EXPECT_EQ(rig.session.meter.errorReported, 0);  // still counted as loading
-    EXPECT_EQ(rig.session.readings.inBatch, 0);
+    EXPECT_FALSE(rig.session.meter().poweredOn);
+    EXPECT_TRUE(rig.session.meter().loading);
+    EXPECT_FALSE(rig.session.meter().errorReported);  // still counted as loading
+    EXPECT_EQ(rig.session.readings().inBatch, 0);
     EXPECT_TRUE(rig.ui.dimmed(SW_HOLD));
     EXPECT_EQ(rig.ui.text(DISPLAY_READING), " ");
 }
@@ -73,21 +80,22 @@ TEST(StatusFrame, ErrorCodeShowsWithUnchangedFlags) {
         EXPECT_EQ(rig.ui.text(DISPLAY_READING), text);
         EXPECT_EQ(rig.ui.color(INDICATOR_READING_N), kGrey);
         EXPECT_EQ(rig.ui.color(INDICATOR_READING_S), kGrey);
-        EXPECT_EQ(rig.session.meter.errorReported, 1);
+        EXPECT_TRUE(rig.session.meter().errorReported);
+        EXPECT_EQ(rig.session.meter().errorCode, code);
 
         rig.receive(statusFrame(onFlags()));
-        EXPECT_EQ(rig.session.meter.errorReported, 0);
+        EXPECT_FALSE(rig.session.meter().errorReported);
         EXPECT_EQ(rig.ui.text(DISPLAY_READING), text);  // until the next reading
     }
 }
 
 TEST(StatusFrame, ErrorCodeWhileLoadingChangesNothing) {
-    for (uint8_t errorBefore : {0, 1}) {
-        SCOPED_TRACE(int{errorBefore});
+    for (bool errorBefore : {false, true}) {
+        SCOPED_TRACE(errorBefore);
         TestRig rig;
         rig.receive(statusFrame(onFlags(), errorBefore ? 7 : 0));
         rig.receive(statusFrame(onFlags(MODE_DC_X1, STATUS_LOADING), 4));
-        EXPECT_EQ(rig.session.meter.errorReported, errorBefore);
+        EXPECT_EQ(rig.session.meter().errorReported, errorBefore);
         EXPECT_EQ(rig.ui.text(DISPLAY_READING), "-----");
     }
 }
@@ -95,45 +103,57 @@ TEST(StatusFrame, ErrorCodeWhileLoadingChangesNothing) {
 TEST(StatusFrame, MeterSwitchedOffGivesTheOffLook) {
     TestRig rig;
     rig.receive(statusFrame(onFlags(MODE_DC_X10)) + readingFrame(-5));
-    rig.session.trigger.armed = 1;
-    for (int control : {DISPLAY_CAPTURE, DISPLAY_DATA_COUNT, DISPLAY_FILE_NAME})
-        rig.ui.setValue(control, std::string_view("shown"));
+    // Every display and indicator lit by a trigger-only run with a judged capture.
+    rig.ui.toggleBox(CHECK_JUDGMENT);
+    rig.ui.toggleBox(CHECK_TRIG_ONLY);
+    ASSERT_TRUE(rig.ui.commit(SW_RECORD));
+    for (int i = 0; i < 20 && rig.ui.image(SW_TRIGGER) != img::kTriggerLit; ++i) rig.receive(readingFrame(-5));
+    rig.ui.rightClick();
+    for (int control : {DISPLAY_READING, DISPLAY_CAPTURE, DISPLAY_DATA_COUNT}) ASSERT_NE(rig.ui.text(control), " ");
+    ASSERT_EQ(rig.ui.color(INDICATOR_CAPTURE_S), kRed);
+    ASSERT_EQ(rig.ui.color(INDICATOR_NG), kRed);
+    ASSERT_EQ(rig.ui.image(SW_TRIGGER), img::kTriggerLit);
+
     rig.receive(statusFrame(0x00));
 
     expectAllDimmed(rig, true);
     for (int control : kIndicatorTexts) EXPECT_EQ(rig.ui.color(control), kGrey) << control;
     for (int control : {DISPLAY_READING, DISPLAY_CAPTURE, DISPLAY_DATA_COUNT}) EXPECT_EQ(rig.ui.text(control), " ") << control;
-    EXPECT_EQ(rig.ui.text(DISPLAY_FILE_NAME), "shown");  // the file written last stays named
+    EXPECT_EQ(rig.ui.text(DISPLAY_FILE_NAME), "R240303-0905-07.csv");  // the file written last stays named
     EXPECT_EQ(rig.ui.image(SW_POWER), img::kPowerOff);
     EXPECT_EQ(rig.ui.image(SW_TRIGGER), img::kTrigger);
     EXPECT_EQ(rig.ui.color(TITLE_RECORD), kWhite);
-    EXPECT_EQ(rig.session.trigger.armed, 0);
-    EXPECT_EQ(rig.session.meter.readySincePowerOn, 0);
-    EXPECT_EQ(rig.session.meter.poweredOn, 0);
-    EXPECT_EQ(rig.session.meter.loading, 0);
+    EXPECT_FALSE(rig.session.triggerArmed());
+    EXPECT_FALSE(rig.session.recording());
+    EXPECT_FALSE(rig.session.meter().readySincePowerOn);
+    EXPECT_FALSE(rig.session.meter().poweredOn);
+    EXPECT_FALSE(rig.session.meter().loading);
 }
 
 TEST(StatusFrame, EndOfLoadingMakesTheWindowOperable) {
-    for (uint8_t triggerOnly : {0, 1}) {
-        SCOPED_TRACE(int{triggerOnly});
+    for (bool triggerOnly : {false, true}) {
+        SCOPED_TRACE(triggerOnly);
         TestRig rig;
-        rig.session.run.triggerOnly = triggerOnly;
+        rig.session.setTriggerOnly(triggerOnly);
         rig.receive(statusFrame(0x00));
         rig.receive(statusFrame(onFlags(MODE_DC_X1, STATUS_LOADING)) + readingFrame(100));
         EXPECT_EQ(rig.ui.image(SW_POWER), img::kPowerOn);
         EXPECT_EQ(rig.ui.color(INDICATOR_LOADING), kOrange);
         EXPECT_EQ(rig.ui.text(DISPLAY_READING), "10.0");  // readings come through while loading
         expectAllDimmed(rig, true);
+        rig.receive(readingFrame(32701));
+        ASSERT_TRUE(rig.session.readings().shown.overRange);
+        ASSERT_GT(rig.session.readings().queuedCount, 0);
 
-        rig.session.readings.overRange = 1;
         rig.receive(statusFrame(onFlags()));
         EXPECT_EQ(rig.ui.color(INDICATOR_LOADING), kGrey);
         EXPECT_EQ(rig.ui.color(INDICATOR_REAL), kGreen);
-        EXPECT_EQ(rig.ui.dimmed(NUM_RECORD_CYCLE), triggerOnly == 1);
+        EXPECT_EQ(rig.ui.dimmed(NUM_RECORD_CYCLE), triggerOnly);
         EXPECT_FALSE(rig.ui.dimmed(SW_RECORD));
-        EXPECT_EQ(rig.session.readings.overRange, 0);
-        EXPECT_EQ(rig.session.meter.loading, 0);
-        EXPECT_EQ(rig.session.meter.readySincePowerOn, 1);
+        EXPECT_FALSE(rig.session.readings().shown.overRange);
+        EXPECT_EQ(rig.session.readings().queuedCount, 0) << "no reading of the loading meter is sampled";
+        EXPECT_FALSE(rig.session.meter().loading);
+        EXPECT_TRUE(rig.session.meter().readySincePowerOn);
     }
 }
 
@@ -142,7 +162,7 @@ TEST(StatusFrame, MeterBackOnWithoutLoadingShowsReadingsOnly) {
     rig.receive(statusFrame(onFlags()));
     rig.receive(statusFrame(0x00));
     rig.receive(statusFrame(onFlags(MODE_DC_X10)) + readingFrame(1234));
-    EXPECT_EQ(rig.session.meter.poweredOn, 1);
+    EXPECT_TRUE(rig.session.meter().poweredOn);
     EXPECT_EQ(rig.ui.image(SW_POWER), img::kPowerOn);
     EXPECT_EQ(rig.ui.text(DISPLAY_READING), "123.4");  // the mode is not applied yet
     EXPECT_EQ(rig.ui.color(INDICATOR_DC10), kGrey);
@@ -182,24 +202,23 @@ TEST(StatusFrame, IndicatorsFollowModeAndHold) {
         EXPECT_EQ(rig.ui.text(SYMBOL_AC_DC), r.symbol);
         EXPECT_EQ(rig.ui.ctrl(OPTION_POLARITY).mode, r.boxMode);
         EXPECT_EQ(rig.ui.ctrl(OPTION_MAGNITUDE).mode, r.boxMode);
-        EXPECT_EQ(rig.session.meter.hold, (r.after & STATUS_HOLD) ? 1 : 0);
-        EXPECT_EQ(rig.session.meter.mode, r.after >> STATUS_MODE_SHIFT);
-        EXPECT_EQ(rig.session.meter.modeAtLastStatus, rig.session.meter.mode);
+        EXPECT_EQ(rig.session.meter().hold, (r.after & STATUS_HOLD) != 0);
+        EXPECT_EQ(rig.session.meter().mode, r.after >> STATUS_MODE_SHIFT);
     }
 }
 
 TEST(StatusFrame, FlagBitsSetOverRangeAndAutomaticPowerOff) {
     struct Row {
         uint8_t extra;
-        uint8_t over, autoOff;
+        bool over, autoOff;
     };
-    const Row rows[] = {{0, 0, 1}, {STATUS_AUTO_OFF_DISABLED, 0, 0}, {STATUS_OVER_RANGE, 1, 1}};
+    const Row rows[] = {{0, false, true}, {STATUS_AUTO_OFF_DISABLED, false, false}, {STATUS_OVER_RANGE, true, true}};
     for (const auto& r : rows) {
         SCOPED_TRACE(int{r.extra});
         TestRig rig;
         rig.receive(statusFrame(onFlags(MODE_DC_X1, r.extra)));
-        EXPECT_EQ(rig.session.readings.overRange, r.over);
-        EXPECT_EQ(rig.session.meter.autoOffEnabled, r.autoOff);
+        EXPECT_EQ(rig.session.readings().shown.overRange, r.over);
+        EXPECT_EQ(rig.session.meter().autoOffEnabled, r.autoOff);
     }
 }
 
@@ -229,15 +248,32 @@ TEST(StatusFrame, LimitRangesFollowTheReportedMode) {
     }
 }
 
+// Starts a run with the record button on a ready meter and stores samples:
+// periodic ones, or captures in a trigger-only run, whose trigger shows lit.
+void recordSomeSamples(TestRig& rig, bool triggerOnly) {
+    if (triggerOnly) rig.ui.toggleBox(CHECK_TRIG_ONLY);
+    startRecording(rig, {100, 200, 300});
+    if (triggerOnly) {
+        for (int i = 0; i < 20 && rig.ui.image(SW_TRIGGER) != img::kTriggerLit; ++i) rig.receive(readingFrame(100));
+        ASSERT_EQ(rig.ui.image(SW_TRIGGER), img::kTriggerLit);
+        for (int i = 0; i < 3; ++i) rig.ui.rightClick();
+    }
+    ASSERT_TRUE(rig.session.recording());
+    ASSERT_GT(rig.session.run().sampleCount, 0);
+}
+
+std::string dataCounts(int samples) { return "Data Counts:," + std::to_string(samples) + ",\n"; }
+
 TEST(StatusFrame, MeterSwitchedOffDuringARecordingWritesItsFile) {
     TestRig rig;
     rig.receive(statusFrame(onFlags()));
-    startRecording(rig, {100, 200});
-    rig.receive(statusFrame(0x00));
+    recordSomeSamples(rig, false);
+    const int samples = rig.session.run().sampleCount;
+    rig.parse(statusFrame(0x00));
 
     ASSERT_EQ(rig.files.files.count(kFirstDataFile), 1u);
-    EXPECT_NE(rig.files.files[kFirstDataFile].find("Data Counts:,2,\n"), std::string::npos);
-    EXPECT_EQ(rig.session.run.running, 0);
+    EXPECT_NE(rig.files.files[kFirstDataFile].find(dataCounts(samples)), std::string::npos);
+    EXPECT_FALSE(rig.session.recording());
     EXPECT_EQ(rig.ui.text(CAPTION_RECORD_ACTION), "START");
     EXPECT_EQ(rig.ui.image(SW_RECORD), img::kRecordIdle);
     // then the off look, as without a recording
@@ -252,30 +288,33 @@ TEST(StatusFrame, EndOfLoadingDuringARecordingEndsItAsAStop) {
         SCOPED_TRACE(triggerOnly);
         TestRig rig;
         rig.receive(statusFrame(onFlags()));  // automatic power-off on
-        if (triggerOnly) rig.ui.toggleBox(CHECK_TRIG_ONLY);
-        startRecording(rig, {100, 200, 300});
+        recordSomeSamples(rig, triggerOnly);
         ASSERT_EQ(rig.com.writes.size(), 1u);  // automatic power-off switched off
-        rig.receive(statusFrame(onFlags(MODE_DC_X1, STATUS_LOADING)));
-        ASSERT_EQ(rig.session.run.running, 1);
-        rig.receive(statusFrame(onFlags()));
+        rig.parse(statusFrame(onFlags(MODE_DC_X1, STATUS_LOADING)));
+        ASSERT_TRUE(rig.session.recording());
+        const int samples = rig.session.run().sampleCount;
+        rig.parse(statusFrame(onFlags()));
 
         ASSERT_EQ(rig.files.files.count(kFirstDataFile), 1u);
-        EXPECT_NE(rig.files.files[kFirstDataFile].find("Data Counts:,3,\n"), std::string::npos);
+        EXPECT_NE(rig.files.files[kFirstDataFile].find(dataCounts(samples)), std::string::npos);
         EXPECT_EQ(rig.com.writes.size(), 1u);  // the restarted meter is not toggled
-        EXPECT_EQ(rig.session.run.running, 0);
-        EXPECT_EQ(rig.session.run.sampleCount, 0);
+        EXPECT_FALSE(rig.session.recording());
         EXPECT_EQ(rig.ui.text(CAPTION_RECORD_ACTION), "START");
         EXPECT_EQ(rig.ui.image(SW_RECORD), img::kRecordIdle);
         EXPECT_EQ(rig.ui.color(TITLE_RECORD), kWhite);
         EXPECT_FALSE(rig.ui.dimmed(CHECK_TRIG_ONLY));
         EXPECT_EQ(rig.ui.dimmed(NUM_RECORD_CYCLE), triggerOnly);
-        EXPECT_EQ(rig.session.trigger.armed, 0);
+        EXPECT_FALSE(rig.session.triggerArmed());
         if (triggerOnly) {
             EXPECT_EQ(rig.ui.image(SW_TRIGGER), img::kTrigger);
         }
 
         for (int i = 0; i < 10; ++i) rig.receive(readingFrame(100));
-        EXPECT_EQ(rig.ui.color(TITLE_RECORD), kWhite);  // no title blink left behind
+        // No blink left behind.
+        EXPECT_EQ(rig.ui.color(TITLE_RECORD), kWhite);
+        if (triggerOnly) {
+            EXPECT_EQ(rig.ui.image(SW_TRIGGER), img::kTrigger);
+        }
     }
 }
 

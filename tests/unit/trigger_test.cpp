@@ -1,300 +1,332 @@
 #include <gtest/gtest.h>
 
-#include <memory>
-
 #include <cmath>
-#include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
-#include "judge/trigger.h"
+#include "judge/judgment.h"
 #include "link/frame.h"
 #include "tests/support/fakes.h"
-#include "tests/unit/count_history_ui.h"
+#include "tests/unit/meter_rig.h"
 #include "window/colours.h"
 #include "window/images.h"
 
-namespace vx {
+namespace vx::test {
 namespace {
 
-using test::CountHistoryUi;
-using test::TestRig;
-using test::operator+;
+using Bytes = std::vector<uint8_t>;
 
-enum class Verdict { OK, NG, Unchanged, Grey };
+std::string fileText(TestRig& rig, const std::string& name) {
+    return rig.files.files[rig.files.join(rig.files.directory, name)];
+}
 
 void armTrigger(TestRig& rig) {
-    rig.ui.setAttribute(SW_TRIGGER, ATTR_DIMMED, 0);
-    ASSERT_FALSE(rig.session.trigger.armed);
-    rig.ui.commit(SW_TRIGGER);
-    ASSERT_TRUE(rig.session.trigger.armed);
+    ASSERT_FALSE(rig.session.triggerArmed());
+    ASSERT_TRUE(rig.ui.commit(SW_TRIGGER));
+    ASSERT_TRUE(rig.session.triggerArmed());
 }
 
-// The latest reading, taken in `mode`.
-void setReading(Session& st, uint8_t mode, int32_t value, bool overRange = false, bool acX1 = false) {
-    st.meter.mode = mode;
-    st.readings.latest = value;
-    st.readings.latestMode = mode;
-    st.readings.overRange = overRange;
-    st.readings.acX1Range = acX1;
+// Ticks with readings arriving, so that the link stays alive, until the
+// trigger button shows its lit image.
+void tickUntilTriggerLit(TestRig& rig, int16_t reading) {
+    for (int i = 0; i < 20 && rig.ui.image(SW_TRIGGER) != img::kTriggerLit; ++i) rig.receive(readingFrame(reading));
+    ASSERT_EQ(rig.ui.image(SW_TRIGGER), img::kTriggerLit);
 }
 
-void setJudgment(TestRig& rig, bool on, double minimum, double maximum, uint8_t withPolarity = 0) {
-    rig.ui.setValue(CHECK_JUDGMENT, on ? 1 : 0);
-    rig.ui.ctrl(NUM_MIN).value = static_cast<float>(minimum);
-    rig.ui.ctrl(NUM_MAX).value = static_cast<float>(maximum);
-    rig.session.trigger.byPolarity = withPolarity;
-}
-
-void startPeriodicRun(Session& st) {
-    st.run.running = 1;
-    st.run.triggerOnly = 0;
-    st.run.sampleCount = 0;
-    std::snprintf(st.run.fileName, sizeof st.run.fileName, "R240303-0905-07.csv");
-}
-
-// The look of an earlier capture, so that every colour the capture sets shows.
-void paintEarlierCapture(TestRig& rig) {
-    rig.ui.setAttribute(INDICATOR_CAPTURE_N, ATTR_TEXT_COLOR, kBlue);
-    rig.ui.setAttribute(INDICATOR_CAPTURE_S, ATTR_TEXT_COLOR, kRed);
-    rig.ui.setAttribute(INDICATOR_OK, ATTR_TEXT_COLOR, kBlue);
-    rig.ui.setAttribute(INDICATOR_NG, ATTR_TEXT_COLOR, kRed);
-}
-
-void expectVerdict(TestRig& rig, Verdict verdict) {
-    const int ok = rig.ui.color(INDICATOR_OK), ng = rig.ui.color(INDICATOR_NG);
-    switch (verdict) {
-    case Verdict::OK: EXPECT_EQ(ok, kBlue); EXPECT_EQ(ng, kGrey); break;
-    case Verdict::NG: EXPECT_EQ(ok, kGrey); EXPECT_EQ(ng, kRed); break;
-    case Verdict::Unchanged: EXPECT_EQ(ok, kBlue); EXPECT_EQ(ng, kRed); break;
-    case Verdict::Grey: EXPECT_EQ(ok, kGrey); EXPECT_EQ(ng, kGrey); break;
-    }
-}
-
-TEST(TriggerCapture, ShowsJudgesAndStoresTheReading) {
+TEST(JudgeValue, OkWithinTheLimitsInSinglePrecision) {
     struct Case {
         const char* name;
+        int32_t counts;
+        bool overRange;
         uint8_t mode;
-        int32_t value;
-        bool overRange, acX1;
-        uint8_t withPolarity;
-        double minimum, maximum;
-        const char* text;
-        int north, south;
+        bool on, byPolarity;
+        float minimum, maximum;
         Verdict verdict;
-        int32_t stored;
     };
-    const double NaN = std::nan("");
+    const float NaN = std::nanf("");
     const Case cases[] = {
-        {"DC x1 inside", 0, 1500, false, false, 0, 100, 200, "150.0", kBlue, kGrey, Verdict::OK, 1001500},
-        {"DC x1 S above the maximum", 0, -2500, false, false, 0, 100, 200, "250.0", kGrey, kRed, Verdict::NG, -1002500},
-        {"DC x10 S by magnitude", 1, -12345, false, false, 0, 100, 200, "123.45", kGrey, kRed, Verdict::OK, -1012345},
-        {"DC x10 S with polarity", 1, -12345, false, false, 1, 100, 200, "123.45", kGrey, kRed, Verdict::NG, -1012345},
-        {"AC x1 range at the upper limit", 2, 20000, false, true, 0, 100, 200, "200.0", kGrey, kGrey, Verdict::OK, 1020000},
-        {"AC x10 range", 3, 1234, false, false, 0, 10, 20, "12.34", kGrey, kGrey, Verdict::OK, 1001234},
-        {"zero", 0, 0, false, false, 0, 100, 200, "0.0", kGrey, kGrey, Verdict::NG, -1000000},
-        {"limits equal to the value, DC x1", 0, 1234, false, false, 0, 123.4, 123.4, "123.4", kBlue, kGrey, Verdict::OK, 1001234},
-        {"limits equal to the value, DC x10 S", 1, -12345, false, false, 1, -123.45, -123.45, "123.45", kGrey, kRed, Verdict::OK, -1012345},
-        {"crossed limits", 0, 1500, false, false, 0, 200, 100, "150.0", kBlue, kGrey, Verdict::NG, 1001500},
-        {"undefined minimum", 0, 1500, false, false, 0, NaN, 200, "150.0", kBlue, kGrey, Verdict::NG, 1001500},
-        {"undefined maximum", 0, 1500, false, false, 0, 100, NaN, "150.0", kBlue, kGrey, Verdict::NG, 1001500},
-        {"DC over range N", 0, 32701, true, false, 0, -3000, 3000, "-----", kBlue, kGrey, Verdict::NG, 1532701},
-        {"DC over range S", 1, -32768, true, false, 0, -3000, 3000, "-----", kGrey, kRed, Verdict::NG, -1532768},
-        {"AC over range", 3, 500000, true, false, 0, 0, 1500, "-----", kGrey, kGrey, Verdict::NG, 2000000},
+        {"judgment off", 1500, false, MODE_DC_X1, false, false, 100, 200, Verdict::None},
+        {"judgment off, over range", 32701, true, MODE_DC_X1, false, false, 100, 200, Verdict::None},
+        {"DC x1 inside", 1500, false, MODE_DC_X1, true, false, 100, 200, Verdict::Ok},
+        {"DC x1 at the minimum", 1000, false, MODE_DC_X1, true, false, 100, 200, Verdict::Ok},
+        {"DC x1 at the maximum", 2000, false, MODE_DC_X1, true, false, 100, 200, Verdict::Ok},
+        {"DC x1 a step below", 999, false, MODE_DC_X1, true, false, 100, 200, Verdict::Ng},
+        {"DC x1 a step above", 2001, false, MODE_DC_X1, true, false, 100, 200, Verdict::Ng},
+        {"DC x1 S above the maximum", -2500, false, MODE_DC_X1, true, false, 100, 200, Verdict::Ng},
+        {"DC x10 S by magnitude", -12345, false, MODE_DC_X10, true, false, 100, 200, Verdict::Ok},
+        {"DC x10 S with polarity", -12345, false, MODE_DC_X10, true, true, 100, 200, Verdict::Ng},
+        {"DC x10 S within signed limits", -12345, false, MODE_DC_X10, true, true, -200, -100, Verdict::Ok},
+        {"AC x1 counts in hundredths", 20000, false, MODE_AC_X1, true, false, 100, 200, Verdict::Ok},
+        {"AC x10", 1234, false, MODE_AC_X10, true, false, 10, 20, Verdict::Ok},
+        {"zero", 0, false, MODE_DC_X1, true, false, 100, 200, Verdict::Ng},
+        {"zero at a minimum of zero", 0, false, MODE_DC_X1, true, false, 0, 200, Verdict::Ok},
+        {"limits equal to the value, DC x1", 1234, false, MODE_DC_X1, true, false, 123.4f, 123.4f, Verdict::Ok},
+        {"limits equal to the value, DC x10 S", -12345, false, MODE_DC_X10, true, true, -123.45f, -123.45f,
+         Verdict::Ok},
+        {"crossed limits", 1500, false, MODE_DC_X1, true, false, 200, 100, Verdict::Ng},
+        {"undefined minimum", 1500, false, MODE_DC_X1, true, false, NaN, 200, Verdict::Ng},
+        {"undefined maximum", 1500, false, MODE_DC_X1, true, false, 100, NaN, Verdict::Ng},
+        {"over range within the widest limits", 32701, true, MODE_DC_X1, true, true, -3000, 3000, Verdict::Ng},
+        {"AC over range", 15001, true, MODE_AC_X10, true, false, 0, 1500, Verdict::Ng},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TestRig rig;
-        armTrigger(rig);
-        startPeriodicRun(rig.session);
-        setReading(rig.session, c.mode, c.value, c.overRange, c.acX1);
-        setJudgment(rig, true, c.minimum, c.maximum, c.withPolarity);
-        paintEarlierCapture(rig);
-
-        rig.session.captureReading();
-
-        EXPECT_EQ(rig.ui.text(DISPLAY_CAPTURE), c.text);
-        EXPECT_EQ(rig.ui.color(INDICATOR_CAPTURE_N), c.north);
-        EXPECT_EQ(rig.ui.color(INDICATOR_CAPTURE_S), c.south);
-        expectVerdict(rig, c.verdict);
-        EXPECT_EQ(rig.session.trigger.capturedValue, c.value);
-        ASSERT_EQ(rig.session.run.sampleCount, 1);
-        EXPECT_EQ(rig.session.run.samples[0], c.stored);
-        EXPECT_EQ(rig.ui.text(DISPLAY_DATA_COUNT), "1");
+        Judgment judgment;
+        judgment.on = c.on;
+        judgment.byPolarity = c.byPolarity;
+        judgment.minimum = c.minimum;
+        judgment.maximum = c.maximum;
+        EXPECT_EQ(judge_value(c.counts, c.overRange, c.mode, judgment), c.verdict);
     }
 }
 
-TEST(TriggerCapture, WithoutJudgmentOnlyAnOverRangeCaptureGreysTheVerdict) {
+// What a capture shows, how the window shows its verdict and what a running
+// recording stores. Each case follows an earlier capture of either look, so
+// that every colour the capture leaves is one it had to set.
+TEST(TriggerCapture, ShowsJudgesAndStoresTheReading) {
+    enum class Look { OK, NG, Unchanged, Grey };
+    struct Earlier {
+        const char* name;
+        int16_t reading;  // DC x1, judged against 100 to 200 mT
+        int north, south, ok, ng;
+    };
+    const Earlier earlier[] = {{"after N OK", 1500, kBlue, kGrey, kBlue, kGrey},
+                               {"after S NG", -2500, kGrey, kRed, kGrey, kRed}};
     struct Case {
         const char* name;
-        bool overRange;
-        Verdict verdict;
+        uint8_t mode;  // reported before the reading
+        Bytes frame;
+        JudgmentSettings judgment;
+        const char* text;
+        int north, south;
+        Look verdict;
+        int32_t stored;
     };
-    for (const Case c : {Case{"in range", false, Verdict::Unchanged}, Case{"over range", true, Verdict::Grey}}) {
-        SCOPED_TRACE(c.name);
-        TestRig rig;
-        armTrigger(rig);
-        setReading(rig.session, 0, c.overRange ? 32701 : 1500, c.overRange);
-        setJudgment(rig, false, 100, 200);
-        paintEarlierCapture(rig);
-        rig.session.captureReading();
-        expectVerdict(rig, c.verdict);
-        EXPECT_EQ(rig.session.run.sampleCount, 0) << "no run, nothing stored";
+    const Case cases[] = {
+        {"DC x1 inside", MODE_DC_X1, readingFrame(1500), {true, false, 100, 200}, "150.0", kBlue, kGrey, Look::OK,
+         1001500},
+        {"DC x1 S above the maximum", MODE_DC_X1, readingFrame(-2500), {true, false, 100, 200}, "250.0", kGrey, kRed,
+         Look::NG, -1002500},
+        {"DC x10 S by magnitude", MODE_DC_X10, readingFrame(-12345), {true, false, 100, 200}, "123.45", kGrey, kRed,
+         Look::OK, -1012345},
+        {"DC x10 S with polarity", MODE_DC_X10, readingFrame(-12345), {true, true, 100, 200}, "123.45", kGrey, kRed,
+         Look::NG, -1012345},
+        {"AC x1 range at the upper limit", MODE_AC_X1, readingFrame(2000, true), {true, false, 100, 200}, "200.0",
+         kGrey, kGrey, Look::OK, 1020000},
+        {"AC x10 range", MODE_AC_X10, readingFrame(1234), {true, false, 10, 20}, "12.34", kGrey, kGrey, Look::OK,
+         1001234},
+        {"zero", MODE_DC_X1, readingFrame(0), {true, false, 100, 200}, "0.0", kGrey, kGrey, Look::NG, 1000000},
+        {"limits equal to the value, DC x1", MODE_DC_X1, readingFrame(1234), {true, false, 123.4f, 123.4f}, "123.4",
+         kBlue, kGrey, Look::OK, 1001234},
+        {"limits equal to the value, DC x10 S", MODE_DC_X10, readingFrame(-12345), {true, true, -123.45f, -123.45f},
+         "123.45", kGrey, kRed, Look::OK, -1012345},
+        {"crossed limits", MODE_DC_X1, readingFrame(1500), {true, false, 200, 100}, "150.0", kBlue, kGrey, Look::NG,
+         1001500},
+        {"DC over range N", MODE_DC_X1, readingFrame(32701), {true, true, -3000, 3000}, "-----", kBlue, kGrey,
+         Look::NG, 1500000},
+        {"DC over range S", MODE_DC_X10, readingFrame(-32768), {true, true, -3000, 3000}, "-----", kGrey, kRed,
+         Look::NG, -1500000},
+        {"AC over range", MODE_AC_X10, readingFrame(15001), {true, false, 0, 1500}, "-----", kGrey, kGrey, Look::NG,
+         1500000},
+        {"in range without judgment", MODE_DC_X1, readingFrame(1500), {false, false, 100, 200}, "150.0", kBlue,
+         kGrey, Look::Unchanged, 1001500},
+        {"over range without judgment", MODE_DC_X1, readingFrame(32701), {false, false, 100, 200}, "-----", kBlue,
+         kGrey, Look::Grey, 1500000},
+    };
+    for (const auto& e : earlier) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(::testing::Message() << c.name << ", " << e.name);
+            TestRig rig;
+            rig.parse(statusFrame(onFlags(MODE_DC_X1)) + readingFrame(e.reading));
+            rig.session.setJudgment({true, false, 100, 200});
+            armTrigger(rig);
+            rig.ui.rightClick();
+            ASSERT_EQ(rig.ui.color(INDICATOR_OK), e.ok);
+
+            rig.parse(statusFrame(onFlags(c.mode)));
+            rig.session.setJudgment(c.judgment);
+            ASSERT_TRUE(rig.session.startRun(RunSettings{1.0f, false}));
+            rig.parse(c.frame);
+            rig.ui.rightClick();
+
+            EXPECT_EQ(rig.ui.text(DISPLAY_CAPTURE), c.text);
+            EXPECT_EQ(rig.ui.color(INDICATOR_CAPTURE_N), c.north);
+            EXPECT_EQ(rig.ui.color(INDICATOR_CAPTURE_S), c.south);
+            const int ok = rig.ui.color(INDICATOR_OK), ng = rig.ui.color(INDICATOR_NG);
+            switch (c.verdict) {
+            case Look::OK: EXPECT_EQ(ok, kBlue); EXPECT_EQ(ng, kGrey); break;
+            case Look::NG: EXPECT_EQ(ok, kGrey); EXPECT_EQ(ng, kRed); break;
+            case Look::Unchanged: EXPECT_EQ(ok, e.ok); EXPECT_EQ(ng, e.ng); break;
+            case Look::Grey: EXPECT_EQ(ok, kGrey); EXPECT_EQ(ng, kGrey); break;
+            }
+            ASSERT_EQ(rig.session.run().sampleCount, 1);
+            EXPECT_EQ(rig.session.run().samples[0], c.stored);
+            EXPECT_EQ(rig.ui.text(DISPLAY_DATA_COUNT), "1");
+        }
     }
+}
+
+TEST(TriggerCapture, TakesTheReadingOnlyWhileArmedAndStoresItOnlyInARun) {
+    EventLog log;
+    TestRig rig(&log);
+    rig.meterReady();
+    rig.parse(readingFrame(1500));
+    EXPECT_FALSE(rig.session.capture());
+    EXPECT_TRUE(log.captures.empty());
+
+    rig.session.toggleTrigger();
+    EXPECT_TRUE(rig.session.capture());
+    ASSERT_EQ(log.captures.size(), 1u);
+    EXPECT_EQ(log.captures[0].reading.counts, 1500);
+    EXPECT_EQ(log.captures[0].pole, Pole::N);
+    EXPECT_TRUE(log.samples.empty()) << "no run, nothing stored";
 }
 
 TEST(TriggerCapture, RightClickAndTheTriggerKeyCaptureOnlyWhenArmed) {
     TestRig rig;
-    startPeriodicRun(rig.session);
-    setReading(rig.session, 0, 1500);
+    rig.meterReady();
+    rig.parse(readingFrame(1500));
+    ASSERT_TRUE(rig.session.startRun(RunSettings{1.0f, false}));
     rig.ui.rightClick();
     rig.ui.keyPress(kTriggerKeyCode);
     EXPECT_EQ(rig.ui.text(DISPLAY_CAPTURE), " ");
-    EXPECT_EQ(rig.session.run.sampleCount, 0);
+    EXPECT_EQ(rig.session.run().sampleCount, 0);
 
     armTrigger(rig);
     rig.ui.rightClick();
-    EXPECT_EQ(rig.session.run.sampleCount, 1);
+    EXPECT_EQ(rig.session.run().sampleCount, 1);
     EXPECT_EQ(rig.ui.text(DISPLAY_CAPTURE), "150.0");
     rig.ui.keyPress(kTriggerKeyCode);
-    EXPECT_EQ(rig.session.run.sampleCount, 2);
+    EXPECT_EQ(rig.session.run().sampleCount, 2);
     for (int key : {0, 0x0800, 0x0901, 0x0A00, 0x0054, 0x0109}) rig.ui.keyPress(key);
-    EXPECT_EQ(rig.session.run.sampleCount, 2);
+    EXPECT_EQ(rig.session.run().sampleCount, 2);
 }
 
-// The trigger samples already in the file stay counted: they take no part in its measured time.
-TEST(TriggerButton, ArmingKeepsTheCountOfTheFileAndDisarmingShowsThePlainImage) {
+TEST(TriggerButton, DisarmingShowsThePlainImageWhateverTheBlink) {
     TestRig rig;
-    startPeriodicRun(rig.session);
-    rig.session.run.triggerSamples = 5;
-    rig.ui.showImage(SW_TRIGGER, img::kTriggerLit);
+    rig.meterReady();
     armTrigger(rig);
-    EXPECT_EQ(rig.session.run.triggerSamples, 5);
-    rig.session.captureReading();
-    rig.session.captureReading();
-    EXPECT_EQ(rig.session.run.triggerSamples, 7);
+    tickUntilTriggerLit(rig, 100);
 
     rig.ui.commit(SW_TRIGGER);
-    EXPECT_FALSE(rig.session.trigger.armed);
+    EXPECT_FALSE(rig.session.triggerArmed());
     EXPECT_EQ(rig.ui.image(SW_TRIGGER), img::kTrigger);
-    EXPECT_EQ(rig.session.run.triggerSamples, 7);
-    armTrigger(rig);
-    EXPECT_EQ(rig.session.run.triggerSamples, 7);
+    for (int i = 0; i < 10; ++i) rig.receive(readingFrame(100));
+    EXPECT_EQ(rig.ui.image(SW_TRIGGER), img::kTrigger) << "no blink left behind";
 }
 
 // Ten samples at 1.0 s and three captures, the trigger disarmed and armed
-// again: the captures still take no part in the measured time.
+// again: the captures take no part in the measured time.
 TEST(TriggerButton, ArmingAgainDuringARunKeepsTheCapturesOutOfTheMeasuredTime) {
     TestRig rig;
-    rig.receive(test::statusFrame(STATUS_POWER) + test::readingFrame(100) + test::readingFrame(100));
+    rig.receive(statusFrame(STATUS_POWER) + readingFrame(100) + readingFrame(100));
     rig.ui.enterValue(NUM_RECORD_CYCLE, 1.0);
     ASSERT_TRUE(rig.ui.commit(SW_RECORD));
     armTrigger(rig);
-    for (int tick = 0; tick < 100; ++tick) rig.session.samplingStep();
-    for (int capture = 0; capture < 3; ++capture) rig.session.captureReading();
+    for (int i = 0; i < 200 && rig.session.run().sampleCount < 10; ++i) rig.receive(readingFrame(100));
+    ASSERT_EQ(rig.session.run().sampleCount, 10);
+    for (int capture = 0; capture < 3; ++capture) rig.ui.rightClick();
     rig.ui.commit(SW_TRIGGER);
     armTrigger(rig);
     ASSERT_TRUE(rig.ui.commit(SW_RECORD));
 
-    const std::string csv = rig.files.files[rig.files.join(rig.files.directory, "R240303-0905-07.csv")];
+    const std::string csv = fileText(rig, "R240303-0905-07.csv");
     EXPECT_NE(csv.find("Data Counts:,13,\nMeasured Time:,0 [Min] 10 [Sec],\n"), std::string::npos) << csv;
 }
 
 TEST(TriggerButton, DoesNothingDuringAMeterErrorOrOnOtherEvents) {
-    for (uint8_t armed : {0, 1}) {
+    for (bool armed : {false, true}) {
         SCOPED_TRACE(armed ? "armed" : "disarmed");
         TestRig rig;
-        rig.ui.setAttribute(SW_TRIGGER, ATTR_DIMMED, 0);
-        rig.session.trigger.armed = armed;
-        rig.session.run.triggerSamples = 5;
-        rig.ui.showImage(SW_TRIGGER, img::kTriggerLit);
-        rig.session.controlEvent(SW_TRIGGER, EVENT_RIGHT_CLICK, 0, 0);
-        rig.session.meter.errorReported = 1;
+        rig.meterReady();
+        if (armed) armTrigger(rig);
+        rig.presenter.controlEvent(SW_TRIGGER, EVENT_RIGHT_CLICK, 0, 0);
+        EXPECT_EQ(rig.session.triggerArmed(), armed);
+
+        rig.parse(statusFrame(onFlags(), 7));
+        ASSERT_TRUE(rig.session.meter().errorReported);
         rig.ui.commit(SW_TRIGGER);
-        EXPECT_EQ(rig.session.trigger.armed, armed);
-        EXPECT_EQ(rig.session.run.triggerSamples, 5);
-        EXPECT_EQ(rig.ui.image(SW_TRIGGER), img::kTriggerLit);
+        rig.session.toggleTrigger();
+        EXPECT_EQ(rig.session.triggerArmed(), armed);
+        EXPECT_EQ(rig.ui.windowTitle(), armed ? kArmedWindowTitle : kWindowTitle);
+
+        rig.parse(statusFrame(onFlags()));
+        rig.ui.commit(SW_TRIGGER);
+        EXPECT_EQ(rig.session.triggerArmed(), !armed) << "the error over, the button acts again";
     }
 }
 
-TEST(TriggerCapture, TriggerOnlyRunsKeepTheCountAtZero) {
-    TestRig rig;
-    armTrigger(rig);
-    startPeriodicRun(rig.session);
-    rig.session.run.triggerOnly = 1;
-    rig.session.run.triggerSamples = 3;
-    rig.session.captureReading();
-    EXPECT_EQ(rig.session.run.triggerSamples, 0);
-    EXPECT_EQ(rig.session.run.sampleCount, 1);
-}
-
 TEST(TriggerCapture, TheCaptureThatMakes12000ClosesItsFile) {
-    TestRig rig;
-    CountHistoryUi ui;
-    ui.loadWindow();
-    WindowRunSettings settings{ui};
-    auto session = std::make_unique<Session>(SessionServices{ui, rig.com, rig.clock, rig.files, rig.launcher, settings});
-    startPeriodicRun(*session);
-    session->trigger.armed = 1;
-    session->run.sampleCount = kFileSamples - 1;
-    session->run.triggerSamples = 4;
-    setReading(*session, 0, 1500);
+    struct FileLog : EventLog {
+        std::vector<std::string> started;
+        void fileStarted(std::string_view name) override { started.emplace_back(name); }
+    } log;
+    TestRig rig(&log);
+    rig.meterReady();
+    rig.parse(readingFrame(1500));
+    rig.session.toggleTrigger();
+    ASSERT_TRUE(rig.session.startRun(RunSettings{1.0f, false}));
+    for (int i = 0; i < kFileSamples - 1; ++i) ASSERT_TRUE(rig.session.capture());
+    ASSERT_EQ(rig.session.run().sampleCount, kFileSamples - 1);
+    ASSERT_TRUE(log.written.empty());
 
-    session->captureReading();
-    ASSERT_GE(ui.counts.size(), 2u);
-    EXPECT_EQ(ui.counts[0], "12000");
-    EXPECT_EQ(ui.counts.back(), "0");
-    const std::string csv = rig.files.files[rig.files.join(rig.files.directory, "C240303-0905-07.csv")];
+    rig.ui.rightClick();
+    ASSERT_EQ(log.written, std::vector<std::string>{"C240303-0905-07.csv"});
+    EXPECT_EQ(log.samples.back().index, kFileSamples);
+    const std::string csv = fileText(rig, "C240303-0905-07.csv");
     EXPECT_NE(csv.find("Data Counts:,12000,"), std::string::npos);
     EXPECT_NE(csv.find(" 12000, N , 150.0 ,    , T ,"), std::string::npos);
-    EXPECT_EQ(session->run.sampleCount, 0);
-    EXPECT_EQ(session->run.triggerSamples, 0);
-    EXPECT_TRUE(session->run.running);
+    EXPECT_EQ(rig.session.run().sampleCount, 0);
+    EXPECT_TRUE(rig.session.recording());
+    EXPECT_EQ(log.started.size(), 2u);
+    EXPECT_EQ(rig.ui.text(DISPLAY_DATA_COUNT), "0");
 
-    session->captureReading();
-    EXPECT_EQ(session->run.sampleCount, 1);
-    EXPECT_EQ(session->run.samples[0], 1001500);
+    rig.session.capture();
+    EXPECT_EQ(rig.session.run().sampleCount, 1);
+    EXPECT_EQ(rig.session.run().samples[0], 1001500);
 }
 
 TEST(TriggerCapture, AMeterErrorEndsATriggerOnlyRunAndRestoresTheArmedState) {
-    for (uint8_t armedBefore : {0, 1}) {
+    for (bool armedBefore : {false, true}) {
         SCOPED_TRACE(armedBefore ? "armed before the run" : "disarmed before the run");
         TestRig rig;
-        startPeriodicRun(rig.session);
-        rig.session.run.triggerOnly = 1;
-        rig.session.trigger.armed = 1;
-        rig.session.trigger.armedBeforeRun = armedBefore;
-        rig.ui.showImage(SW_TRIGGER, img::kTriggerLit);
-        rig.ui.setAttribute(CHECK_TRIG_ONLY, ATTR_DIMMED, 1);
-        setReading(rig.session, 1, 1234);
-        rig.session.captureReading();
-        ASSERT_TRUE(rig.session.run.running);
+        rig.parse(statusFrame(onFlags(MODE_DC_X10)) + readingFrame(1234));
+        if (armedBefore) armTrigger(rig);
+        rig.ui.toggleBox(CHECK_TRIG_ONLY);
+        ASSERT_TRUE(rig.ui.commit(SW_RECORD));
+        ASSERT_TRUE(rig.session.triggerArmed());
+        ASSERT_TRUE(rig.ui.dimmed(CHECK_TRIG_ONLY));
+        tickUntilTriggerLit(rig, 1234);
+        rig.ui.rightClick();
+        ASSERT_TRUE(rig.session.recording());
 
-        rig.session.meter.errorReported = 1;
-        setReading(rig.session, 1, -567);
-        rig.session.captureReading();
+        rig.parse(statusFrame(onFlags(MODE_DC_X10), 7));
+        rig.parse(readingFrame(-567));
+        rig.ui.rightClick();
 
-        EXPECT_FALSE(rig.session.run.running);
+        EXPECT_FALSE(rig.session.recording());
         EXPECT_FALSE(rig.ui.dimmed(CHECK_TRIG_ONLY));
-        EXPECT_EQ(rig.session.trigger.armed, armedBefore);
+        EXPECT_EQ(rig.session.triggerArmed(), armedBefore);
         EXPECT_EQ(rig.ui.image(SW_TRIGGER), armedBefore ? img::kTriggerLit : img::kTrigger);
-        const std::string csv = rig.files.files[rig.files.join(rig.files.directory, "R240303-0905-07.csv")];
+        const std::string csv = fileText(rig, "R240303-0905-07.csv");
         EXPECT_NE(csv.find("Data Counts:,2,"), std::string::npos);
         EXPECT_NE(csv.find(" 2, S , 5.67 ,    , T ,"), std::string::npos) << csv;
     }
 }
 
 TEST(TriggerCapture, AMeterErrorEndsAPeriodicRunWithTheTriggerStillArmed) {
-    TestRig rig;
-    armTrigger(rig);
-    startPeriodicRun(rig.session);
-    rig.session.meter.errorReported = 1;
-    setReading(rig.session, 0, 1500);
-    rig.session.captureReading();
-    EXPECT_FALSE(rig.session.run.running);
-    EXPECT_TRUE(rig.session.trigger.armed);
-    EXPECT_NE(rig.files.files[rig.files.join(rig.files.directory, "R240303-0905-07.csv")].find("Data Counts:,1,"),
-              std::string::npos);
+    EventLog log;
+    TestRig rig(&log);
+    rig.meterReady();
+    rig.session.toggleTrigger();
+    ASSERT_TRUE(rig.session.startRun(RunSettings{1.0f, false}));
+    rig.parse(statusFrame(onFlags(), 7) + readingFrame(1500));
+    EXPECT_TRUE(rig.session.capture());
+    EXPECT_FALSE(rig.session.recording());
+    EXPECT_TRUE(rig.session.triggerArmed());
+    EXPECT_EQ(log.runEnds, std::vector<RunEnd>{RunEnd::MeterError});
+    EXPECT_NE(fileText(rig, "R240303-0905-07.csv").find("Data Counts:,1,"), std::string::npos);
 }
 
 TEST(TriggerHint, WhileTheTriggerIsArmedTheTitleSaysHowToCapture) {
@@ -310,24 +342,24 @@ TEST(TriggerHint, WhileTheTriggerIsArmedTheTitleSaysHowToCapture) {
          [](TestRig& rig) {
              rig.ui.toggleBox(CHECK_TRIG_ONLY);
              rig.ui.commit(SW_RECORD);
-             rig.receive(test::readingFrame(100));
+             rig.receive(readingFrame(100));
          },
          pressRecord},
-        {"the meter switched off", pressTrigger, [](TestRig& rig) { rig.receive(test::statusFrame(0x00)); }},
+        {"the meter switched off", pressTrigger, [](TestRig& rig) { rig.receive(statusFrame(0x00)); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TestRig rig;
-        rig.receive(test::statusFrame(test::onFlags()));
-        EXPECT_EQ(rig.ui.windowTitle(), "VX-350lab");
+        rig.receive(statusFrame(onFlags()));
+        EXPECT_EQ(rig.ui.windowTitle(), kWindowTitle);
         c.arm(rig);
-        ASSERT_TRUE(rig.session.trigger.armed);
+        ASSERT_TRUE(rig.session.triggerArmed());
         EXPECT_EQ(rig.ui.windowTitle(), "VX-350lab — trigger armed: F9 or right click captures");
         c.disarm(rig);
-        ASSERT_FALSE(rig.session.trigger.armed);
+        ASSERT_FALSE(rig.session.triggerArmed());
         EXPECT_EQ(rig.ui.windowTitle(), "VX-350lab");
     }
 }
 
 }  // namespace
-}  // namespace vx
+}  // namespace vx::test
