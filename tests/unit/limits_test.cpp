@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "judge/judgment.h"
 #include "meter/measure_mode.h"
 #include "tests/support/fakes.h"
@@ -102,6 +104,20 @@ TEST(EnterLimit, NeverReStepsTheOther) {
     enter_maximum(judgment, 2.38f, MODE_DC_X1);
     EXPECT_EQ(judgment.maximum, 2.3f);
     EXPECT_EQ(judgment.minimum, 1.2f);
+}
+
+// A front end that hands over no number (a damaged setting) changes nothing.
+TEST(EnterLimit, WhatIsNoNumberLeavesTheLimitAsItWas) {
+    for (const float noNumber : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+        Judgment judgment = signedIn(MODE_DC_X1);
+        enter_minimum(judgment, 12.3f, MODE_DC_X1);
+        enter_maximum(judgment, 45.6f, MODE_DC_X1);
+        enter_minimum(judgment, noNumber, MODE_DC_X1);
+        enter_maximum(judgment, -noNumber, MODE_DC_X1);
+        EXPECT_EQ(judgment.minimum, 12.3f);
+        EXPECT_EQ(judgment.maximum, 45.6f);
+        EXPECT_FALSE(judgment.crossed);
+    }
 }
 
 TEST(JudgmentOptions, NoneTurnsSignedLimitsIntoMagnitudes) {
