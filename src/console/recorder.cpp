@@ -49,7 +49,7 @@ void Recorder::tick(int64_t nowMs) {
     if (phase_ == Phase::Finished) return;
     if (phase_ == Phase::Reconnecting) return reconnect();
     session_->tick();
-    if (!session_->linkLoss().empty()) return linkLost();
+    if (!session_->linkLoss().empty()) return leaveLostLink();
     switch (phase_) {
     case Phase::WaitingForMeter: waitForMeter(); break;
     case Phase::Zeroing: zeroThenRecord(); break;
@@ -154,7 +154,7 @@ void Recorder::runEnded(RunEnd why) {
 }
 
 // The session has saved the run; the port is left to the program.
-void Recorder::linkLost() {
+void Recorder::leaveLostLink() {
     services_.console.error("the link to the meter was lost: " + session_->linkLoss());
     services_.port.close();
     if (!options_.reconnect) return finish(kExitLinkLost);

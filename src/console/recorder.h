@@ -66,7 +66,7 @@ private:
     void zeroThenRecord();
     void startRecording();
     void recordingStep();
-    void linkLost();
+    void leaveLostLink();
     void reconnect();
     bool stopDue() const;
     void noteOnce(const std::string& line);
