@@ -33,7 +33,6 @@ void take_reading(Readings& readings, MeterStatus& meter, const ReadingReport& r
         shown.counts = magnitude;
     }
     shown.mode = meter.mode;
-    ++readings.inBatch;
     queue_reading(readings, shown);
 }
 
@@ -43,8 +42,11 @@ bool display_takes_reading(Readings& readings) {
     return false;
 }
 
+void begin_batch(Readings& readings) { readings.inBatch = 0; }
+
 void queue_reading(Readings& readings, const ShownReading& reading) {
     readings.lastQueued = TakenReading{reading, ++readings.readingsTaken};
+    if (readings.inBatch++ == 0) readings.firstOfLatestBatch = readings.lastQueued;
     if (readings.queuedCount == kQueuedReadings) {
         readings.queuedFirst = (readings.queuedFirst + 1) % kQueuedReadings;
         --readings.queuedCount;
@@ -61,9 +63,9 @@ TakenReading take_oldest_reading(Readings& readings) {
     return oldest;
 }
 
-TakenReading take_newest_reading(Readings& readings) {
+TakenReading take_first_of_latest_batch(Readings& readings) {
     forget_queued_readings(readings);
-    return readings.lastQueued;
+    return readings.firstOfLatestBatch;
 }
 
 void keep_latest_batch(Readings& readings) {

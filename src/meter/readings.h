@@ -35,6 +35,8 @@ struct Readings {
     int queuedCount = 0;
     // The last reading queued, also once a sample has taken it.
     TakenReading lastQueued;
+    // The first reading of the latest batch that brought any.
+    TakenReading firstOfLatestBatch;
     // Display updates still to skip after MODE.
     uint8_t displayUpdatesToSkip = 0;
 };
@@ -45,12 +47,14 @@ void take_reading(Readings& readings, MeterStatus& meter, const ReadingReport& r
 // the updates after MODE; over range is shown, and not counted as skipped.
 bool display_takes_reading(Readings& readings);
 
-// Numbers the reading and queues it.
+// A read tick's batch begins: the readings it brings are the latest batch.
+void begin_batch(Readings& readings);
+// Numbers the reading and queues it as one of the batch.
 void queue_reading(Readings& readings, const ShownReading& reading);
 // The oldest reading no sample took yet; the last one again when none came.
 TakenReading take_oldest_reading(Readings& readings);
-// The newest reading; the older ones are passed over.
-TakenReading take_newest_reading(Readings& readings);
+// The first reading of the latest batch; the queued ones are passed over.
+TakenReading take_first_of_latest_batch(Readings& readings);
 void forget_queued_readings(Readings& readings);
 // Only the readings of the latest batch stay queued: where a run begins.
 void keep_latest_batch(Readings& readings);

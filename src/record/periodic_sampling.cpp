@@ -12,9 +12,9 @@ bool left_from_before_the_file(const RecordingRun& run, const TakenReading& take
 
 // At the meter's own pace every reading becomes a sample once, in order,
 // although only three ticks in five read the port; a longer cycle samples
-// the newest reading at its time.
+// the first reading of the latest batch.
 TakenReading pick_sample(const RecordingRun& run, Readings& readings) {
-    if (run.cycleTicks != 1) return take_newest_reading(readings);
+    if (run.cycleTicks != 1) return take_first_of_latest_batch(readings);
     TakenReading taken = take_oldest_reading(readings);
     while (left_from_before_the_file(run, taken) && readings.queuedCount > 0) taken = take_oldest_reading(readings);
     return taken;

@@ -27,7 +27,7 @@ ScanResult Session::parseBatch(const uint8_t* bytes, int count) {
 }
 
 ScanResult Session::parseLinkBatch() {
-    readings_.inBatch = 0;
+    begin_batch(readings_);
     readingInBatch_ = false;
     batchReadingCount_ = 0;
     const ScanResult scan = scan_batch(link_.batch, link_.batchLength, *this);

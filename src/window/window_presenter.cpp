@@ -17,6 +17,8 @@ constexpr std::string_view kLoadingBlank = "     ";
 constexpr std::string_view kNoFileText = "   ";
 constexpr std::string_view kAcSymbol = "~";
 constexpr std::string_view kDcSymbol = " ";
+// How long REC cannot stop a run that has brought no reading yet: 0.5 s.
+constexpr int kStopLockTicks = 5;
 
 // Locked while a run goes on; SW_POWER, SW_TRIGGER and SW_RECORD stay operable.
 constexpr int kDimmedAtStart[] = {SW_HOLD,        SW_MODE, SW_ZERO, SW_OPEN_DATA,    NUM_RECORD_CYCLE, CHECK_TRIG_ONLY,
@@ -101,7 +103,10 @@ void WindowPresenter::pressControl(int control) {
     case SW_MODE: session_.pressKey(MeterKey::Mode); break;
     case SW_ZERO: session_.pressKey(MeterKey::Zero); break;
     case SW_TRIGGER: session_.toggleTrigger(); break;
-    case SW_RECORD: session_.recording() ? session_.stopRun() : void(session_.startRun()); break;
+    case SW_RECORD:
+        if (!session_.recording()) session_.startRun();
+        else if (!stopLocked_) session_.stopRun();
+        break;
     case SW_OPEN_DATA:
         showChanges();
         open_in_spreadsheet(ui_, files_, launcher_);
@@ -219,6 +224,7 @@ void WindowPresenter::showFlags(const MeterStatus& meter) {
 }
 
 void WindowPresenter::readingShown(const ReadingShown& shown) {
+    if (shown.errorCode == 0) stopLocked_ = false;
     greyReadingPolarity();
     if (shown.errorCode != 0) {
         setText(DISPLAY_READING, error_text(shown.errorCode));
@@ -284,6 +290,8 @@ void WindowPresenter::runSettingsChanged(const RunSettings& settings) {
 }
 
 void WindowPresenter::runStarted(const RunSettings&) {
+    stopLocked_ = true;
+    ticksSinceStart_ = 0;
     for (int control : kDimmedAtStart) setDimmed(control, true);
     setImage(SW_RECORD, img::kRecordRunning);
     setText(CAPTION_RECORD_ACTION, "STOP");
@@ -339,6 +347,9 @@ void WindowPresenter::halfSecondPassed() {
         setImage(PICTURE_LIMITS_ALARM, flip(alarmLit_) ? img::kLimitsCrossed : img::kLimitsInOrder);
 }
 
-void WindowPresenter::tickEnded() { showChanges(); }
+void WindowPresenter::tickEnded() {
+    if (stopLocked_ && ++ticksSinceStart_ >= kStopLockTicks) stopLocked_ = false;
+    showChanges();
+}
 
 }  // namespace vx

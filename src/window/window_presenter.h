@@ -70,6 +70,9 @@ private:
     uint8_t modeShown_ = MODE_DC_X1;
     bool triggerOnlyShown_ = false;
     int samplesInFile_ = 0;
+    // REC does not stop a run that has just begun: a double click starts one run.
+    bool stopLocked_ = false;
+    int ticksSinceStart_ = 0;
     Judgment judgmentShown_;
     bool judgmentSeen_ = false;
     // Each blink has a phase of its own so that all blink when all apply.

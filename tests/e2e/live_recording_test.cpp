@@ -14,21 +14,29 @@ namespace {
 // In DC x1 the counter's readings are tenths of a mT.
 QString mT(int reading) { return QString::number(reading / 10.0, 'f', 1); }
 
-// What a periodic run stores, from the readings waiting at its start and the
-// readings of each tick: every `gap` ticks the newest reading; at a 0.1 s
-// cycle each reading once, in order, the last again when none waits.
-std::vector<int> periodic_samples(const TickWatch& watch, std::deque<int> waiting, int newest, int startTick,
-                                  int endTick, int gap) {
+// The readings that decide a periodic run's samples as it begins.
+struct AtStart {
+    std::deque<int> waiting;  // queued, oldest first
+    int newest = 0;           // the last reading
+    int firstOfBatch = 0;     // the first reading of the latest batch
+};
+
+// What a periodic run stores, from the readings at its start and the readings
+// of each tick: every `gap` ticks the first reading of the latest batch; at a
+// 0.1 s cycle each reading once, in order, the last again when none waits.
+std::vector<int> periodic_samples(const TickWatch& watch, AtStart at, int startTick, int endTick, int gap) {
     std::vector<int> samples;
     for (int t = startTick; t < endTick; ++t) {
-        for (int reading : watch.readingsByTick[static_cast<size_t>(t)]) waiting.push_back(newest = reading);
+        const std::vector<int>& batch = watch.readingsByTick[static_cast<size_t>(t)];
+        if (!batch.empty()) at.firstOfBatch = batch.front();
+        for (int reading : batch) at.waiting.push_back(at.newest = reading);
         if ((t - startTick + 1) % gap != 0) continue;
-        if (gap == 1 && !waiting.empty()) {
-            samples.push_back(waiting.front());
-            waiting.pop_front();
+        if (gap == 1) {
+            samples.push_back(at.waiting.empty() ? at.newest : at.waiting.front());
+            if (!at.waiting.empty()) at.waiting.pop_front();
         } else {
-            samples.push_back(newest);
-            waiting.clear();
+            samples.push_back(at.firstOfBatch);
+            at.waiting.clear();
         }
     }
     return samples;
@@ -73,11 +81,10 @@ class LiveRecordingTest : public QObject {
         const int startTick = m.watch.ticks();
         m.click(SW_RECORD);
         // The run begins with the readings of the latest batch waiting.
-        std::deque<int> waiting;
         auto stored = [](const TakenReading& taken) { return encode_sample(sample_of(taken.reading, false)); };
-        Readings atStart = m.session->readings();
-        while (atStart.queuedCount > 0) waiting.push_back(stored(take_oldest_reading(atStart)));
-        const int newest = stored(m.session->readings().lastQueued);
+        Readings readings = m.session->readings();
+        AtStart at{{}, stored(readings.lastQueued), stored(readings.firstOfLatestBatch)};
+        while (readings.queuedCount > 0) at.waiting.push_back(stored(take_oldest_reading(readings)));
         QCOMPARE(m.text(CAPTION_RECORD_ACTION), QString("STOP"));
         QVERIFY(!m.enabled(SW_HOLD) && !m.enabled(CHECK_TRIG_ONLY));
         QVERIFY(m.waitFor([&] { return m.watch.ticks() >= startTick + runTicks; }, runTicks * 200));
@@ -86,7 +93,7 @@ class LiveRecordingTest : public QObject {
         QCOMPARE(m.text(CAPTION_RECORD_ACTION), QString("START"));
         QVERIFY(m.enabled(SW_HOLD) && m.enabled(CHECK_TRIG_ONLY));
 
-        const std::vector<int> samples = periodic_samples(m.watch, waiting, newest, startTick, endTick, gap);
+        const std::vector<int> samples = periodic_samples(m.watch, at, startTick, endTick, gap);
         const int count = static_cast<int>(samples.size());
         QCOMPARE(count, (endTick - startTick) / gap);
         QCOMPARE(m.text(DISPLAY_DATA_COUNT), QString::number(count));

@@ -417,6 +417,7 @@ TEST(SaveDataFile, TheFileNameBoxNamesTheFileWritten) {
         ASSERT_TRUE(rig.session.capture());
         rig.presenter.showChanges();
         EXPECT_EQ(rig.ui.text(DISPLAY_FILE_NAME), "R240303-0905-07.csv") << "the file being recorded";
+        rig.parse(test::readingFrame(100));  // REC stops a run once it has brought a reading
         ASSERT_TRUE(rig.ui.commit(SW_RECORD));
         EXPECT_EQ(rig.ui.text(DISPLAY_FILE_NAME), c.shown);
         ASSERT_EQ(rig.ui.popups().size(), c.failWrite ? 1u : 0u);

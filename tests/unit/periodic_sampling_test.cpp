@@ -34,6 +34,11 @@ protected:
         run->cycleTicks = ticksPerSample;
     }
     void queue(int32_t counts) { queue_reading(readings, ShownReading{counts, MODE_DC_X1}); }
+    // The readings of one read tick's batch.
+    void batch(const std::vector<int32_t>& counts) {
+        begin_batch(readings);
+        for (int32_t c : counts) queue(c);
+    }
     // One tick: the counts of the reading sampled, or nothing.
     std::optional<int32_t> tick() {
         TakenReading taken;
@@ -49,21 +54,33 @@ protected:
     }
 };
 
-TEST_F(PickingSamples, LongerCyclesTakeTheNewestReadingAtTheirTime) {
-    for (int n : {10, 7, 600}) {
-        SCOPED_TRACE(n);
+// A longer cycle samples the first reading of the latest batch that brought
+// any, every N ticks from the start: a tick without a batch takes it again.
+TEST_F(PickingSamples, LongerCyclesTakeTheFirstReadingOfTheLatestBatch) {
+    struct Case {
+        const char* name;
+        int ticksPerSample;
+        std::vector<std::vector<int32_t>> batches;  // per tick; empty: no batch, or one without readings
+        std::vector<int32_t> samples;
+    };
+    const Case cases[] = {
+        {"0.2 s, a batch each tick", 2, {{1, 2}, {3, 4}, {5, 6}, {7, 8}}, {3, 7}},
+        {"0.2 s, batches on read ticks only", 2, {{1, 2}, {}, {3, 4, 5}, {}, {6}, {}}, {1, 3, 6}},
+        {"0.3 s, a late meter", 3, {{1, 2}, {}, {}, {}, {}, {}}, {1, 1}},
+        {"1.0 s", 10, {{10, 11}, {}, {12, 13}, {}, {14}, {15, 16}, {}, {17}, {}, {18, 19}}, {18}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        readings = Readings{};
         run = std::make_unique<RecordingRun>();
-        startRun(n);
-        std::vector<int> sampledAt;
-        std::vector<int32_t> values;
-        for (int t = 1; t <= 3 * n; ++t) {
-            queue(-7);
-            queue(100 * t);
-            if (const auto counts = tick()) sampledAt.push_back(t), values.push_back(*counts);
+        startRun(c.ticksPerSample);
+        std::vector<int32_t> samples;
+        for (const auto& counts : c.batches) {
+            if (!counts.empty()) batch(counts);
+            if (const auto sample = tick()) samples.push_back(*sample);
         }
-        EXPECT_EQ(sampledAt, (std::vector<int>{n, 2 * n, 3 * n}));
-        EXPECT_EQ(values, (std::vector<int32_t>{100 * n, 200 * n, 300 * n}));
-        EXPECT_EQ(readings.queuedCount, 0);
+        EXPECT_EQ(samples, c.samples);
+        EXPECT_EQ(readings.queuedCount, 0) << "a longer cycle leaves no readings queued";
     }
 }
 
@@ -89,11 +106,10 @@ TEST_F(PickingSamples, ABacklogBeyondTheQueueLosesItsOldestReadings) {
     EXPECT_EQ(readings.queuedCount, kQueuedReadings - 1);
 }
 
-TEST_F(PickingSamples, OtherCyclesPassOverTheOlderReadings) {
+TEST_F(PickingSamples, OtherCyclesPassOverTheQueuedReadings) {
     startRun(2);
-    queue(11);
-    queue(22);
-    EXPECT_EQ(sampled(4), (std::vector<int32_t>{22, 22}));
+    batch({11, 22});
+    EXPECT_EQ(sampled(4), (std::vector<int32_t>{11, 11}));
     EXPECT_EQ(readings.queuedCount, 0);
 }
 

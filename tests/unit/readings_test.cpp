@@ -147,7 +147,8 @@ TEST(RecordButton, StopsARunWhateverTheMeterSends) {
         rig.ui.toggleBox(CHECK_TRIG_ONLY);  // no periodic samples here
         ASSERT_TRUE(rig.ui.commit(SW_RECORD));
         ASSERT_TRUE(rig.session.recording());
-        rig.receive(statusFrame(onFlags(), errorCode));
+        // Half a second without a reading: REC stops the run whatever the meter sends.
+        for (int tick = 0; tick < 5; ++tick) rig.ui.tick(), rig.com.feed(statusFrame(onFlags(), errorCode));
         ASSERT_TRUE(rig.ui.commit(SW_RECORD));
         EXPECT_FALSE(rig.session.recording());
     }

@@ -135,6 +135,7 @@ TEST_F(RecordingRunTest, FileNameHasTwoDigitFieldsFromTheClock) {
         EXPECT_STREQ(rig.session.run().fileName, c.name);
         EXPECT_EQ(rig.session.run().fileStart.year, c.time.year);
         EXPECT_EQ(rig.session.run().fileStart.second, c.time.second);
+        rig.parse(readingFrame(100));
         ASSERT_TRUE(rig.press());
     }
 }
@@ -159,10 +160,42 @@ TEST_F(RecordingRunTest, StopWritesTheFileAndUnlocks) {
 
 TEST_F(RecordingRunTest, StopWithoutSamplesWritesNothing) {
     ASSERT_TRUE(rig.press());
+    rig.parse(readingFrame(100));
     ASSERT_TRUE(rig.press());
     EXPECT_TRUE(rig.files.files.empty());
     EXPECT_EQ(rig.ui.text(DISPLAY_FILE_NAME), "   ");
     EXPECT_FALSE(rig.session.recording());
+}
+
+// A double click on REC starts one run: the button stops a run only once it
+// has brought a reading, or after half a second, also during a meter error.
+TEST_F(RecordingRunTest, ADoubleClickStartsOneRunThatStopsAfterAReadingOrHalfASecond) {
+    struct Case {
+        const char* name;
+        uint8_t errorCode;
+        bool reading;  // a reading comes; else half a second passes
+    };
+    // Captures only: a meter in error would otherwise end the run with its first periodic sample.
+    ASSERT_TRUE(rig.ui.toggleBox(CHECK_TRIG_ONLY));
+    for (const Case c : {Case{"a reading", 0, true}, Case{"half a second", 0, false},
+                         Case{"half a second of a meter in error", 4, false}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(rig.press());
+        ASSERT_TRUE(rig.press());
+        EXPECT_TRUE(rig.session.recording()) << "the second press of a double click";
+        if (c.errorCode) rig.parse(statusFrame(rig.flags, c.errorCode));
+        if (c.reading) {
+            rig.parse(readingFrame(100));
+        } else {
+            for (int tick = 1; tick < 5; ++tick) rig.ui.tick();
+            ASSERT_TRUE(rig.press());
+            EXPECT_TRUE(rig.session.recording()) << "0.4 s after the start";
+            rig.ui.tick();
+        }
+        ASSERT_TRUE(rig.press());
+        EXPECT_FALSE(rig.session.recording());
+        rig.parse(statusFrame(rig.flags));
+    }
 }
 
 // A run that a meter error would never end without a sample stops at the button.

@@ -95,6 +95,23 @@ private slots:
         QVERIFY2(captureFault.isEmpty(), qPrintable(captureFault));
     }
 
+    // Two presses 80 ms apart: one run, which the next press stops once it has brought a reading.
+    void aDoubleClickOnRecStartsOneRun() {
+        auto caption = [&] { return static_cast<QLabel&>(rig->widget(CAPTION_RECORD_ACTION)).text(); };
+        rig->receive(test::statusFrame(test::onFlags()));
+        QTest::mouseClick(&rig->widget(SW_RECORD), Qt::LeftButton);
+        QTest::qWait(80);
+        QTest::mouseClick(&rig->widget(SW_RECORD), Qt::LeftButton);
+        QVERIFY(rig->session->recording());
+        QCOMPARE(caption(), QString("STOP"));
+
+        rig->receive(test::readingFrame(1234));
+        QVERIFY(rig->session->recording());
+        QTest::mouseClick(&rig->widget(SW_RECORD), Qt::LeftButton);
+        QVERIFY(!rig->session->recording());
+        QCOMPARE(caption(), QString("START"));
+    }
+
     void shortTextsKeepTheTablesSize() {
         rig->receive(test::statusFrame(test::onFlags(MODE_DC_X1)) + test::readingFrame(1234));
         QCOMPARE(static_cast<QLabel&>(rig->widget(DISPLAY_READING)).text(), QString("123.4"));
