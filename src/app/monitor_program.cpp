@@ -9,7 +9,6 @@
 #include "desktop/monitor_ui.h"
 #include "desktop/orderly_end.h"
 #include "posix/local_clock.h"
-#include "posix/port_open_report.h"
 #include "posix/sysfs_port_list.h"
 #include "posix/system_time_zone.h"
 #include "posix/system_trend_clock.h"
@@ -41,8 +40,7 @@ int run_monitor_program(SerialPort& port, DataFiles& files) {
     if (!session->linkLoss().empty())
         std::fprintf(stderr, "vx350-monitor: the link to the meter was lost: %s\n", session->linkLoss().c_str());
     if (session->portOpening() == PortOpening::Failed)
-        report_open_failure(finder.found(), port.errorText(),
-                            [](const std::string& line) { std::fprintf(stderr, "vx350-monitor: %s\n", line.c_str()); });
+        std::fprintf(stderr, "vx350-monitor: cannot open %s\n", port.errorText().c_str());
     return status < 0 ? 255 : status;
 }
 

@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "posix/local_clock.h"
-#include "posix/port_open_report.h"
 #include "session/meter_port_finder.h"
 #include "posix/data_directory.h"
 #include "posix/terminal_console.h"
@@ -55,13 +54,8 @@ int run_record_program(const RecordOptions& options, SerialPort& port) {
     LocalClock clock;
     const auto finder = port_finder(options);
     Recorder recorder(options, {port, clock, files, *finder, console});
-    if (!recorder.start()) {
-        const Session& session = recorder.session();
-        if (session.portOpening() == PortOpening::Failed)
-            report_open_failure(session.device(), port.errorText(),
-                                [&console](const std::string& line) { console.error(line); });
-        return recorder.exitStatus();
-    }
+    // A port that cannot be found or opened has been told with its reason.
+    if (!recorder.start()) return recorder.exitStatus();
     return run_record_loop(recorder, wakeups);
 }
 

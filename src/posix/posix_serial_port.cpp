@@ -4,12 +4,18 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <thread>
 
 namespace vx {
@@ -43,6 +49,47 @@ int pollOne(int fd, short events, int timeoutMs, short& revents) {
     } while (result < 0 && errno == EINTR);
     revents = result > 0 ? p.revents : 0;
     return result;
+}
+
+// Why a device could not be opened, in plain words.
+std::string open_failure(int error) {
+    switch (error) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO: return "no such device";
+    case EACCES:
+    case EPERM:
+        return "no permission; serial ports belong to the dialout group: sudo usermod -aG dialout $USER, "
+               "then log in again";
+    default: return std::strerror(error);
+    }
+}
+
+// The program that holds the lock on the device, as "NAME, process PID";
+// empty when the system does not tell (/proc/locks names the process).
+std::string lock_holder(const std::string& path) {
+    struct stat device{};
+    if (::stat(path.c_str(), &device) != 0) return {};
+    char file[64];
+    std::snprintf(file, sizeof file, "%02x:%02x:%llu", major(device.st_dev), minor(device.st_dev),
+                  static_cast<unsigned long long>(device.st_ino));
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);) {
+        std::istringstream fields(line);
+        std::string number, kind, mode, access, pid, where;
+        if (!(fields >> number >> kind >> mode >> access >> pid >> where) || kind != "FLOCK" || where != file) continue;
+        std::ifstream comm("/proc/" + pid + "/comm");
+        std::string name;
+        if (!std::getline(comm, name) || name.empty()) return "process " + pid;
+        return name + ", process " + pid;
+    }
+    return {};
+}
+
+// Another program has the device, and which one where the system tells.
+std::string in_use(const std::string& path) {
+    const std::string holder = lock_holder(path);
+    return holder.empty() ? std::string(kInUse) : std::string(kInUse) + " (" + holder + ")";
 }
 
 int ioctlRetrying(int fd, unsigned long request, void* argument) {
@@ -99,7 +146,8 @@ int PosixSerialPort::open(const std::string& devicePath) {
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         // EBUSY: another holds the terminal in exclusive mode (TIOCEXCL).
-        return errno == EBUSY ? fail(kInUse) : failWithErrno(errno);
+        const int error = errno;
+        return fail(error == EBUSY ? in_use(devicePath) : open_failure(error));
     }
     fd_ = fd;
 
@@ -114,9 +162,9 @@ int PosixSerialPort::open(const std::string& devicePath) {
         locked = ::flock(fd_, LOCK_EX | LOCK_NB);
     } while (locked < 0 && errno == EINTR);
     if (locked < 0) {
-        int error = errno;
+        const int error = errno;
         closeDescriptor();
-        return error == EWOULDBLOCK ? fail(kInUse) : failWithErrno(error);
+        return error == EWOULDBLOCK ? fail(in_use(devicePath)) : failWithErrno(error);
     }
     if (ioctlRetrying(fd_, TIOCEXCL, nullptr) < 0) {
         int error = errno;

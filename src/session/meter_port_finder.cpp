@@ -1,6 +1,7 @@
 #include "session/meter_port_finder.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 namespace vx {
@@ -14,6 +15,21 @@ std::optional<int> bridge_rank(const UsbIds& ids) {
     return std::nullopt;
 }
 
+std::string port_line(const ListedPort& port) {
+    if (!port.ids) return port.device + " (not on USB)";
+    char ids[24];
+    std::snprintf(ids, sizeof ids, " (USB %04X:%04X)", port.ids->vendor, port.ids->product);
+    return port.device + ids;
+}
+
+std::string search_report(const std::vector<ListedPort>& ports) {
+    std::string report = std::string(kPortVariable) + " is not set; ";
+    if (ports.empty()) return report + "the system lists no serial port.";
+    report += "the serial ports: ";
+    for (std::size_t i = 0; i < ports.size(); ++i) report += (i ? ", " : "") + port_line(ports[i]);
+    return report + ".";
+}
+
 }  // namespace
 
 MeterPortFinder::MeterPortFinder(Lister lister) : lister_(std::move(lister)) {}
@@ -21,6 +37,7 @@ MeterPortFinder::MeterPortFinder(Lister lister) : lister_(std::move(lister)) {}
 bool MeterPortFinder::findMeterPort(std::string& deviceName) {
     if (const char* chosen = std::getenv(kPortVariable); chosen && *chosen) {
         found_ = deviceName = chosen;
+        report_ = std::string(kPortVariable) + " names " + chosen + ".";
         return true;
     }
     auto ports = lister_();
@@ -32,6 +49,7 @@ bool MeterPortFinder::findMeterPort(std::string& deviceName) {
         auto rank = port.ids ? bridge_rank(*port.ids) : std::nullopt;
         if (rank && (!best || *rank < bestRank)) best = &port, bestRank = *rank;
     }
+    report_ = search_report(ports);
     if (!best) return false;
     found_ = deviceName = best->device;
     return true;

@@ -36,10 +36,13 @@ public:
     bool findMeterPort(std::string& deviceName) override;
     // The device of the last successful search.
     const std::string& found() const { return found_; }
+    // "VX350_PORT is not set; the serial ports: /dev/ttyS0 (not on USB), /dev/ttyUSB0 (USB 0403:6001)"
+    std::string searchReport() const override { return report_; }
 
 private:
     Lister lister_;
     std::string found_;
+    std::string report_;
 };
 
 }  // namespace vx

@@ -11,6 +11,11 @@ constexpr const char* kNoMeterText =
 // Long enough for a 3-byte frame at 19200 baud, short enough not to be noticed.
 constexpr int kLastFrameWaitMs = 200;
 
+// The message's own lines, then the reason in the system's words.
+std::string with_reason(const char* text, const std::string& reason) {
+    return reason.empty() ? text : std::string(text) + "\n" + reason;
+}
+
 }  // namespace
 
 void Session::recoverLeftRuns() {
@@ -22,16 +27,20 @@ void Session::recoverLeftRuns() {
 }
 
 PortOpening Session::openMeterPort(PortFinder& finder) {
-    Notice notice{kConnectErrorTitle, kConnectErrorText, false};
+    std::string text;
+    const char* title = kConnectErrorTitle;
     if (!finder.findMeterPort(device_)) {
-        notice = Notice{kNoMeterTitle, kNoMeterText, false};
+        title = kNoMeterTitle;
+        text = with_reason(kNoMeterText, finder.searchReport());
         portOpening_ = PortOpening::NotFound;
     } else if (port_.open(device_) != 0) {
+        text = with_reason(kConnectErrorText, port_.errorText());
         portOpening_ = PortOpening::Failed;
     } else {
         portOpening_ = PortOpening::Open;
         return portOpening_;
     }
+    const Notice notice{title, text, false};
     tell([&](SessionObserver& o) { o.notice(notice); });
     return portOpening_;
 }

@@ -324,10 +324,11 @@ void WindowPresenter::runEnded(RunEnd why) {
     if (!session_ends(why)) setDimmed(CHECK_TRIG_ONLY, false);
 }
 
-void WindowPresenter::linkLost(std::string_view) {
+void WindowPresenter::linkLost(std::string_view reason) {
     stopTimer();
     showChanges();
-    ui_.showMessage(kConnectErrorTitle, kConnectErrorText);
+    ui_.showMessage(kConnectErrorTitle,
+                    std::string(kConnectErrorText) + "\nThe link to the meter was lost: " + std::string(reason) + ".");
     ui_.quitEventLoop(0);
 }
 

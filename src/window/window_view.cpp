@@ -12,6 +12,7 @@ bool changed(const std::optional<T>& wanted, const std::optional<T>& written) {
 }  // namespace
 
 void WindowView::forgetValue(int control) {
+    touched_.set(index(control));
     written_[index(control)].value.reset();
     written_[index(control)].box.reset();
 }
@@ -40,7 +41,9 @@ void WindowView::write(Ui& ui, int control, const ControlLook& wanted, ControlLo
 
 void WindowView::flush(Ui& ui) {
     for (std::size_t i = 0; i < kControls; ++i)
-        if (wanted_[i] != written_[i]) write(ui, static_cast<int>(i) + kFirstControlId, wanted_[i], written_[i]);
+        if (touched_[i] && wanted_[i] != written_[i])
+            write(ui, static_cast<int>(i) + kFirstControlId, wanted_[i], written_[i]);
+    touched_.reset();
     if (!title_.empty() && title_ != titleWritten_) {
         ui.setWindowTitle(title_);
         titleWritten_ = title_;

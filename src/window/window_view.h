@@ -3,6 +3,7 @@
 // given: a flush writes only what differs, so a control is touched only when
 // what it shows changes.
 #include <array>
+#include <bitset>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,7 +29,10 @@ struct ControlLook {
 
 class WindowView {
 public:
-    ControlLook& operator[](int control) { return wanted_[index(control)]; }
+    ControlLook& operator[](int control) {
+        touched_.set(index(control));
+        return wanted_[index(control)];
+    }
     void setTitle(std::string_view title) { title_ = title; }
     void setFocus(int control) { focus_ = control; }
     // The user changed the control's value: what it was given before no longer holds.
@@ -42,6 +46,8 @@ private:
 
     static constexpr std::size_t kControls = kLastControlId - kFirstControlId + 1;
     std::array<ControlLook, kControls> wanted_{}, written_{};
+    // The controls asked for since the last flush: the others show what they should.
+    std::bitset<kControls> touched_;
     std::string title_, titleWritten_;
     std::optional<int> focus_;
 };

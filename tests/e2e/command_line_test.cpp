@@ -73,7 +73,7 @@ private slots:
              "vx350-record: cannot write the data files into " + unwritable + ": Not a directory\n"},
             {"recorder: a port that cannot be opened", record,
              {"--dir", dir.filePath("data"), "--port", "/nonexistent"}, 1, "",
-             "vx350-record: Connect error: Check USB cable connection!\nvx350-record: cannot open /nonexistent: "},
+             "vx350-record: Connect error: Check USB cable connection! /nonexistent: no such device\n"},
         };
         for (const Row& r : rows) QTest::newRow(r.name) << r.program << r.args << r.status << r.out << r.err;
     }

@@ -136,7 +136,7 @@ private slots:
         for (int i = 0; i < 250; ++i) monitor.key(Qt::Key_F9);
         QCOMPARE(monitor.text(DISPLAY_DATA_COUNT), "250");
         const QString fileName = monitor.text(DISPLAY_FILE_NAME);
-        monitor.click(SW_RECORD);
+        QVERIFY(monitor.stopRecording());
 
         const QString journal = fileName + ".journal";
         const QString fault = reportFault(monitor, fileName, "No space left on device",
@@ -151,7 +151,7 @@ private slots:
         disk.empty();
         monitor.click(SW_RECORD);
         monitor.key(Qt::Key_F9);
-        monitor.click(SW_RECORD);
+        QVERIFY(monitor.stopRecording());
         const QList<DataFile> files = data_files(data);
         QCOMPARE(files.size(), 1);
         QVERIFY(files[0].complete());

@@ -56,7 +56,9 @@ private slots:
         }, 10000);
 
         QVERIFY(recording);
-        QCOMPARE(run.popups, QStringList{kConnectError});
+        QCOMPARE(run.popups.size(), 1);
+        QVERIFY2(run.popups[0].startsWith(kConnectError + "\nThe link to the meter was lost: the port failed: "),
+                 qPrintable(run.popups[0]));
         // Written before the message showed, whole, with the meter's readings.
         const QList<DataFile> files = run.filesAtPopup.first();
         QCOMPARE(files.size(), 1);
@@ -74,7 +76,7 @@ private slots:
         const ProgramRun run = run_program(meter.link(), dir.filePath("silent/data"), [](QWidget&) {}, 5000);
 
         QVERIFY(run.windowShown);
-        QCOMPARE(run.popups, QStringList{kConnectError});
+        QCOMPARE(run.popups, QStringList{kConnectError + "\nThe link to the meter was lost: the meter fell silent."});
         QCOMPARE(run.status, 0);
     }
 

@@ -194,6 +194,14 @@ public:
     }
 
     void click(int control) { QTest::mouseClick(ui.widget(control), Qt::LeftButton); }
+    // REC until the run stops: it stops a run only once the run has brought a
+    // reading, or half a second after its start.
+    bool stopRecording() {
+        return waitFor([&] {
+            if (text(CAPTION_RECORD_ACTION) == "STOP") click(SW_RECORD);
+            return text(CAPTION_RECORD_ACTION) == "START";
+        });
+    }
     void rightClick() {
         QTest::mouseClick(ui.window()->windowHandle(), Qt::RightButton, {}, QPoint(300, 370));
     }

@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <string>
@@ -159,6 +160,14 @@ Received readThroughPort(PosixSerialPort& port, size_t count, std::chrono::milli
 }
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// This process's name as the system keeps it.
+std::string own_name() {
+    std::ifstream comm("/proc/self/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name;
+}
 
 // Runs body in a child process and returns what it wrote to the pipe. The
 // child does only plain system calls and the port, then _exit()s.
@@ -433,7 +442,9 @@ TEST_F(PosixSerialPortTest, SecondOpenerIsRefusedWhileTheFirstHoldsThePort) {
     openPort();
     PosixSerialPort second;
     EXPECT_LT(second.open(pty.path), 0);
-    EXPECT_EQ(second.errorText(), pty.path + ": in use by another program");
+    // The holder is named as the system names it: this test's process.
+    EXPECT_EQ(second.errorText(), pty.path + ": in use by another program (" + own_name() + ", process " +
+                                      std::to_string(::getpid()) + ")");
     EXPECT_FALSE(second.isOpen());
 
     // The refused opener did not disturb the holder.
@@ -450,7 +461,8 @@ TEST_F(PosixSerialPortTest, ExclusiveModeRefusesAUserAndCloseLiftsIt) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the other opener as user nobody";
     ASSERT_EQ(::fchmod(pty.spare, 0666), 0);
     openPort();
-    EXPECT_EQ(asNobody([&] { return openAndTell(pty.path); }), pty.path + ": in use by another program");
+    EXPECT_EQ(asNobody([&] { return openAndTell(pty.path); }),
+              pty.path + ": in use by another program (" + own_name() + ", process " + std::to_string(::getpid()) + ")");
     port.close();
     EXPECT_EQ(asNobody([&] { return openAndTell(pty.path); }), "open")
         << "the exclusive mode must go with the close (on a pty it would outlive the descriptor)";
@@ -468,6 +480,7 @@ TEST_F(PosixSerialPortTest, AKilledHolderLeavesThePortFree) {
 
     EXPECT_LT(port.open(pty.path), 0);
     EXPECT_TRUE(contains(port.errorText(), "in use by another program")) << port.errorText();
+    EXPECT_TRUE(contains(port.errorText(), "process " + std::to_string(holder.pid) + ")")) << port.errorText();
 
     ASSERT_EQ(::kill(holder.pid, SIGKILL), 0);
     int status = 0;
@@ -575,12 +588,14 @@ INSTANTIATE_TEST_SUITE_P(
     Table, BadPath,
     ::testing::Values(BadPathCase{"DevNull", "/dev/null", "not a serial device"},
                       BadPathCase{"RegularFile", "", "not a serial device"},
-                      BadPathCase{"Missing", "/dev/ttyVX350-missing", std::strerror(ENOENT)},
+                      BadPathCase{"Missing", "/dev/ttyVX350-missing", "no such device"},
                       BadPathCase{"Directory", "/tmp", std::strerror(EISDIR)}),
     [](const ::testing::TestParamInfo<BadPathCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PosixSerialPortTest, ADeviceWithoutPermissionIsRefusedWithTheReason) {
-    const std::string expected = pty.path + ": " + std::strerror(EACCES);
+    const std::string expected = pty.path +
+                                 ": no permission; serial ports belong to the dialout group: sudo usermod -aG dialout "
+                                 "$USER, then log in again";
     if (::geteuid() == 0) {
         ASSERT_EQ(::fchmod(pty.spare, 0600), 0);
         EXPECT_EQ(asNobody([&] { return openAndTell(pty.path); }), expected);

@@ -90,23 +90,27 @@ class ProgramExitsTest : public QObject {
 private slots:
     void cleanup() { unsetenv(kPortVariable); }
 
+    // The message keeps its title and first line and says below them why, in the system's words.
     void connectErrorWhenThePortCannotBeOpened_data() {
         QTest::addColumn<QString>("device");
-        QTest::newRow("missing device") << "/nonexistent";
-        QTest::newRow("not a serial device") << dir.filePath("plain-file");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing device") << "/nonexistent" << "no such device";
+        QTest::newRow("not a serial device") << dir.filePath("plain-file") << "not a serial device";
+        QTest::newRow("the null device") << "/dev/null" << "not a serial device";
     }
 
     void connectErrorWhenThePortCannotBeOpened() {
         QFETCH(QString, device);
+        QFETCH(QString, reason);
         QFile(dir.filePath("plain-file")).open(QIODevice::WriteOnly);
         setenv(kPortVariable, device.toLocal8Bit().constData(), 1);
 
         const Outcome out = run_program(dir.path());
 
         QCOMPARE(out.status, 255);
-        QCOMPARE(out.popups, QStringList{"Connect error|Check USB cable connection!"});
+        QCOMPARE(out.popups, QStringList{"Connect error|Check USB cable connection!\n" + device + ": " + reason});
         QVERIFY(!out.windowShown);
-        QVERIFY2(out.errors.contains("cannot open " + device + ": "), qPrintable(out.errors));
+        QVERIFY2(out.errors.contains("cannot open " + device + ": " + reason), qPrintable(out.errors));
     }
 
     void connectErrorWhenThePortIsInUse() {
@@ -119,7 +123,13 @@ private slots:
         const Outcome out = run_program(dir.path());
 
         QCOMPARE(out.status, 255);
-        QCOMPARE(out.popups, QStringList{"Connect error|Check USB cable connection!"});
+        // The holder is this test's own process.
+        QFile comm("/proc/self/comm");
+        QVERIFY(comm.open(QIODevice::ReadOnly));
+        const QString holder = QString::fromUtf8(comm.readAll()).trimmed();
+        QCOMPARE(out.popups, QStringList{"Connect error|Check USB cable connection!\n" + pty.device() +
+                                         ": in use by another program (" + holder + ", process " +
+                                         QString::number(QCoreApplication::applicationPid()) + ")"});
         QVERIFY(!out.windowShown);
     }
 
@@ -148,6 +158,10 @@ private slots:
         QCOMPARE(out.popups.size(), 1);
         QVERIFY2(out.popups[0].startsWith("No meter found|No meter was found:") && out.popups[0].contains("10C4:EA60"),
                  qPrintable(out.popups[0]));
+        // What was looked at: the variable, and every serial port the system lists.
+        QVERIFY2(out.popups[0].contains("\nVX350_PORT is not set; the s"), qPrintable(out.popups[0]));
+        for (const ListedPort& port : sysfs_listed_ports())
+            QVERIFY2(out.popups[0].contains(QString::fromStdString(port.device)), qPrintable(out.popups[0]));
         QVERIFY(!out.windowShown);
         QVERIFY(out.errors.isEmpty() || !out.errors.contains("cannot open"));
     }

@@ -135,6 +135,30 @@ protected:
     fs::path root_;
 };
 
+// "No meter found" says what was looked at: the variable and every port listed, sorted.
+TEST(PortFinderReport, SaysWhatWasLookedAt) {
+    struct Report {
+        const char* variable;
+        std::vector<ListedPort> listed;
+        std::string report;
+    };
+    const Report cases[] = {
+        {nullptr, {}, "VX350_PORT is not set; the system lists no serial port."},
+        {nullptr, {port("ttyUSB1", kOther), port("ttyS0")},
+         "VX350_PORT is not set; the serial ports: /dev/ttyS0 (not on USB), /dev/ttyUSB1 (USB 0403:6001)."},
+        {"/dev/ttyACM7", {port("ttyS0")}, "VX350_PORT names /dev/ttyACM7."},
+    };
+    for (const Report& c : cases) {
+        if (c.variable) setenv(kPortVariable, c.variable, 1);
+        else unsetenv(kPortVariable);
+        MeterPortFinder finder([&] { return c.listed; });
+        std::string device;
+        finder.findMeterPort(device);
+        EXPECT_EQ(finder.searchReport(), c.report);
+    }
+    unsetenv(kPortVariable);
+}
+
 TEST_F(SysfsPortListTest, ListsTheTtysOnADeviceWithTheirUsbIds) {
     addUsbTty("ttyUSB0", 0x0403, 0x6001, 0);
     addUsbTty("ttyUSB3", kBridgeVendor, kBridgeProduct, 1);

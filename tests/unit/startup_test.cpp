@@ -75,10 +75,12 @@ TEST_F(StartupTest, NoMeterPortSaysNoMeterWasFoundWhereItWasLookedForAndShowsNoW
 
 TEST_F(StartupTest, PortThatCannotBeOpenedShowsTheConnectErrorAndNoWindow) {
     rig.com.failOn("open");
-    EXPECT_EQ(rig.run("COM4"), -1);
+    rig.com.setErrorText("/dev/ttyUSB4: in use by another program (vx350-record, process 4711)");
+    EXPECT_EQ(rig.run("/dev/ttyUSB4"), -1);
     ASSERT_EQ(rig.ui.popups().size(), 1u);
     EXPECT_EQ(rig.ui.popups()[0].title, "Connect error");
-    EXPECT_EQ(rig.ui.popups()[0].message, "Check USB cable connection!");
+    EXPECT_EQ(rig.ui.popups()[0].message, "Check USB cable connection!\n"
+                                          "/dev/ttyUSB4: in use by another program (vx350-record, process 4711)");
     EXPECT_TRUE(rig.ui.popups()[0].modal);
     EXPECT_EQ(rig.session.portOpening(), PortOpening::Failed);
     EXPECT_FALSE(rig.ui.loaded());

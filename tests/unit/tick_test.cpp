@@ -124,7 +124,7 @@ TEST(Tick, LinkThatNeverSpokeFailsOnTheTenthTick) {
     ASSERT_EQ(t.rig.ui.popups().size(), 1u);
     const auto& popup = t.rig.ui.popups()[0];
     EXPECT_EQ(popup.title, "Connect error");
-    EXPECT_EQ(popup.message, "Check USB cable connection!");
+    EXPECT_EQ(popup.message, "Check USB cable connection!\nThe link to the meter was lost: the meter fell silent.");
     EXPECT_TRUE(popup.modal);
     EXPECT_FALSE(popup.timerEnabled);
     EXPECT_TRUE(t.rig.ui.quitRequested());
