@@ -117,7 +117,10 @@ void Recorder::zeroThenRecord() {
 }
 
 void Recorder::startRecording() {
-    if (!session_->startRun(options_.run)) return;
+    const RunStart start = session_->startRun(options_.run);
+    // The notice has said why: the folder will not get better by waiting.
+    if (start == RunStart::FolderUnusable) return closeSession(kExitError);
+    if (start != RunStart::Started) return;
     phase_ = Phase::Recording;
     if (!recordingBegun_) startMs_ = nowMs_;
     recordingBegun_ = true;

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "posix/data_directory.h"
 #include "posix/posix_file_steps.h"
 #include "posix/posix_journal_file.h"
 
@@ -110,6 +111,10 @@ std::string PosixDataFiles::join(const std::string& dir, const std::string& name
 bool PosixDataFiles::exists(const std::string& path) {
     struct stat info;
     return ::stat(path.c_str(), &info) == 0;
+}
+
+bool PosixDataFiles::prepareDataDirectory(std::string& error) {
+    return prepare_data_directory(dataDirectory(), error);
 }
 
 bool PosixDataFiles::makeDirectory(const std::string& dir, std::string& error) {

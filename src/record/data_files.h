@@ -19,6 +19,9 @@ public:
     virtual bool exists(const std::string& path) = 0;
     // Creates the directory when missing; false and the system's reason otherwise.
     virtual bool makeDirectory(const std::string& dir, std::string& error) = 0;
+    // The data directory is there, made when missing, and takes a new file
+    // (a probe, removed at once); false and the system's reason otherwise.
+    virtual bool prepareDataDirectory(std::string& error) = 0;
     // Writes the whole file or nothing: never leaves a partial file behind and
     // never replaces a file of that name (NameTaken, error empty).
     virtual WriteResult writeWhole(const std::string& path, std::string_view bytes, std::string& error) = 0;

@@ -164,15 +164,25 @@ bool Session::capture() {
     return true;
 }
 
-bool Session::startRun(const RunSettings& settings) {
-    if (run_.running) return false;
+RunStart Session::startRun(const RunSettings& settings) {
+    if (run_.running) return RunStart::AlreadyRunning;
     setRecordCycle(settings.cycleSeconds);
     setTriggerOnly(settings.triggerOnly);
     return startRun();
 }
 
-bool Session::startRun() {
-    if (run_.running || meter_.errorReported) return false;
+RunStart Session::startRun() {
+    if (run_.running) return RunStart::AlreadyRunning;
+    if (meter_.errorReported) return RunStart::MeterError;
+    // Nothing of a run begins, the meter's automatic power-off included, where no file can be written.
+    if (std::string error; !files_.prepareDataDirectory(error)) {
+        const std::string text = "No recording was started: the data folder " + files_.dataDirectory() +
+                                 " cannot take a file.\n" + error +
+                                 "\nMake it a folder you may write in, or free space on its disk, and press REC again.";
+        const Notice notice{kDataFolderTitle, text, false};
+        tell([&](SessionObserver& o) { o.notice(notice); });
+        return RunStart::FolderUnusable;
+    }
     begin_run(run_, settings_, clock_);
     keep_latest_batch(readings_);
     tell([&](SessionObserver& o) { o.runStarted(run_.settings); });
@@ -186,7 +196,7 @@ bool Session::startRun() {
         run_.restoreAutoOff = true;
         send_command(link_, port_, CMD_AUTO_OFF);
     }
-    return true;
+    return RunStart::Started;
 }
 
 void Session::stopRun() {

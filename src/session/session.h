@@ -26,6 +26,7 @@ namespace vx {
 
 inline constexpr const char* kConnectErrorTitle = "Connect error";
 inline constexpr const char* kConnectErrorText = "Check USB cable connection!";
+inline constexpr const char* kDataFolderTitle = "Data folder not usable";
 
 struct SessionServices {
     SerialPort& port;
@@ -34,6 +35,8 @@ struct SessionServices {
 };
 
 enum class PortOpening { Open, NotFound, Failed };
+
+enum class RunStart { Started, AlreadyRunning, MeterError, FolderUnusable };
 
 // A batch holds one frame in five bytes at most.
 inline constexpr int kReadingsPerBatch = (kBatchMax + kMeterFrameLength - 1) / kMeterFrameLength;
@@ -64,9 +67,11 @@ public:
     // Captures the reading on display while the trigger is armed; a running
     // recording stores it. False when the trigger is not armed.
     bool capture();
-    // Starts a run with the settings held; false while one runs or the meter reports an error.
-    bool startRun();
-    bool startRun(const RunSettings& settings);
+    // Starts a run with the settings held. None while one runs, while the
+    // meter reports an error, or into a data folder that cannot take a file
+    // (a notice says which and why).
+    RunStart startRun();
+    RunStart startRun(const RunSettings& settings);
     // Ends the run with its file written. Nothing when none runs.
     void stopRun();
     // Saves a running recording, lets the last frame leave and closes the

@@ -101,19 +101,23 @@ private slots:
         LiveMonitor monitor(data);
         QVERIFY(monitor.start(meter.link()));
         QVERIFY(meter_ready(monitor));
+        // REC starts no run into a folder that cannot take a file, and says which and why.
         monitor.click(SW_RECORD);
-        QVERIFY(monitor.waitFor([&] { return monitor.text(DISPLAY_DATA_COUNT) == "1"; }));
-        const QString fileName = monitor.text(DISPLAY_FILE_NAME);
-        monitor.click(SW_RECORD);
-
-        const QString fault = reportFault(monitor, fileName, "Not a directory", {});
-        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QVERIFY(monitor.waitFor([&] { return !monitor.popups.isEmpty(); }, 3000));
+        QCOMPARE(monitor.popups, QStringList{"Data folder not usable|No recording was started: the data folder " +
+                                             data + " cannot take a file.\nNot a directory\nMake it a folder you "
+                                             "may write in, or free space on its disk, and press REC again."});
+        QCOMPARE(monitor.text(CAPTION_RECORD_ACTION), "START");
+        QVERIFY(!monitor.session->recording());
         QCOMPARE(folder_entries(home), QStringList{"VX-350lab"});
         QVERIFY(plain.open(QIODevice::ReadOnly));
         QCOMPARE(plain.readAll(), QByteArray("not a folder\n"));
-        // A new run starts as ever.
+        plain.close();
+        // With a folder there, a run starts as ever.
+        QVERIFY(plain.remove());
         monitor.click(SW_RECORD);
         QCOMPARE(monitor.text(CAPTION_RECORD_ACTION), "STOP");
+        QCOMPARE(monitor.popups.size(), 1);
     }
 
     void fullDisk() {

@@ -32,6 +32,7 @@ public:
     std::string join(const std::string& dir, const std::string& name) override { return dir + "/" + name; }
     bool exists(const std::string& path) override;
     bool makeDirectory(const std::string& dir, std::string& error) override;
+    bool prepareDataDirectory(std::string& error) override { return makeDirectory(directory, error); }
     WriteResult writeWhole(const std::string& path, std::string_view bytes, std::string& error) override;
     bool replaceWhole(const std::string& path, std::string_view bytes, std::string& error) override;
     bool readWhole(const std::string& path, std::string& bytes, std::string& error) override;

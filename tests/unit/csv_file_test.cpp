@@ -413,7 +413,7 @@ TEST(SaveDataFile, TheFileNameBoxNamesTheFileWritten) {
         rig.meterReady();
         if (c.nameTaken) rig.files.files[kPath] = "older run";
         rig.files.failWrite = c.failWrite;
-        ASSERT_TRUE(rig.session.startRun(RunSettings{1.0f, true}));
+        ASSERT_EQ(rig.session.startRun(RunSettings{1.0f, true}), RunStart::Started);
         ASSERT_TRUE(rig.session.capture());
         rig.presenter.showChanges();
         EXPECT_EQ(rig.ui.text(DISPLAY_FILE_NAME), "R240303-0905-07.csv") << "the file being recorded";

@@ -67,7 +67,7 @@ struct Rig {
         }
     }
     void startRun(float cycleSeconds = 0.1f, bool triggerOnly = false) {
-        ASSERT_TRUE(session.startRun(RunSettings{cycleSeconds, triggerOnly}));
+        ASSERT_EQ(session.startRun(RunSettings{cycleSeconds, triggerOnly}), RunStart::Started);
     }
     void stopRun() { session.stopRun(); }
     // Each reading (in counts) as the periodic sampling of the run takes it next.

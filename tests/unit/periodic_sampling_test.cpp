@@ -154,7 +154,7 @@ struct PeriodicRun {
 
     explicit PeriodicRun(float cycle) {
         rig.parse(statusFrame(flags));
-        EXPECT_TRUE(rig.session.startRun(RunSettings{cycle, false}));
+        EXPECT_EQ(rig.session.startRun(RunSettings{cycle, false}), RunStart::Started);
     }
     // One tick of the window's timer; a read tick brings `bytes`.
     void tick(const std::vector<uint8_t>& bytes) {

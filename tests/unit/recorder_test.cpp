@@ -285,6 +285,24 @@ TEST(Recorder, OptionsThatDoNotFitTheMetersModeEndBeforeTheRunStarts) {
     }
 }
 
+TEST(Recorder, AFolderThatCannotTakeAFileEndsWithoutARun) {
+    RecorderRig r({"--cycle", "0.1", "--samples", "5"});
+    r.files.failMakeDirectory = true;
+    ASSERT_TRUE(r.start());
+    ASSERT_TRUE(r.tickUntil([&] { return r.recorder.finished(); }, 100));
+
+    EXPECT_EQ(r.recorder.exitStatus(), kExitError);
+    ASSERT_EQ(r.console.errors.size(), 1u);
+    EXPECT_EQ(r.console.errors[0].rfind("Data folder not usable: No recording was started: the data folder "
+                                        "/data/VX-350lab cannot take a file. Not a directory",
+                                        0),
+              0u)
+        << r.console.errors[0];
+    EXPECT_TRUE(r.files.files.empty());
+    EXPECT_TRUE(r.line.codesHeard().empty()) << "no command went to the meter";
+    EXPECT_FALSE(r.com.isOpen);
+}
+
 TEST(Recorder, ARunTheMeterEndsIsSavedAndEndsTheProgram) {
     struct Case {
         const char* name;

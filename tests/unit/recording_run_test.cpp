@@ -111,7 +111,7 @@ TEST_F(RecordingRunTest, RecordCycleGivesTheTicksPerSample) {
     for (const auto& [cycle, ticks] : cases) {
         SCOPED_TRACE(cycle);
         rig.session.setRecordCycle(cycle);
-        ASSERT_TRUE(rig.session.startRun());
+        ASSERT_EQ(rig.session.startRun(), RunStart::Started);
         EXPECT_EQ(rig.session.run().cycleTicks, ticks);
         rig.session.stopRun();
     }
@@ -198,6 +198,28 @@ TEST_F(RecordingRunTest, ADoubleClickStartsOneRunThatStopsAfterAReadingOrHalfASe
     }
 }
 
+// REC starts nothing where no file can be written: no run, no command to the
+// meter, and a message that names the folder and the system's reason.
+TEST_F(RecordingRunTest, NoRunStartsIntoAFolderThatCannotTakeAFile) {
+    ReadyRig withAutoOff(true);
+    withAutoOff.files.failMakeDirectory = true;
+    EXPECT_EQ(withAutoOff.session.startRun(), RunStart::FolderUnusable);
+    EXPECT_TRUE(withAutoOff.press());
+    EXPECT_FALSE(withAutoOff.session.recording());
+    EXPECT_EQ(withAutoOff.ui.text(CAPTION_RECORD_ACTION), "START");
+    EXPECT_TRUE(withAutoOff.com.writes.empty()) << "the automatic power-off stays as it was";
+    ASSERT_EQ(withAutoOff.ui.popups().size(), 2u);
+    EXPECT_EQ(withAutoOff.ui.popups()[1].title, "Data folder not usable");
+    EXPECT_EQ(withAutoOff.ui.popups()[1].message,
+              "No recording was started: the data folder /data/VX-350lab cannot take a file.\nNot a directory\n"
+              "Make it a folder you may write in, or free space on its disk, and press REC again.");
+    EXPECT_TRUE(withAutoOff.ui.popups()[1].modal);
+
+    withAutoOff.files.failMakeDirectory = false;
+    EXPECT_TRUE(withAutoOff.press());
+    EXPECT_TRUE(withAutoOff.session.recording());
+}
+
 // A run that a meter error would never end without a sample stops at the button.
 TEST_F(RecordingRunTest, MeterErrorBlocksTheStartButNotTheStop) {
     rig.parse(statusFrame(rig.flags, 3));
@@ -221,7 +243,7 @@ TEST(RecordingRun, AutomaticPowerOffIsToggledOnlyWhenItWasOn) {
         SCOPED_TRACE(autoOff ? "automatic power-off on" : "automatic power-off off");
         ReadyRig rig(autoOff);
         ASSERT_EQ(rig.session.meter().autoOffEnabled, autoOff);
-        ASSERT_TRUE(rig.session.startRun());
+        ASSERT_EQ(rig.session.startRun(), RunStart::Started);
         EXPECT_EQ(rig.com.writes.size(), autoOff ? 1u : 0u);
         EXPECT_EQ(rig.session.run().restoreAutoOff, autoOff);
         // The start's frame holds the meter keys back, not the stop's frame.
@@ -289,7 +311,7 @@ TEST_F(RecordingRunTest, RecordCycleIsCutToTenths) {
 // A trigger-only run of captures: the 12,000th ends the file, and the run
 // goes on in a continuation file named by its own start.
 TEST_F(RecordingRunTest, FullBufferChangesToANewFile) {
-    ASSERT_TRUE(rig.session.startRun(RunSettings{1.0f, true}));
+    ASSERT_EQ(rig.session.startRun(RunSettings{1.0f, true}), RunStart::Started);
     for (int i = 0; i < kFileSamples - 1; ++i) rig.capture(static_cast<int16_t>(1000 + i % 7));
     ASSERT_EQ(rig.session.run().sampleCount, kFileSamples - 1);
     EXPECT_TRUE(rig.files.files.empty());

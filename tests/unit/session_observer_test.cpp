@@ -139,8 +139,8 @@ struct ObservedSession {
         ASSERT_TRUE(session.capture());
     }
     // A run at the meter's pace: every tick takes the oldest reading waiting.
-    void startFastRun() { ASSERT_TRUE(session.startRun(RunSettings{0.1f, false})); }
-    void startTriggerOnlyRun() { ASSERT_TRUE(session.startRun(RunSettings{1.0f, true})); }
+    void startFastRun() { ASSERT_EQ(session.startRun(RunSettings{0.1f, false}), RunStart::Started); }
+    void startTriggerOnlyRun() { ASSERT_EQ(session.startRun(RunSettings{1.0f, true}), RunStart::Started); }
 };
 
 TEST(SessionObserver, IsToldWhatHappenedInOrder) {

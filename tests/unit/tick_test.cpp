@@ -243,7 +243,7 @@ TEST(Tick, EachBlinkKeepsItsOwnPhase) {
         EXPECT_EQ(t.rig.ui.image(PICTURE_LIMITS_ALARM), look.alarm);
         // Half a second late: a trigger-only run, which arms the trigger.
         if (half == 0) {
-            ASSERT_TRUE(t.rig.session.startRun(RunSettings{1.0f, true}));
+            ASSERT_EQ(t.rig.session.startRun(RunSettings{1.0f, true}), RunStart::Started);
         }
     }
 }

@@ -245,7 +245,7 @@ TEST(TrendFeed, FollowsASession) {
 
     clock.advance(1000);
     rig.parse(test::readingFrame(1234) + test::readingFrame(-56));
-    ASSERT_TRUE(rig.session.startRun(RunSettings{1.0f, true}));
+    ASSERT_EQ(rig.session.startRun(RunSettings{1.0f, true}), RunStart::Started);
     ASSERT_TRUE(feed.recordingSpan());
     ASSERT_TRUE(rig.session.capture());
     rig.session.stopRun();

@@ -146,7 +146,7 @@ TEST(TriggerCapture, ShowsJudgesAndStoresTheReading) {
 
             rig.parse(statusFrame(onFlags(c.mode)));
             rig.session.setJudgment(c.judgment);
-            ASSERT_TRUE(rig.session.startRun(RunSettings{1.0f, false}));
+            ASSERT_EQ(rig.session.startRun(RunSettings{1.0f, false}), RunStart::Started);
             rig.parse(c.frame);
             rig.ui.rightClick();
 
@@ -187,7 +187,7 @@ TEST(TriggerCapture, RightClickAndTheTriggerKeyCaptureOnlyWhenArmed) {
     TestRig rig;
     rig.meterReady();
     rig.parse(readingFrame(1500));
-    ASSERT_TRUE(rig.session.startRun(RunSettings{1.0f, false}));
+    ASSERT_EQ(rig.session.startRun(RunSettings{1.0f, false}), RunStart::Started);
     rig.ui.rightClick();
     rig.ui.keyPress(kTriggerKeyCode);
     EXPECT_EQ(rig.ui.text(DISPLAY_CAPTURE), " ");
@@ -266,7 +266,7 @@ TEST(TriggerCapture, TheCaptureThatMakes12000ClosesItsFile) {
     rig.meterReady();
     rig.parse(readingFrame(1500));
     rig.session.toggleTrigger();
-    ASSERT_TRUE(rig.session.startRun(RunSettings{1.0f, false}));
+    ASSERT_EQ(rig.session.startRun(RunSettings{1.0f, false}), RunStart::Started);
     for (int i = 0; i < kFileSamples - 1; ++i) ASSERT_TRUE(rig.session.capture());
     ASSERT_EQ(rig.session.run().sampleCount, kFileSamples - 1);
     ASSERT_TRUE(log.written.empty());
@@ -320,7 +320,7 @@ TEST(TriggerCapture, AMeterErrorEndsAPeriodicRunWithTheTriggerStillArmed) {
     TestRig rig(&log);
     rig.meterReady();
     rig.session.toggleTrigger();
-    ASSERT_TRUE(rig.session.startRun(RunSettings{1.0f, false}));
+    ASSERT_EQ(rig.session.startRun(RunSettings{1.0f, false}), RunStart::Started);
     rig.parse(statusFrame(onFlags(), 7) + readingFrame(1500));
     EXPECT_TRUE(rig.session.capture());
     EXPECT_FALSE(rig.session.recording());
