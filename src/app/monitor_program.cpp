@@ -9,10 +9,9 @@
 #include "desktop/monitor_ui.h"
 #include "desktop/orderly_end.h"
 #include "posix/local_clock.h"
-#include "posix/sysfs_port_list.h"
+#include "posix/system_port_finder.h"
 #include "posix/system_time_zone.h"
 #include "posix/system_trend_clock.h"
-#include "session/meter_port_finder.h"
 #include "session/session.h"
 #include "window/window_presenter.h"
 #include "window/window_run.h"
@@ -29,7 +28,7 @@ int run_monitor_program(SerialPort& port, DataFiles& files) {
     auto session = std::make_unique<Session>(SessionServices{port, clock, files});
     WindowPresenter presenter(*session, ui, files, launcher);
     session->addObserver(ui.observer());
-    MeterPortFinder finder([] { return sysfs_listed_ports(); });
+    SystemPortFinder finder([](const std::string& line) { std::fprintf(stderr, "vx350-monitor: %s\n", line.c_str()); });
     OrderlyEnd orderlyEnd([&ui] {
         QWidget* window = ui.window();
         if (window) window->close();

@@ -3,12 +3,11 @@
 #include <memory>
 
 #include "posix/local_clock.h"
-#include "session/meter_port_finder.h"
 #include "posix/data_directory.h"
 #include "posix/terminal_console.h"
 #include "posix/wakeups.h"
 #include "posix/posix_data_files.h"
-#include "posix/sysfs_port_list.h"
+#include "posix/system_port_finder.h"
 #include "app/record_loop.h"
 #include "console/recorder.h"
 
@@ -30,9 +29,9 @@ private:
     std::string device_;
 };
 
-std::unique_ptr<PortFinder> port_finder(const RecordOptions& options) {
+std::unique_ptr<PortFinder> port_finder(const RecordOptions& options, Console& console) {
     if (!options.port.empty()) return std::make_unique<NamedPort>(options.port);
-    return std::make_unique<MeterPortFinder>([] { return sysfs_listed_ports(); });
+    return std::make_unique<SystemPortFinder>([&console](const std::string& line) { console.note(line); });
 }
 
 }  // namespace
@@ -52,7 +51,7 @@ int run_record_program(const RecordOptions& options, SerialPort& port) {
         return kExitError;
     }
     LocalClock clock;
-    const auto finder = port_finder(options);
+    const auto finder = port_finder(options, console);
     Recorder recorder(options, {port, clock, files, *finder, console});
     // A port that cannot be found or opened has been told with its reason.
     if (!recorder.start()) return recorder.exitStatus();

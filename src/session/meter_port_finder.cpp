@@ -32,7 +32,8 @@ std::string search_report(const std::vector<ListedPort>& ports) {
 
 }  // namespace
 
-MeterPortFinder::MeterPortFinder(Lister lister) : lister_(std::move(lister)) {}
+MeterPortFinder::MeterPortFinder(Lister lister, Listener listener)
+    : lister_(std::move(lister)), listener_(std::move(listener)) {}
 
 bool MeterPortFinder::findMeterPort(std::string& deviceName) {
     if (const char* chosen = std::getenv(kPortVariable); chosen && *chosen) {
@@ -43,15 +44,26 @@ bool MeterPortFinder::findMeterPort(std::string& deviceName) {
     auto ports = lister_();
     std::sort(ports.begin(), ports.end(),
               [](const ListedPort& a, const ListedPort& b) { return a.device < b.device; });
-    const ListedPort* best = nullptr;
-    int bestRank = 0;
-    for (const auto& port : ports) {
-        auto rank = port.ids ? bridge_rank(*port.ids) : std::nullopt;
-        if (rank && (!best || *rank < bestRank)) best = &port, bestRank = *rank;
-    }
     report_ = search_report(ports);
-    if (!best) return false;
-    found_ = deviceName = best->device;
+    otherMeters_.clear();
+    // The bridges in the order they are taken: interface 00 first, each by device name.
+    std::vector<std::pair<int, std::string>> bridges;
+    for (const auto& port : ports)
+        if (const auto rank = port.ids ? bridge_rank(*port.ids) : std::nullopt) bridges.emplace_back(*rank, port.device);
+    std::stable_sort(bridges.begin(), bridges.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    if (bridges.empty()) return false;
+    // The bridge is used by many other devices: with more than one, the meter is the one that speaks.
+    std::string chosen = bridges.front().second;
+    if (bridges.size() > 1 && listener_) {
+        bool heard = false;
+        for (const auto& [rank, device] : bridges) {
+            if (!listener_(device)) continue;
+            if (heard) otherMeters_.push_back(device);
+            else chosen = device, heard = true;
+        }
+    }
+    found_ = deviceName = chosen;
     return true;
 }
 

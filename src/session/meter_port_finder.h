@@ -29,11 +29,17 @@ struct ListedPort {
 class MeterPortFinder : public PortFinder {
 public:
     using Lister = std::function<std::vector<ListedPort>()>;
-    explicit MeterPortFinder(Lister lister);
+    // Whether a meter answers on the device: it sends valid frames.
+    using Listener = std::function<bool(const std::string& device)>;
+    // Without a listener, the first bridge in order is taken unheard.
+    explicit MeterPortFinder(Lister lister, Listener listener = {});
 
     // VX350_PORT when set; else the bridge's interface 00, else the bridge as a
-    // plain device; among several, the first by device name.
+    // plain device; among several, the first by device name that answers,
+    // else the first.
     bool findMeterPort(std::string& deviceName) override;
+    // The other bridges that answered as meters in the last search.
+    const std::vector<std::string>& otherMeters() const { return otherMeters_; }
     // The device of the last successful search.
     const std::string& found() const { return found_; }
     // "VX350_PORT is not set; the serial ports: /dev/ttyS0 (not on USB), /dev/ttyUSB0 (USB 0403:6001)"
@@ -41,7 +47,9 @@ public:
 
 private:
     Lister lister_;
+    Listener listener_;
     std::string found_;
+    std::vector<std::string> otherMeters_;
     std::string report_;
 };
 

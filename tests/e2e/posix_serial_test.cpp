@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -30,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "posix/meter_listening.h"
 #include "posix/posix_serial_port.h"
 
 namespace vx {
@@ -604,6 +606,42 @@ TEST_F(PosixSerialPortTest, ADeviceWithoutPermissionIsRefusedWithTheReason) {
         EXPECT_LT(port.open(pty.path), 0);
         EXPECT_EQ(port.errorText(), expected);
     }
+}
+
+// --- Listening for a meter -----------------------------------------------------
+
+// Among several bridges the meter is the one that speaks: one pseudo-terminal
+// sends a status frame every 100 ms, the other nothing, and one holds garbage.
+TEST(MeterListening, HearsTheBridgeThatSendsValidFramesWithinTheTime) {
+    Pty meter, silent, noise;
+    ASSERT_FALSE(meter.path.empty() || silent.path.empty() || noise.path.empty());
+    std::atomic<bool> speaking{true};
+    std::thread sender([&] {
+        const Bytes status = {0x02, 0xA1, 0x01, 0x00, 0x5B};
+        const Bytes garbage(5, 0x02);
+        while (speaking) {
+            meter.send(status);
+            noise.send(garbage);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    const auto start = Clock::now();
+    const bool heard = meter_answers(meter.path, 1000);
+    const auto tookMeter = Clock::now() - start;
+    const bool heardSilent = meter_answers(silent.path, 1000);
+    const bool heardNoise = meter_answers(noise.path, 1000);
+    const auto tookAll = Clock::now() - start;
+    speaking = false;
+    sender.join();
+
+    EXPECT_TRUE(heard);
+    EXPECT_LT(tookMeter, std::chrono::milliseconds(900)) << "a meter is heard at its first frame";
+    EXPECT_FALSE(heardSilent);
+    EXPECT_FALSE(heardNoise);
+    EXPECT_LT(tookAll, std::chrono::seconds(4)) << "a second at most for each";
+    // Listening left the ports free.
+    PosixSerialPort after;
+    EXPECT_EQ(after.open(meter.path), 0) << after.errorText();
 }
 
 // --- A closed port ------------------------------------------------------------

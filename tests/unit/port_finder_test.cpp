@@ -135,6 +135,53 @@ protected:
     fs::path root_;
 };
 
+// The bridge serves many devices: with several, the meter is the first that answers.
+TEST(PortFinderListening, TakesTheBridgeThatAnswersAmongSeveral) {
+    struct Listening {
+        const char* what;
+        std::vector<ListedPort> listed;
+        std::vector<std::string> answering;
+        std::string expected;
+        std::vector<std::string> others;
+        std::vector<std::string> heard;  // listened to, in order
+    };
+    const Listening cases[] = {
+        {"one bridge is taken unheard", {port("ttyUSB3", kBridge00)}, {}, "/dev/ttyUSB3", {}, {}},
+        {"the silent one passed over",
+         {port("ttyUSB0", kBridge00), port("ttyUSB1", kBridge00)},
+         {"/dev/ttyUSB1"},
+         "/dev/ttyUSB1",
+         {},
+         {"/dev/ttyUSB0", "/dev/ttyUSB1"}},
+        {"several meters: the first, the others named",
+         {port("ttyUSB2", kBridge00), port("ttyUSB0", kBridge), port("ttyUSB1", kBridge00)},
+         {"/dev/ttyUSB0", "/dev/ttyUSB1", "/dev/ttyUSB2"},
+         "/dev/ttyUSB1",
+         {"/dev/ttyUSB2", "/dev/ttyUSB0"},
+         {"/dev/ttyUSB1", "/dev/ttyUSB2", "/dev/ttyUSB0"}},
+        {"none answers: the first, for its error",
+         {port("ttyUSB0", kBridge), port("ttyUSB1", kBridge)},
+         {},
+         "/dev/ttyUSB0",
+         {},
+         {"/dev/ttyUSB0", "/dev/ttyUSB1"}},
+    };
+    unsetenv(kPortVariable);
+    for (const Listening& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> heard;
+        MeterPortFinder finder([&] { return c.listed; }, [&](const std::string& device) {
+            heard.push_back(device);
+            return std::find(c.answering.begin(), c.answering.end(), device) != c.answering.end();
+        });
+        std::string device;
+        ASSERT_TRUE(finder.findMeterPort(device));
+        EXPECT_EQ(device, c.expected);
+        EXPECT_EQ(finder.otherMeters(), c.others);
+        EXPECT_EQ(heard, c.heard);
+    }
+}
+
 // "No meter found" says what was looked at: the variable and every port listed, sorted.
 TEST(PortFinderReport, SaysWhatWasLookedAt) {
     struct Report {
