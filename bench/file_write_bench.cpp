@@ -13,13 +13,15 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "posix/posix_data_files.h"
 #include "record/csv_text.h"
 #include "record/data_file.h"
-#include "tests/support/fakes.h"
+#include "record/sample.h"
 
 namespace {
 
@@ -35,13 +37,24 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-// A DC x10 run with judgment on: mostly periodic readings, every 50th a trigger.
-void fill_samples(vx::Session& st) {
+// A full file of a DC x10 run with judgment on: mostly periodic readings,
+// every 50th a trigger.
+void fill_run(vx::RecordingRun& run) {
     for (int i = 0; i < vx::kFileSamples; ++i) {
         const int32_t reading = (i * 37) % 60000 - 30000;
-        st.run.samples[i] = i % 50 == 0 ? reading + (reading > 0 ? 1000000 : -1000000) : reading;
+        run.samples[i] = vx::encode_sample(vx::Sample{reading, false, i % 50 == 0, reading < 0});
     }
-    st.run.sampleCount = vx::kFileSamples;
+    run.sampleCount = vx::kFileSamples;
+    run.file.mode = 1;
+    run.file.judgment.on = true;
+    run.file.judgment.byPolarity = true;
+    run.file.judgment.minimum = -100.0f;
+    run.file.judgment.maximum = 100.0f;
+    run.fileStart = vx::LocalTime{2024, 3, 3, 9, 5, 7};
+}
+
+void name_file(vx::RecordingRun& run, const std::string& name) {
+    std::snprintf(run.fileName, sizeof run.fileName, "%s", name.c_str());
 }
 
 // A new file, as save_data_file makes one: truncating an old file would make the
@@ -62,10 +75,9 @@ std::string read_file(const char* path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// save_data_file says so in a popup.
-bool save_failed(vx::test::TestRig& rig) {
-    if (rig.ui.popups().empty()) return false;
-    std::fprintf(stderr, "save_data_file failed: %s\n", rig.ui.popups().back().message.c_str());
+bool save_failed(const vx::SaveOutcome& outcome) {
+    if (outcome.result == vx::SaveResult::Written) return false;
+    std::fprintf(stderr, "save_data_file failed: %s\n", outcome.problem.c_str());
     return true;
 }
 
@@ -82,33 +94,31 @@ int main(int argc, char** argv) {
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 41;
     const fs::path dataDir = base / "VX-350lab";
 
-    vx::test::TestRig rig;
+    // On the heap: a file's samples live in it.
+    auto run = std::make_unique<vx::RecordingRun>();
     vx::PosixDataFiles files(dataDir.string());
-    rig.session.meter.mode = 1;
-    rig.session.trigger.byPolarity = 1;
-    rig.ui.setValue(vx::CHECK_JUDGMENT, 1);
-    rig.ui.setValue(vx::NUM_MIN, -100.0);
-    rig.ui.setValue(vx::NUM_MAX, 100.0);
+    fill_run(*run);
 
     // The reference bytes: what save_data_file writes for these samples.
-    std::snprintf(rig.session.run.fileName, sizeof rig.session.run.fileName, "R240303-0905-07.csv");
-    fill_samples(rig.session);
-    rig.saveDataFile(files);
-    if (save_failed(rig)) return 1;
-    const std::string text = read_file((dataDir / rig.session.run.fileName).c_str());
+    name_file(*run, "R240303-0905-07.csv");
+    if (save_failed(vx::save_data_file(*run, files))) return 1;
+    const std::string text = read_file((dataDir / run->fileName).c_str());
 
     // Every write makes a new file and keeps it, as a recording does; the
     // order turns each round, so no write always follows the same one.
     Figures f;
+    bool failed = false;
     for (int round = 0; round < rounds; ++round) {
         const std::string tag = std::to_string(round);
         const std::function<void()> writes[] = {
             [&] {
-                std::snprintf(rig.session.run.fileName, sizeof rig.session.run.fileName, "R240303-%04d.csv", round);
-                fill_samples(rig.session);
+                char name[32];
+                std::snprintf(name, sizeof name, "R240303-%04d.csv", round);
+                name_file(*run, name);
                 const auto start = Clock::now();
-                rig.saveDataFile(files);
+                const vx::SaveOutcome outcome = vx::save_data_file(*run, files);
                 f.save.push_back(millis_since(start));
+                failed = failed || save_failed(outcome);
             },
             [&] {
                 std::string error;
@@ -123,12 +133,12 @@ int main(int argc, char** argv) {
         const int count = static_cast<int>(std::size(writes));
         for (int i = 0; i < count; ++i) writes[(round + i) % count]();
 
-        fill_samples(rig.session);
         const auto start = Clock::now();
-        const std::string built = vx::data_file_text(rig.session.run, 0);
+        const std::string built = vx::data_file_text(run->file, run->fileStart,
+                                                     std::span<const int32_t>(run->samples, run->sampleCount));
         f.text.push_back(millis_since(start));
     }
-    if (save_failed(rig)) return 1;
+    if (failed) return 1;
 
     const double save = median(f.save), plain = median(f.plain), flushed = median(f.plainFlushed);
     std::printf("directory: %s\n", dataDir.c_str());

@@ -61,10 +61,10 @@ void record(vx::DataFiles& files, int ticks, Figures& figures) {
     vx::test::FakeSerial port;
     vx::test::FixedClock clock;
     vx::test::FakeLauncher launcher;
-    vx::WindowRunSettings settings(ui);
-    auto session = std::make_unique<vx::Session>(vx::SessionServices{ui, port, clock, files, launcher, settings});
-    ui.loadWindow();
-    ui.setAttribute(vx::TICK_TIMER, vx::ATTR_ENABLED, 1);
+    // On the heap: a file's samples live in it.
+    auto session = std::make_unique<vx::Session>(vx::SessionServices{port, clock, files});
+    vx::WindowPresenter presenter(*session, ui, files, launcher);
+    presenter.start();
     const auto meterSends = [&](int tick) {
         if (tick % 5 == 0) port.feed(vx::test::statusFrame(vx::STATUS_POWER | vx::STATUS_AUTO_OFF_DISABLED));
         port.feed(vx::test::readingFrame(static_cast<int16_t>(1000 + tick % 500)));
@@ -82,7 +82,7 @@ void record(vx::DataFiles& files, int ticks, Figures& figures) {
         ui.tick();
         figures.tickMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
-    figures.samples += session->run.sampleCount;
+    figures.samples += session->run().sampleCount;
     figures.cpu += cpu_seconds() - cpuAtStart;
     ui.commit(vx::SW_RECORD);
 }

@@ -1,14 +1,15 @@
 // Throughput of the receive scan, Session::parseBatch, on what the simulated
-// meter sends, in full batches of 255 bytes as a read tick hands them over:
-// on the fake window (the core alone) and on the real window (offscreen, not
-// painted), next to the 1,920 bytes a second the link carries at most.
+// meter sends, in full batches of 255 bytes as a read tick hands them over,
+// each followed by the window's update: on the fake window (the core and the
+// presenter) and on the real window (offscreen, not painted), next to the
+// 1,920 bytes a second the link carries at most.
 // Usage: scan_bench [SECONDS_PER_WINDOW]
 #include <QApplication>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "link/frame.h"
@@ -41,16 +42,17 @@ std::vector<std::vector<uint8_t>> meter_batches() {
     return batches;
 }
 
-// Bytes a second the scan gets through on `session`, batch after batch, for `seconds`.
-double scan_rate(vx::Session& session, const std::vector<std::vector<uint8_t>>& batches, double seconds) {
+// Bytes a second the scan gets through on `session`, batch after batch, for
+// `seconds`; the window shows what changed after each batch, as after a read tick.
+double scan_rate(vx::Session& session, vx::WindowPresenter& presenter,
+                 const std::vector<std::vector<uint8_t>>& batches, double seconds) {
     size_t bytes = 0;
     const auto start = Clock::now();
     const auto end = start + std::chrono::duration<double>(seconds);
     while (Clock::now() < end) {
         for (const auto& batch : batches) {
-            std::memcpy(session.link.batch, batch.data(), batch.size());
-            session.link.batchLength = static_cast<int>(batch.size());
-            session.parseBatch();
+            session.parseBatch(batch.data(), static_cast<int>(batch.size()));
+            presenter.showChanges();
             bytes += batch.size();
         }
     }
@@ -74,17 +76,18 @@ int main(int argc, char** argv) {
                 static_cast<long long>(kMeterMinutes), vx::kBatchMax);
 
     vx::test::TestRig fake;
-    report("core, fake window:", scan_rate(fake.session, batches, seconds));
+    report("core, fake window:", scan_rate(fake.session, fake.presenter, batches, seconds));
 
     vx::QtUi ui(vx::standard_image_folders());
     vx::test::FakeSerial com;
     vx::test::FixedClock clock;
     vx::test::MemoryFiles files;
     vx::test::FakeLauncher launcher;
-    vx::WindowRunSettings settings(ui);
-    auto session = std::make_unique<vx::Session>(vx::SessionServices{ui, com, clock, files, launcher, settings});
-    ui.loadWindow();
-    session->prepareDisplays();
-    report("real window (offscreen, not painted):", scan_rate(*session, batches, seconds));
+    // On the heap: a file's samples live in it.
+    auto session = std::make_unique<vx::Session>(vx::SessionServices{com, clock, files});
+    vx::WindowPresenter presenter(*session, ui, files, launcher);
+    presenter.start();
+    ui.setAttribute(vx::TICK_TIMER, vx::ATTR_ENABLED, 0);
+    report("real window (offscreen, not painted):", scan_rate(*session, presenter, batches, seconds));
     return 0;
 }

@@ -33,16 +33,19 @@ class Scene {
 public:
     Scene(const SimOptions& options, const QString& icons)
         : port_(options), ui_(QStringList{icons}, files_, trendClock_, zone_) {
-        ui_.loadWindow();
-        session_->prepareDisplays();
+        session_->addObserver(ui_.observer());
+        presenter_.start();
+        // Time moves on only by the scene's ticks.
+        ui_.setAttribute(vx::TICK_TIMER, vx::ATTR_ENABLED, 0);
         ui_.showWindow();
     }
+    ~Scene() { ui_.discardWindow(); }
 
     void run(int64_t ms) {
         for (int64_t t = 0; t < ms; t += kTickMs) {
             port_.advance(kTickMs);
             trendClock_.advance(kTickMs);
-            session_->controlEvent(vx::TICK_TIMER, vx::EVENT_TIMER_TICK, 0, 0);
+            presenter_.controlEvent(vx::TICK_TIMER, vx::EVENT_TIMER_TICK, 0, 0);
         }
     }
     // Runs on until `shown` holds, for at most `ms`.
@@ -87,10 +90,9 @@ private:
     vx::MonitorUi ui_;
     vx::test::FixedClock clock_;
     vx::test::FakeLauncher launcher_;
-    vx::WindowRunSettings settings_{ui_};
-    std::unique_ptr<vx::Session> session_ =
-        std::make_unique<vx::Session>(vx::SessionServices{ui_, port_, clock_, files_, launcher_, settings_,
-                                                          &ui_.observer()});
+    // On the heap: a file's samples live in it.
+    std::unique_ptr<vx::Session> session_ = std::make_unique<vx::Session>(vx::SessionServices{port_, clock_, files_});
+    vx::WindowPresenter presenter_{*session_, ui_, files_, launcher_};
 };
 
 SimOptions meter(MeterMode mode, double milliTesla) {

@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QFontMetrics>
-#include <QFrame>
 #include <QLabel>
 #include <QRadioButton>
 #include <algorithm>
@@ -10,6 +9,7 @@
 
 #include "desktop/box_label.h"
 #include "desktop/numeric_field.h"
+#include "desktop/panel_frame.h"
 #include "desktop/picture_button.h"
 
 namespace vx {
@@ -56,12 +56,7 @@ QWidget* make_text(QWidget& window, const ControlDef& d) {
 }
 
 QWidget* make_decoration(QWidget& window, const ControlDef& d) {
-    auto* frame = new QFrame(&window);
-    frame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    frame->setAutoFillBackground(true);
-    QPalette palette = frame->palette();
-    palette.setColor(QPalette::Window, QColor::fromRgb(static_cast<QRgb>(d.fillColor)));
-    frame->setPalette(palette);
+    auto* frame = new PanelFrame(&window, QColor::fromRgb(static_cast<QRgb>(d.fillColor)));
     frame->setGeometry(d.left, d.top, d.width, d.height);
     return frame;
 }
@@ -144,13 +139,42 @@ void stack(std::map<int, QtControl>& controls) {
     for (QWidget* frame : decorations) frame->lower();
 }
 
+bool same_colour(const QWidget& a, const QWidget& b, QPalette::ColorRole role) {
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        if (a.palette().color(group, a.backgroundRole()) != b.palette().color(group, role)) return false;
+    return true;
+}
+
+// A text of fixed size that lies within the plain inside of a box of its own
+// background colour fills its background itself: its changes repaint the text
+// alone, not the box and its frame under it, and show the same pixels.
+void fill_texts_on_plain_boxes(std::map<int, QtControl>& controls) {
+    for (auto& [id, c] : controls) {
+        auto* label = qobject_cast<QLabel*>(c.widget);
+        if (!label || c.label || c.def->width == 0 || c.def->kind == Kind::Picture) continue;
+        const QObjectList& stacked = label->parentWidget()->children();
+        // The first widget under the text decides what shows through it.
+        for (auto below = stacked.indexOf(label) - 1; below >= 0; --below) {
+            auto* widget = qobject_cast<QWidget*>(stacked[below]);
+            if (!widget || !widget->geometry().intersects(label->geometry())) continue;
+            auto* box = dynamic_cast<PanelFrame*>(widget);
+            const bool plainBox = box && box->contentsRect().translated(box->pos()).contains(label->geometry()) &&
+                                  same_colour(*label, *box, box->backgroundRole());
+            if (plainBox) label->setAutoFillBackground(true);
+            break;
+        }
+    }
+}
 
 // A right-aligned text stays in its box, clear of what stands beside it: a
-// text too wide for the box at the table's size is drawn smaller.
+// text too wide for the box at the table's size is drawn smaller. Every change
+// of the reading comes here: the geometry is set only when it moves (setting
+// it makes the next repaint work out again which widgets cover others), and
+// the font is measured from one kept at the table's size.
 void fit_into_home(const QtControl& control, QLabel& label) {
-    label.setGeometry(control.home);
+    if (label.geometry() != control.home) label.setGeometry(control.home);
     const int room = label.contentsRect().width();
-    QFont font = font_of(control.def->pointSize);
+    QFont font = control.homeFont;
     while (font.pixelSize() > 1 && QFontMetrics(font).horizontalAdvance(label.text()) > room)
         font.setPixelSize(font.pixelSize() - 1);
     label.setFont(font);
@@ -176,6 +200,7 @@ std::map<int, QtControl> build_controls(QWidget& window, const CommitFn& commit)
         if (d.rightAligned) set_right_aligned(controls[d.id]);
     }
     stack(controls);
+    fill_texts_on_plain_boxes(controls);
     return controls;
 }
 
@@ -207,6 +232,7 @@ void set_text_color(QtControl& control, int rgb) {
 
 void set_right_aligned(QtControl& control) {
     if (auto* label = qobject_cast<QLabel*>(control.widget)) {
+        control.homeFont = font_of(control.def->pointSize);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         fit_text(control, *label);
     }

@@ -1,5 +1,6 @@
 #pragma once
 // Builds the widgets of the main window from the window table.
+#include <QFont>
 #include <QRect>
 #include <QString>
 #include <functional>
@@ -18,6 +19,7 @@ struct QtControl {
     QWidget* widget = nullptr;  // none for the timer
     QLabel* label = nullptr;    // the separate label of a box or field
     QRect home;                 // right-aligned texts stay in it
+    QFont homeFont;             // right-aligned texts: the table's font, kept with its engine
     QString imageFile;          // the image file shown, once one was read
     int textColor = kNoColor;
     int mode = CONTROL_OPERABLE;
