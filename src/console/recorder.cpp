@@ -26,15 +26,10 @@ Recorder::Recorder(const RecordOptions& options, const RecorderServices& service
 
 Recorder::~Recorder() = default;
 
-void Recorder::newSession() {
+bool Recorder::start() {
     // Large: a file's samples live in it.
     session_ = std::make_unique<Session>(SessionServices{services_.port, services_.clock, services_.files});
     session_->addObserver(*this);
-    readingsFlow_ = false;
-}
-
-bool Recorder::start() {
-    newSession();
     session_->recoverLeftRuns();
     if (session_->openMeterPort(services_.finder) != PortOpening::Open) {
         finish(kExitError);
@@ -71,7 +66,6 @@ void Recorder::capture() {
 
 void Recorder::stop() {
     if (phase_ == Phase::Finished) return;
-    if (phase_ == Phase::Reconnecting) return finish(kExitDone);
     closeSession(phase_ == Phase::EndedByMeter ? endStatus_ : kExitDone);
 }
 
@@ -151,29 +145,29 @@ void Recorder::runEnded(RunEnd why) {
     case RunEnd::MeterRestarted: services_.console.note("the meter restarted: the run has ended"); break;
     case RunEnd::MeterOff: services_.console.note("the meter was switched off: the run has ended"); break;
     case RunEnd::Stopped:
-    case RunEnd::Closed:
-    case RunEnd::LinkLost: break;
+    case RunEnd::Closed: break;
     }
 }
 
-// The session has saved the run; the port is left to the program.
+// The session has saved the run's file and closed the port.
 void Recorder::leaveLostLink() {
     services_.console.error("the link to the meter was lost: " + session_->linkLoss());
-    services_.port.close();
-    if (!options_.reconnect) return finish(kExitLinkLost);
+    if (!options_.reconnect) return closeSession(kExitLinkLost);
     services_.console.note("waiting for the meter to come back…");
+    resumePhase_ = phase_ == Phase::Recording ? Phase::Recording : Phase::WaitingForMeter;
     phase_ = Phase::Reconnecting;
     ticksSinceLoss_ = 0;
 }
 
+// A run that was going on goes on in a continuation file once the meter's readings come.
 void Recorder::reconnect() {
-    if (stopDue()) return finish(kExitDone);
+    if (stopDue()) return closeSession(kExitDone);
     if (++ticksSinceLoss_ % kReconnectEveryTicks != 0) return;
-    std::string device;
-    if (!services_.finder.findMeterPort(device) || services_.port.open(device) != 0) return;
-    newSession();
-    services_.console.note("the meter is back on " + device + "; the recording goes on in a new file");
-    phase_ = Phase::WaitingForMeter;
+    if (!session_->reconnectMeterPort(services_.finder)) return;
+    readingsFlow_ = false;
+    announceNextFile_ = session_->runAwaitsMeter();
+    services_.console.note("the meter is back on " + session_->device() + "; the recording goes on in a new file");
+    phase_ = resumePhase_;
 }
 
 void Recorder::readingShown(const ReadingShown& shown) {
@@ -192,7 +186,12 @@ void Recorder::keySent(MeterKey key) {
     if (key == MeterKey::Mode) readingText_.clear(), pole_ = Pole::None;
 }
 
-void Recorder::fileStarted(std::string_view fileName) { currentFile_ = fileName; }
+void Recorder::fileStarted(std::string_view fileName) {
+    currentFile_ = fileName;
+    if (!announceNextFile_) return;
+    announceNextFile_ = false;
+    services_.console.note("recording into " + services_.files.join(services_.files.dataDirectory(), currentFile_));
+}
 void Recorder::sampleStored(const SampleStored&) { ++samplesStored_; }
 void Recorder::fileWritten(const FileWritten& written) { filesWritten_.emplace_back(written.name); }
 void Recorder::fileFailed(const FileFailed& failed) { filesFailed_.emplace_back(failed.path); }

@@ -60,7 +60,6 @@ private:
     void runEnded(RunEnd why) override;
     void notice(const Notice& notice) override;
 
-    void newSession();
     void waitForMeter();
     void setUpRun();
     void zeroThenRecord();
@@ -78,6 +77,7 @@ private:
     RecorderServices services_;
     std::unique_ptr<Session> session_;
     Phase phase_ = Phase::WaitingForMeter;
+    Phase resumePhase_ = Phase::WaitingForMeter;  // once a lost meter is back
     int exitStatus_ = kExitDone;
     int endStatus_ = kExitDone;  // of a run the meter ended
     int64_t nowMs_ = 0;
@@ -92,6 +92,7 @@ private:
     std::string readingText_;  // as the window's reading display would show it
     Pole pole_ = Pole::None;
     int ticksSinceLoss_ = 0;
+    bool announceNextFile_ = false;  // the continuation file after a lost meter came back
     std::string lastNote_;
     FrameRate frameRate_;
 };

@@ -120,7 +120,8 @@ void Session::loadingEnded() {
     // by the user does, with its file. The meter has just restarted with its
     // automatic power-off as it reports it: toggling it back now would switch
     // it the wrong way.
-    if (run_.running) {
+    // A meter met afresh after a lost link is no restart of the run's.
+    if (run_.running && !runAwaitsMeter_) {
         run_.restoreAutoOff = false;
         endRun(RunEnd::MeterRestarted);
     }
@@ -150,7 +151,8 @@ void Session::setArmed(bool armed) {
 }
 
 bool Session::capture() {
-    if (!trigger_.armed) return false;
+    // Without a link the reading on display is an old one.
+    if (!trigger_.armed || !linkLoss_.empty() || runAwaitsMeter_) return false;
     CaptureJudged judged;
     judged.reading = readings_.shown;
     judged.reading.mode = meter_.mode;
@@ -174,6 +176,7 @@ RunStart Session::startRun(const RunSettings& settings) {
 RunStart Session::startRun() {
     if (run_.running) return RunStart::AlreadyRunning;
     if (meter_.errorReported) return RunStart::MeterError;
+    if (!linkLoss_.empty()) return RunStart::NoLink;
     // Nothing of a run begins, the meter's automatic power-off included, where no file can be written.
     if (std::string error; !files_.prepareDataDirectory(error)) {
         const std::string text = "No recording was started: the data folder " + files_.dataDirectory() +
@@ -205,10 +208,10 @@ void Session::stopRun() {
 
 void Session::endRun(RunEnd why) {
     run_.running = false;
+    runAwaitsMeter_ = false;
     if (run_.sampleCount != 0) saveCurrentFile();
-    if (run_.restoreAutoOff) send_command(link_, port_, CMD_AUTO_OFF);
-    const bool sessionEnds = why == RunEnd::Closed || why == RunEnd::LinkLost;
-    if (!sessionEnds && run_.settings.triggerOnly) setArmed(trigger_.armedBeforeRun);
+    if (run_.restoreAutoOff && linkLoss_.empty()) send_command(link_, port_, CMD_AUTO_OFF);
+    if (why != RunEnd::Closed && run_.settings.triggerOnly) setArmed(trigger_.armedBeforeRun);
     tell([&](SessionObserver& o) { o.runEnded(why); });
 }
 

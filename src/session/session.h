@@ -36,7 +36,7 @@ struct SessionServices {
 
 enum class PortOpening { Open, NotFound, Failed };
 
-enum class RunStart { Started, AlreadyRunning, MeterError, FolderUnusable };
+enum class RunStart { Started, AlreadyRunning, MeterError, NoLink, FolderUnusable };
 
 // A batch holds one frame in five bytes at most.
 inline constexpr int kReadingsPerBatch = (kBatchMax + kMeterFrameLength - 1) / kMeterFrameLength;
@@ -53,6 +53,10 @@ public:
     void recoverLeftRuns();
     // Finds the meter's port and opens it; a notice says what went wrong.
     PortOpening openMeterPort(PortFinder& finder);
+    // After a lost link: looks for the meter's port and opens it again. True
+    // when the link is back: the meter is then met afresh, and a run that
+    // waited for it goes on in a continuation file once its readings come.
+    bool reconnectMeterPort(PortFinder& finder);
 
     // Every 0.1 s: reads the port on three ticks of five, samples, and keeps
     // the journal on the disk. Nothing once the session has closed or lost its link.
@@ -103,6 +107,8 @@ public:
     const LinkState& link() const { return link_; }
     // Why the link was given up; empty while it holds.
     const std::string& linkLoss() const { return linkLoss_; }
+    // A run that lost its link: its file is written, the next waits for the meter's readings.
+    bool runAwaitsMeter() const { return runAwaitsMeter_; }
     // How openMeterPort ended, and the device it found.
     PortOpening portOpening() const { return portOpening_; }
     const std::string& device() const { return device_; }
@@ -124,6 +130,8 @@ private:
     // Parses the link's batch buffer.
     ScanResult parseLinkBatch();
     void linkFailure(const std::string& reason);
+    void interruptRun();
+    void resumeRun();
 
     // Stores a reading. One of another mode than the file's samples ends the
     // file: no sample is shown in another mode's scale.
@@ -161,6 +169,7 @@ private:
     std::string device_;
     PortOpening portOpening_ = PortOpening::NotFound;
     std::string linkLoss_;
+    bool runAwaitsMeter_ = false;
     bool closing_ = false;
     bool readingInBatch_ = false;
     // The readings of the batch being parsed, for the observers.

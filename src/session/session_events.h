@@ -77,7 +77,6 @@ enum class RunEnd : uint8_t {
     MeterOff,      // the meter was switched off
     MeterRestarted,// the meter came out of loading while the run went on
     Closed,        // the session closed
-    LinkLost,      // the link to the meter was lost
 };
 
 struct Notice {
@@ -109,6 +108,7 @@ public:
     virtual void fileFailed(const FileFailed&) {}
     // After the run's last file was written or failed.
     virtual void runEnded(RunEnd) {}
+    // A run going on has written its file and waits for the meter to come back.
     virtual void linkLost(std::string_view /*reason*/) {}
     virtual void notice(const Notice&) {}
     // Every fifth tick, after its read: the beat of everything that blinks.

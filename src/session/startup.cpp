@@ -45,6 +45,20 @@ PortOpening Session::openMeterPort(PortFinder& finder) {
     return portOpening_;
 }
 
+bool Session::reconnectMeterPort(PortFinder& finder) {
+    if (linkLoss_.empty() || closing_) return false;
+    std::string device;
+    if (!finder.findMeterPort(device) || port_.open(device) != 0) return false;
+    device_ = device;
+    // Nothing the lost meter said holds for the one that answers now.
+    link_ = LinkState{};
+    meter_ = MeterStatus{};
+    readings_ = Readings{};
+    tickInCycle_ = 0;
+    linkLoss_.clear();
+    return true;
+}
+
 void Session::close() {
     if (closing_) return;
     closing_ = true;

@@ -1,6 +1,9 @@
 #include <algorithm>
 
+#include "link/command.h"
+#include "record/file_name.h"
 #include "record/periodic_sampling.h"
+#include "record/recording_run.h"
 #include "session/session.h"
 
 namespace vx {
@@ -19,12 +22,13 @@ void Session::tick() {
     if (closing_ || !linkLoss_.empty()) return;
     if (nextTickReads()) readStep();
     if (!linkLoss_.empty()) return;
+    if (runAwaitsMeter_ && meter_ready(meter_) && readings_.inBatch > 0) resumeRun();
     if (++tickInCycle_ == kTicksPerCycle) {
         tickInCycle_ = 0;
         tell([](SessionObserver& o) { o.halfSecondPassed(); });
     }
     TakenReading taken;
-    if (periodic_sample_due(run_, readings_, taken)) {
+    if (!runAwaitsMeter_ && periodic_sample_due(run_, readings_, taken)) {
         storeSample(taken, false);
         afterSampleStored();
     }
@@ -70,8 +74,29 @@ bool Session::readBatch() {
 void Session::linkFailure(const std::string& reason) {
     linkLoss_ = reason;
     // The samples of a running recording are written before anything else.
-    if (run_.running) endRun(RunEnd::LinkLost);
+    if (run_.running) interruptRun();
+    port_.close();
     tell([&](SessionObserver& o) { o.linkLost(linkLoss_); });
+}
+
+// The run goes on, without samples, until the meter is back or the user stops it.
+void Session::interruptRun() {
+    if (run_.sampleCount != 0) saveCurrentFile();
+    run_.sampleCount = 0;
+    runAwaitsMeter_ = true;
+}
+
+// Its first sample is one of the readings that came back, as a run's first is.
+void Session::resumeRun() {
+    runAwaitsMeter_ = false;
+    // A meter that restarted meanwhile has its automatic power-off on again.
+    if (meter_.autoOffEnabled) {
+        run_.restoreAutoOff = true;
+        send_command(link_, port_, CMD_AUTO_OFF);
+    }
+    begin_file(run_, kContinuationFileLetter, clock_);
+    keep_latest_batch(readings_);
+    tell([&](SessionObserver& o) { o.fileStarted(run_.fileName); });
 }
 
 }  // namespace vx

@@ -94,6 +94,7 @@ void TrendFeed::runStarted(const RunSettings&) {
 
 void TrendFeed::runEnded(RunEnd) { recordingSpan_.reset(); }
 void TrendFeed::judgmentChanged(const Judgment& judgment) { judgment_ = judgment; }
+void TrendFeed::linkLost(std::string_view) { appendGap(); }
 
 void TrendFeed::tickEnded() {
     if (view_) view_->showLatest();

@@ -38,6 +38,7 @@ public:
     void runStarted(const RunSettings& settings) override;
     void runEnded(RunEnd why) override;
     void judgmentChanged(const Judgment& judgment) override;
+    void linkLost(std::string_view reason) override;
     void tickEnded() override;
 
 private:
@@ -47,7 +48,8 @@ private:
     TrendPoint pointAt(int64_t steadyMs) const;
     TrendPoint readingPoint(const ShownReading& reading, int64_t steadyMs);
     void append(const TrendPoint& point);
-    // The meter stopped giving readings: it reported an error, was switched off, or began loading.
+    // The meter stopped giving readings: it reported an error, was switched off,
+    // began loading, or its link was lost.
     void appendGap();
 
     TrendHistory& history_;

@@ -19,6 +19,10 @@ constexpr std::string_view kAcSymbol = "~";
 constexpr std::string_view kDcSymbol = " ";
 // How long REC cannot stop a run that has brought no reading yet: 0.5 s.
 constexpr int kStopLockTicks = 5;
+// How often the port of a lost meter is tried again: every second.
+constexpr int kRetryPortTicks = 10;
+// Keys that mean nothing without a meter on the line.
+constexpr int kMeterKeys[] = {SW_POWER, SW_HOLD, SW_MODE, SW_ZERO};
 
 // Locked while a run goes on; SW_POWER, SW_TRIGGER and SW_RECORD stay operable.
 constexpr int kDimmedAtStart[] = {SW_HOLD,        SW_MODE, SW_ZERO, SW_OPEN_DATA,    NUM_RECORD_CYCLE, CHECK_TRIG_ONLY,
@@ -32,8 +36,6 @@ bool flip(bool& phase) {
     phase = !phase;
     return phase;
 }
-
-bool session_ends(RunEnd why) { return why == RunEnd::Closed || why == RunEnd::LinkLost; }
 
 }  // namespace
 
@@ -76,7 +78,8 @@ void WindowPresenter::stopTimer() { ui_.setAttribute(TICK_TIMER, ATTR_ENABLED, 0
 
 void WindowPresenter::showChanges() {
     if (!loaded_) return;
-    view_.setTitle(session_.triggerArmed() ? kArmedWindowTitle : kWindowTitle);
+    if (meterAway_) view_.setTitle(kDisconnectedWindowTitle);
+    else view_.setTitle(session_.triggerArmed() ? kArmedWindowTitle : kWindowTitle);
     view_.flush(ui_);
 }
 
@@ -85,13 +88,20 @@ int WindowPresenter::controlEvent(int control, int event, int, int) {
         // A popup that waits for the user runs the event loop: no tick inside a tick.
         if (ticking_) return 0;
         ticking_ = true;
-        session_.tick();
+        tick();
         ticking_ = false;
     } else if (control != TICK_TIMER && event == EVENT_COMMIT) {
         pressControl(control);
         showChanges();
     }
     return 0;
+}
+
+void WindowPresenter::tick() {
+    if (stopLocked_ && ++ticksSinceStart_ >= kStopLockTicks) stopLocked_ = false;
+    if (session_.linkLoss().empty()) return session_.tick();
+    if (finder_ && ++ticksSinceLoss_ % kRetryPortTicks == 0) session_.reconnectMeterPort(*finder_);
+    showChanges();
 }
 
 void WindowPresenter::pressControl(int control) {
@@ -174,6 +184,10 @@ void WindowPresenter::showPole(int north, int south, Pole pole) {
 }
 
 void WindowPresenter::meterStatusChanged(const MeterStatusChanged& changed) {
+    if (meterAway_) {
+        meterAway_ = false;
+        showDisconnected(false);
+    }
     switch (changed.change) {
     case MeterChange::SwitchedOn: setImage(SW_POWER, img::kPowerOn); break;
     case MeterChange::SwitchedOff:
@@ -197,6 +211,9 @@ void WindowPresenter::meterStatusChanged(const MeterStatusChanged& changed) {
         setColour(INDICATOR_LOADING, kGrey);
         dimFunctionControls(false);
         setDimmed(NUM_RECORD_CYCLE, session_.runSettings().triggerOnly);
+        // A meter back after a lost link finds its run still going.
+        if (session_.recording())
+            for (int control : kDimmedAtStart) setDimmed(control, true);
         break;
     case MeterChange::FlagsApplied: showFlags(changed.meter); break;
     }
@@ -321,15 +338,31 @@ void WindowPresenter::runEnded(RunEnd why) {
     setImage(SW_RECORD, img::kRecordIdle);
     setColour(TITLE_RECORD, kWhite);
     if (!session_.runSettings().triggerOnly) setDimmed(NUM_RECORD_CYCLE, false);
-    if (!session_ends(why)) setDimmed(CHECK_TRIG_ONLY, false);
+    if (why != RunEnd::Closed) setDimmed(CHECK_TRIG_ONLY, false);
 }
 
+// Told once; the window stays and looks for the meter.
 void WindowPresenter::linkLost(std::string_view reason) {
-    stopTimer();
+    ticksSinceLoss_ = 0;
+    if (meterAway_) return;
+    meterAway_ = true;
+    showDisconnected(true);
+    std::string text = std::string(kConnectErrorText) + "\nThe link to the meter was lost: " + std::string(reason) + ".";
+    if (session_.recording())
+        text += "\nThe samples so far are saved. The recording goes on in a new file when the meter is back; REC "
+                "ends it.";
+    text += finder_ ? "\nThe port is tried again every second." : "";
     showChanges();
-    ui_.showMessage(kConnectErrorTitle,
-                    std::string(kConnectErrorText) + "\nThe link to the meter was lost: " + std::string(reason) + ".");
-    ui_.quitEventLoop(0);
+    ui_.showNotice(kConnectErrorTitle, text);
+}
+
+// The other keys come back with the meter's first report, as at the start.
+void WindowPresenter::showDisconnected(bool disconnected) {
+    setDimmed(SW_POWER, disconnected);
+    setDimmed(DISPLAY_READING, disconnected);
+    if (!disconnected) return;
+    for (int control : kMeterKeys) setDimmed(control, true);
+    greyReadingPolarity();
 }
 
 void WindowPresenter::notice(const Notice& notice) {
@@ -348,9 +381,6 @@ void WindowPresenter::halfSecondPassed() {
         setImage(PICTURE_LIMITS_ALARM, flip(alarmLit_) ? img::kLimitsCrossed : img::kLimitsInOrder);
 }
 
-void WindowPresenter::tickEnded() {
-    if (stopLocked_ && ++ticksSinceStart_ >= kStopLockTicks) stopLocked_ = false;
-    showChanges();
-}
+void WindowPresenter::tickEnded() { showChanges(); }
 
 }  // namespace vx

@@ -20,6 +20,8 @@ public:
     // with, prepares the displays and starts the tick. False when the window
     // cannot be loaded.
     bool start();
+    // Where a meter whose link was lost is looked for again, every second.
+    void setPortFinder(PortFinder& finder) { finder_ = &finder; }
     // As the window's close: a running recording is saved, the port closed and the loop ended.
     void close();
     // Shows what changed, once the window is there; the end of every tick and gesture does.
@@ -57,11 +59,14 @@ private:
     void showPole(int north, int south, Pole pole);
     void showFlags(const MeterStatus& meter);
     void stopTimer();
+    void tick();
+    void showDisconnected(bool disconnected);
 
     Session& session_;
     Ui& ui_;
     DataFiles& files_;
     Launcher& launcher_;
+    PortFinder* finder_ = nullptr;
     WindowView view_;
     bool loaded_ = false;
     bool ticking_ = false;
@@ -73,6 +78,9 @@ private:
     // REC does not stop a run that has just begun: a double click starts one run.
     bool stopLocked_ = false;
     int ticksSinceStart_ = 0;
+    int ticksSinceLoss_ = 0;
+    // From a lost link until the meter speaks again: a port that opens but stays silent changes nothing.
+    bool meterAway_ = false;
     Judgment judgmentShown_;
     bool judgmentSeen_ = false;
     // Each blink has a phase of its own so that all blink when all apply.

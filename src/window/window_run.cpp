@@ -5,6 +5,7 @@ namespace vx {
 int run_window(Session& session, WindowPresenter& presenter, Ui& ui, PortFinder& finder) {
     session.recoverLeftRuns();
     if (session.openMeterPort(finder) != PortOpening::Open) return -1;
+    presenter.setPortFinder(finder);
     if (!presenter.start()) return 0;
     if (ui.showWindow() < 0) {
         ui.discardWindow();

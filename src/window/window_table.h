@@ -52,6 +52,7 @@ struct ControlDef {
 
 inline constexpr const char* kWindowTitle = "VX-350lab";
 // The title while the trigger is armed: how to capture.
+inline constexpr const char* kDisconnectedWindowTitle = "VX-350lab — meter disconnected: looking for it every second";
 inline constexpr const char* kArmedWindowTitle = "VX-350lab — trigger armed: F9 or right click captures";
 inline constexpr int kClientWidth = 512;
 inline constexpr int kClientHeight = 384;

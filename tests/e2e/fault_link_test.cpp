@@ -1,13 +1,15 @@
 // Faults of the link, end to end with the simulated meter program: a pulled
-// cable, a meter that never speaks, a burst longer than a batch.
+// cable and a meter that comes back, a meter that never speaks, a burst longer
+// than a batch.
+#include <QLabel>
 #include <algorithm>
+#include <memory>
 
 #include "tests/e2e/fault_rig.h"
 
 namespace vx::e2e {
 namespace {
 
-const QString kConnectError = "Connect error|Check USB cable connection!";
 
 // Takes the window's events while it lives, hands them on and notes the size
 // of every batch read.
@@ -41,42 +43,75 @@ class FaultLinkTest : public QObject {
     QTemporaryDir dir;
 
 private slots:
-    void cablePulledDuringAPeriodicRunSavesTheFileThenTellsAndEnds() {
-        SimMeter meter(subfolder(dir, "pulled"));
-        QVERIFY(meter.start({"--value", "123.4", "--vanish-at", "4"}));
+    // The window stays open through a pulled cable; a new meter on the same
+    // port carries the recording on in a continuation file.
+    void aPulledMeterThatComesBackCarriesTheRecordingOn() {
+        const QString folder = subfolder(dir, "pulled");
+        auto meter = std::make_unique<SimMeter>(folder);
+        QVERIFY(meter->start({"--value", "123.4", "--vanish-at", "3"}));
         const QString data = dir.filePath("pulled/data");
-        bool recording = false;
+        enum class Step { Start, AwaitLoss, AwaitContinuation, Stopped } step = Step::Start;
+        int continuedSamples = 0;
 
-        const ProgramRun run = run_program(meter.link(), data, [&](QWidget& window) {
-            QPushButton* record = widget_of<QPushButton>(window, SW_RECORD);
-            if (!recording && record && record->isEnabled()) {
-                QTest::mouseClick(record, Qt::LeftButton);
-                recording = true;
+        const ProgramRun run = run_program(meter->link(), data, [&](QWidget& window) {
+            auto* fileName = widget_of<QLabel>(window, DISPLAY_FILE_NAME);
+            auto* count = widget_of<QLabel>(window, DISPLAY_DATA_COUNT);
+            switch (step) {
+            case Step::Start:
+                if (start_periodic_run(window, 0.1)) step = Step::AwaitLoss;
+                break;
+            case Step::AwaitLoss:
+                if (window.windowTitle() != kDisconnectedWindowTitle) break;
+                meter = std::make_unique<SimMeter>(folder);
+                if (meter->start({"--value", "45.6"})) step = Step::AwaitContinuation;
+                break;
+            case Step::AwaitContinuation:
+                if (!fileName->text().startsWith('C') || count->text().toInt() < 5) break;
+                continuedSamples = count->text().toInt();
+                QTest::mouseClick(widget_of<QPushButton>(window, SW_RECORD), Qt::LeftButton);
+                step = Step::Stopped;
+                break;
+            case Step::Stopped:
+                if (!fileName->text().endsWith(".csv")) break;
+                window.close();
+                break;
             }
-        }, 10000);
+        }, 20000);
 
-        QVERIFY(recording);
+        QCOMPARE(step, Step::Stopped);
         QCOMPARE(run.popups.size(), 1);
-        QVERIFY2(run.popups[0].startsWith(kConnectError + "\nThe link to the meter was lost: the port failed: "),
-                 qPrintable(run.popups[0]));
-        // Written before the message showed, whole, with the meter's readings.
-        const QList<DataFile> files = run.filesAtPopup.first();
-        QCOMPARE(files.size(), 1);
-        QVERIFY(files[0].name.startsWith('R'));
-        QVERIFY2(files[0].complete(), qPrintable(files[0].lines.join('\n')));
-        QVERIFY(files[0].dataCount() >= 1);
-        for (const QString& value : files[0].field(2)) QCOMPARE(value, "123.4");
+        QVERIFY2(run.popups[0].startsWith(kConnectError + "\nThe link to the meter was lost: "), qPrintable(run.popups[0]));
+        QVERIFY2(run.popups[0].endsWith(kRecordingWaits + "\n" + kPortTriedAgain), qPrintable(run.popups[0]));
+        // Written before the message showed, whole, with the first meter's readings.
+        const QList<DataFile> atLoss = run.filesAtPopup.first();
+        QCOMPARE(atLoss.size(), 1);
+        QVERIFY(atLoss[0].name.startsWith('R'));
+        QVERIFY2(atLoss[0].complete(), qPrintable(atLoss[0].lines.join('\n')));
+
+        const QList<DataFile> files = data_files(data);
+        QCOMPARE(files.size(), 2);
+        const DataFile& continued = files[0];
+        const DataFile& first = files[1];
+        QVERIFY(continued.name.startsWith('C') && first.name.startsWith('R'));
+        QCOMPARE(first.lines, atLoss[0].lines);
+        QVERIFY(continued.complete() && continued.dataCount() >= continuedSamples);
+        for (const QString& value : first.field(2)) QCOMPARE(value, "123.4");
+        for (const QString& value : continued.field(2)) QCOMPARE(value, "45.6");
         QCOMPARE(run.status, 0);
     }
 
-    void meterSilentFromTheStartEndsTheProgram() {
+    void meterSilentFromTheStartLeavesTheWindowLookingForIt() {
         SimMeter meter(subfolder(dir, "silent"));
         QVERIFY(meter.start({"--silent-at", "0"}));
+        QString title;
 
-        const ProgramRun run = run_program(meter.link(), dir.filePath("silent/data"), [](QWidget&) {}, 5000);
+        const ProgramRun run = run_program(meter.link(), dir.filePath("silent/data"),
+                                           [&](QWidget& window) { title = window.windowTitle(); }, 5000);
 
         QVERIFY(run.windowShown);
-        QCOMPARE(run.popups, QStringList{kConnectError + "\nThe link to the meter was lost: the meter fell silent."});
+        QCOMPARE(title, kDisconnectedWindowTitle);
+        QCOMPARE(run.popups, QStringList{kConnectError + "\nThe link to the meter was lost: the meter fell silent.\n" +
+                                         kPortTriedAgain});
         QCOMPARE(run.status, 0);
     }
 

@@ -37,7 +37,6 @@ private:
     char name_[128] = {};
 };
 
-const QString kConnectError = "Connect error|Check USB cable connection!";
 
 }  // namespace
 
@@ -75,7 +74,8 @@ private slots:
         QVERIFY(monitor.waitFor([&] { return monitor.enabled(SW_RECORD); }));
         monitor.click(SW_RECORD);
         QVERIFY(monitor.waitFor([&] { return !monitor.popups.isEmpty(); }, 6000));
-        QCOMPARE(monitor.popups, QStringList{kConnectError + "\nThe link to the meter was lost: no valid frame."});
+        QCOMPARE(monitor.popups, QStringList{kConnectError + "\nThe link to the meter was lost: no valid frame.\n" +
+                                             kRecordingWaits + "\n" + kPortTriedAgain});
         QCOMPARE(QString::fromStdString(monitor.session->linkLoss()), QString("no valid frame"));
         QCOMPARE(monitor.dataFiles().size(), 1);
         const QStringList lines = monitor.fileLines(monitor.dataFiles().first());
@@ -104,7 +104,8 @@ private slots:
         QVERIFY(monitor.waitFor([&] { return !monitor.popups.isEmpty(); }, holdMs + 10000));
         qInfo("resident: %ld KiB before the flood, %ld KiB at most with the popup open %d s", before, highest,
               holdMs / 1000);
-        QCOMPARE(monitor.popups, QStringList{kConnectError + "\nThe link to the meter was lost: no valid frame."});
+        QCOMPARE(monitor.popups,
+                 QStringList{kConnectError + "\nThe link to the meter was lost: no valid frame.\n" + kPortTriedAgain});
         QVERIFY2(highest - before < 5 * 1024, qPrintable(QString::number(highest - before) + " KiB more"));
     }
 };

@@ -34,6 +34,12 @@
 
 namespace vx::e2e {
 
+// The lost link's message, as the window shows it: title|text.
+inline const QString kConnectError = "Connect error|Check USB cable connection!";
+inline const QString kRecordingWaits =
+    "The samples so far are saved. The recording goes on in a new file when the meter is back; REC ends it.";
+inline const QString kPortTriedAgain = "The port is tried again every second.";
+
 // The vx350-sim program with its link and command log in a folder of its own.
 class SimMeter {
 public:
@@ -182,8 +188,8 @@ public:
     bool start(const QString& port) {
         setenv("VX350_PORT", port.toLocal8Bit().constData(), 1);
         session->recoverLeftRuns();
-        MeterPortFinder finder([] { return sysfs_listed_ports(); });
         if (session->openMeterPort(finder) != PortOpening::Open) return false;
+        presenter.setPortFinder(finder);
         presenter.start();
         ui.showWindow();
         return QTest::qWaitForWindowExposed(ui.window());
@@ -266,6 +272,8 @@ public:
     QtUi ui;
     std::unique_ptr<Session> session = std::make_unique<Session>(SessionServices{com, clock, files});
     WindowPresenter presenter{*session, ui, files, launcher};
+    // VX350_PORT as start() set it: where a lost meter is looked for again.
+    MeterPortFinder finder{[] { return sysfs_listed_ports(); }};
     TickWatch watch{presenter, com};
 
 private:

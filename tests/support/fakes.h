@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -45,6 +46,17 @@ public:
         if (launchFails) error = launchError;
         return !launchFails;
     }
+};
+
+// Finds the given port, or none.
+class ScriptedFinder : public PortFinder {
+public:
+    explicit ScriptedFinder(std::optional<std::string> port) : port(std::move(port)) {}
+    bool findMeterPort(std::string& deviceName) override {
+        if (port) deviceName = *port;
+        return port.has_value();
+    }
+    std::optional<std::string> port;
 };
 
 // Runs the parse of one batch directly, as a read tick does.

@@ -366,7 +366,7 @@ TEST(Recorder, ALostLinkIsSavedAndEndsWithItsOwnStatus) {
     EXPECT_FALSE(r.com.isOpen);
 }
 
-TEST(Recorder, WithReconnectAMeterThatComesBackGoesOnInANewFile) {
+TEST(Recorder, WithReconnectAMeterThatComesBackGoesOnInAContinuationFile) {
     RecorderRig r({"--cycle", "0.1", "--reconnect", "--samples", "30"});
     ASSERT_TRUE(r.start());
     ASSERT_TRUE(r.tickUntil([&] { return r.recorder.samplesStored() >= 10; }));
@@ -386,14 +386,15 @@ TEST(Recorder, WithReconnectAMeterThatComesBackGoesOnInANewFile) {
 
     EXPECT_EQ(r.recorder.exitStatus(), kExitDone);
     EXPECT_EQ(r.recorder.samplesStored(), 30);
-    EXPECT_EQ(r.fileNames(), (std::vector<std::string>{"R240303-0905-07.csv", "R240303-0905-12.csv"}));
-    EXPECT_NE(r.files.files["/data/VX-350lab/R240303-0905-12.csv"].find(
+    EXPECT_EQ(r.fileNames(), (std::vector<std::string>{"C240303-0905-12.csv", "R240303-0905-07.csv"}));
+    EXPECT_NE(r.files.files["/data/VX-350lab/C240303-0905-12.csv"].find(
                   "Data Counts:," + std::to_string(30 - storedBeforeLoss) + ","),
               std::string::npos);
     const auto& notes = r.console.notes;
     EXPECT_NE(std::find(notes.begin(), notes.end(), "waiting for the meter to come back…"), notes.end());
     const std::string back = "the meter is back on /dev/ttyUSB0; the recording goes on in a new file";
     EXPECT_NE(std::find(notes.begin(), notes.end(), back), notes.end());
+    EXPECT_NE(std::find(notes.begin(), notes.end(), "recording into /data/VX-350lab/C240303-0905-12.csv"), notes.end());
 }
 
 TEST(Recorder, SamplesAreCountedAcrossAContinuationFile) {

@@ -187,10 +187,15 @@ TEST_F(RecordingRunTest, ADoubleClickStartsOneRunThatStopsAfterAReadingOrHalfASe
         if (c.reading) {
             rig.parse(readingFrame(100));
         } else {
-            for (int tick = 1; tick < 5; ++tick) rig.ui.tick();
+            // Status frames keep the link alive.
+            auto tick = [&] {
+                rig.com.feed(statusFrame(rig.flags, c.errorCode));
+                rig.ui.tick();
+            };
+            for (int n = 1; n < 5; ++n) tick();
             ASSERT_TRUE(rig.press());
             EXPECT_TRUE(rig.session.recording()) << "0.4 s after the start";
-            rig.ui.tick();
+            tick();
         }
         ASSERT_TRUE(rig.press());
         EXPECT_FALSE(rig.session.recording());

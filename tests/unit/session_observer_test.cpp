@@ -45,7 +45,6 @@ const char* end_name(RunEnd why) {
     case RunEnd::MeterOff: return "meter off";
     case RunEnd::MeterRestarted: return "meter restarted";
     case RunEnd::Closed: return "closed";
-    case RunEnd::LinkLost: return "link lost";
     }
     return "?";
 }
@@ -330,7 +329,7 @@ TEST(SessionObserver, IsToldWhatHappenedInOrder) {
          {"run started, trigger only", "file " + first, "readings [100 mode 0]", "capture [100 mode 0] N unjudged",
           "sample 1 of " + first + ": T 100 mode 0", "written " + first + " at " + kDir + first + ", 1 samples",
           "run ended, closed"}},
-        {"a meter fallen silent: the run's file, its end, then the link lost", MODE_DC_X1,
+        {"a meter fallen silent: the run's file, then the link lost; the run waits for the meter", MODE_DC_X1,
          [](ObservedSession& s) {
              s.startTriggerOnlyRun();
              s.parse(readingFrame(100));
@@ -339,7 +338,7 @@ TEST(SessionObserver, IsToldWhatHappenedInOrder) {
          },
          {"run started, trigger only", "file " + first, "readings [100 mode 0]", "capture [100 mode 0] N unjudged",
           "sample 1 of " + first + ": T 100 mode 0", "written " + first + " at " + kDir + first + ", 1 samples",
-          "run ended, link lost", "link lost: the meter fell silent"}},
+          "link lost: the meter fell silent"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -17,18 +17,6 @@ namespace {
 
 const std::string kDir = "/data/VX-350lab/";
 
-class ScriptedFinder : public PortFinder {
-public:
-    explicit ScriptedFinder(std::optional<std::string> port) : port_(std::move(port)) {}
-    bool findMeterPort(std::string& deviceName) override {
-        if (port_) deviceName = *port_;
-        return port_.has_value();
-    }
-
-private:
-    std::optional<std::string> port_;
-};
-
 // As TestRig, but the window is not started: run_window starts it.
 struct StartupRig {
     OpLog log;

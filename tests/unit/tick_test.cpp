@@ -125,15 +125,14 @@ TEST(Tick, LinkThatNeverSpokeFailsOnTheTenthTick) {
     const auto& popup = t.rig.ui.popups()[0];
     EXPECT_EQ(popup.title, "Connect error");
     EXPECT_EQ(popup.message, "Check USB cable connection!\nThe link to the meter was lost: the meter fell silent.");
-    EXPECT_TRUE(popup.modal);
-    EXPECT_FALSE(popup.timerEnabled);
-    EXPECT_TRUE(t.rig.ui.quitRequested());
-    const int timerOff = t.rig.log.indexOf("timer off");
-    const int shown = t.rig.log.indexOf("popup Connect error");
-    const int quit = t.rig.log.indexOf("quit");
-    EXPECT_GE(timerOff, 0);
-    EXPECT_LT(timerOff, shown);
-    EXPECT_LT(shown, quit);
+    // The window stays, greyed, and goes on ticking.
+    EXPECT_FALSE(popup.modal);
+    EXPECT_TRUE(t.rig.ui.timerEnabled());
+    EXPECT_FALSE(t.rig.ui.quitRequested());
+    EXPECT_FALSE(t.rig.com.isOpen);
+    EXPECT_EQ(t.rig.ui.windowTitle(), kDisconnectedWindowTitle);
+    for (int control : {SW_POWER, SW_HOLD, SW_MODE, SW_ZERO, DISPLAY_READING})
+        EXPECT_TRUE(t.rig.ui.dimmed(control)) << control;
 }
 
 TEST(Tick, FailingPortFailsTheLinkWithoutParsing) {
@@ -164,7 +163,6 @@ TEST(Tick, FailingPortFailsTheLinkWithoutParsing) {
 
         EXPECT_EQ(t.rig.ui.popups().size(), 1u);
         EXPECT_EQ(t.events.linkLosses, (std::vector<std::string>{"the port failed: fake failure"}));
-        EXPECT_FALSE(t.rig.ui.timerEnabled());
         EXPECT_EQ(t.rig.com.bytesRead - readBefore, r.bytesRead);
         EXPECT_FALSE(t.rig.session.meter().poweredOn);
         EXPECT_EQ(t.rig.com.flushedIn, 0);
@@ -258,16 +256,12 @@ TEST(Tick, LinkFailureDuringARecordingWritesTheFileBeforeThePopup) {
     for (int i = 0; i < 2 && rig.ui.popups().empty(); ++i) rig.ui.tick();
     ASSERT_EQ(rig.ui.popups().size(), 1u);
 
-    const int timerOff = rig.log.indexOf("timer off");
     const int write = rig.log.indexOf("write " + kFirstDataFile);
-    const int popup = rig.log.indexOf("popup Connect error");
-    ASSERT_GE(timerOff, 0);
+    const int notice = rig.log.indexOf("notice Connect error");
     ASSERT_GE(write, 0);
-    EXPECT_LT(write, popup);
-    EXPECT_LT(timerOff, popup);
-    EXPECT_EQ(rig.log.indexOf("timer on"), -1);
-    EXPECT_FALSE(rig.ui.timerEnabled());
-    EXPECT_FALSE(rig.session.recording());
+    EXPECT_LT(write, notice);
+    EXPECT_TRUE(rig.ui.timerEnabled());
+    EXPECT_TRUE(rig.session.runAwaitsMeter());
     EXPECT_NE(rig.files.files[kFirstDataFile].find("Data Counts:,"), std::string::npos);
 }
 

@@ -326,25 +326,33 @@ private slots:
 
     void theTrendWindowGoesWithTheProgram_data() {
         QTest::addColumn<bool>("linkFails");
-        QTest::newRow("the meter falls silent") << true;
+        QTest::newRow("the meter falls silent, then the window is closed") << true;
         QTest::newRow("the meter's window is closed") << false;
     }
+    // A lost link leaves the trend open, its history ending in a gap; the
+    // trend goes when the meter's window is closed.
     void theTrendWindowGoesWithTheProgram() {
         QFETCH(bool, linkFails);
         monitor = std::make_unique<LiveTrend>(fixed_meter(1.0), dir->filePath("VX-350lab"));
         QPointer<TrendWindow> trend;
-        QStringList popups;
-        // The port is never moved on: the link fails after about a second of silence.
+        bool openWithAGapAfterTheLoss = false;
+        // A second and a half of readings, then the port is never moved on: the
+        // link fails after about a second of silence.
         QTimer::singleShot(0, [&] {
+            monitor->run(1500);
             monitor->openTrend();
             trend = monitor->trend();
             if (!linkFails) QTimer::singleShot(200, [&] { monitor->ui.window()->close(); });
         });
-        if (linkFails)
-            test::when_modal([&](QWidget* box) {
-                popups << box->windowTitle();
-                qobject_cast<QMessageBox*>(box)->buttons().first()->click();
-            });
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (!linkFails || monitor->session->linkLoss().empty() || !trend) return;
+            const TrendHistory& history = monitor->history();
+            openWithAGapAfterTheLoss = trend->isVisible() && !history.empty() && history.latest().isGap();
+            watch.stop();
+            monitor->ui.window()->close();
+        });
+        watch.start(20);
         struct FoundPort : PortFinder {
             bool findMeterPort(std::string& device) override {
                 device = "simulated";
@@ -354,7 +362,7 @@ private slots:
 
         QCOMPARE(run_window(*monitor->session, monitor->presenter, monitor->ui, finder), 0);
         QVERIFY(trend.isNull());
-        QCOMPARE(popups, linkFails ? QStringList{"Connect error"} : QStringList{});
+        QCOMPARE(openWithAGapAfterTheLoss, linkFails);
     }
 
     void anOpenTrendIsDrawnOnceASecond() {
