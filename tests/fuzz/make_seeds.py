@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the seed corpus of the scan fuzzer: real meter frames and uses of the
+"""Writes the seed corpus of the session fuzzer: real meter frames and uses of the
 window in its input format. Each step is an op byte: op % 8 is the kind, op // 8
 a selector that picks among its variants.
 
@@ -122,7 +122,7 @@ seeds = {
                     + batch(reading(31) + reading(32)) + TICKS,
     "close_recording": press("SW_RECORD") + live(5, 40) + op(CLOSE),
 }
-out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus")
+out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus", "session")
 os.makedirs(out, exist_ok=True)
 for name, data in seeds.items():
     with open(os.path.join(out, name), "wb") as f:
