@@ -7,6 +7,9 @@
 #include "posix/terminal_console.h"
 #include "posix/wakeups.h"
 #include "posix/posix_data_files.h"
+#include "posix/posix_record_stream.h"
+#include "posix/posix_results_log.h"
+#include "posix/host_station.h"
 #include "posix/system_port_finder.h"
 #include "app/record_loop.h"
 #include "console/recorder.h"
@@ -36,7 +39,7 @@ std::unique_ptr<PortFinder> port_finder(const RecordOptions& options, Console& c
 
 }  // namespace
 
-int run_record_program(const RecordOptions& options, SerialPort& port) {
+int run_record_program(RecordOptions options, SerialPort& port) {
     TerminalConsole console("vx350-record", options.quiet);
     // Taken first, so that no signal ends the program half-way through its start.
     Wakeups wakeups;
@@ -50,9 +53,18 @@ int run_record_program(const RecordOptions& options, SerialPort& port) {
         console.error("cannot write the data files into " + files.dataDirectory() + ": " + error);
         return kExitError;
     }
+    PosixRecordStream stream;
+    if (!options.output.empty() && !stream.open(options.output, error)) {
+        console.error("--output: " + error);
+        return kExitError;
+    }
+    if (options.station.empty()) options.station = host_station();
     LocalClock clock;
+    SystemCaptureClock captureClock;
+    PosixResultsLog results(files.dataDirectory());
     const auto finder = port_finder(options, console);
-    Recorder recorder(options, {port, clock, files, *finder, console});
+    Recorder recorder(options, {port, clock, files, *finder, console, &results, &captureClock,
+                                options.output.empty() ? nullptr : &stream});
     // A port that cannot be found or opened has been told with its reason.
     if (!recorder.start()) return recorder.exitStatus();
     return run_record_loop(recorder, wakeups);

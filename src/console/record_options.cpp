@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "meter/measure_mode.h"
+#include "record/capture_record.h"
 #include "console/option_values.h"
 
 namespace vx {
@@ -59,6 +60,18 @@ bool take_judge(RecordOptions& o, std::string_view text) {
     return true;
 }
 
+bool take_station(RecordOptions& o, std::string_view text) {
+    o.station = text;
+    return station_problem(text).empty();
+}
+
+bool take_format(RecordOptions& o, std::string_view text) {
+    if (text == "csv") o.format = StreamFormat::Csv;
+    else if (text == "jsonl") o.format = StreamFormat::Jsonl;
+    else return false;
+    return true;
+}
+
 bool take_duration(RecordOptions& o, std::string_view text) {
     o.durationMs = read_duration(text);
     return o.durationMs.has_value();
@@ -81,6 +94,12 @@ constexpr Option kOptions[] = {
      "judge the readings OK or NG against MIN and MAX in mT, both inclusive", take_judge},
     {"--polarity", nullptr, nullptr, "judge the signed value, not the magnitude (DC only)",
      set_by_polarity},
+    {"--station", "NAME", "letters, digits, '-' and '_' only, 1 to 64 of them",
+     "the station name in the results log and the stream (default: the host name)", take_station},
+    {"--output", "FILE", "a file, or - for standard output",
+     "write every sample and capture as it is stored to FILE, or - for standard output", set_path<&RecordOptions::output>},
+    {"--format", "FORMAT", "csv or jsonl", "the format of --output: csv (default) or jsonl, a JSON object a line",
+     take_format},
     {"--duration", "TIME", "a time above 0 such as 90, 90s, 5m or 2h", "stop after TIME: 90, 90s, 5m, 2h",
      take_duration},
     {"--samples", "N", "a whole number, 1 or more", "stop after N samples", take_samples},
@@ -90,7 +109,7 @@ constexpr Option kOptions[] = {
     {"--no-wait", nullptr, nullptr, "exit with status 1 when the meter is off or in error at start",
      set<&RecordOptions::noWait>},
     {"--quiet", nullptr, nullptr, "print errors only", set<&RecordOptions::quiet>},
-    {"--help", nullptr, nullptr, "print this text and exit", set<&RecordOptions::help>},
+    {"--help", nullptr, nullptr, "print this text and exit (also -h)", set<&RecordOptions::help>},
     {"--version", nullptr, nullptr, "print the version and exit", set<&RecordOptions::version>},
 };
 
@@ -117,10 +136,11 @@ std::string range_text(const LimitRange& range) {
 }
 
 // What one option says only together with the others.
-std::string check_together(const RecordOptions& o, bool cycleGiven) {
+std::string check_together(const RecordOptions& o, bool cycleGiven, bool formatGiven) {
     const JudgmentSettings& j = o.judgment;
     if (o.run.triggerOnly && cycleGiven) return "--cycle: a trigger-only run takes no periodic samples";
     if (j.byPolarity && !j.on) return "--polarity: judges against the limits of --judge, which is missing";
+    if (formatGiven && o.output.empty()) return "--format: is the format of --output, which is missing";
     if (!j.on) return "";
     if (j.minimum > j.maximum) return "--judge: MIN must not be above MAX, got " + limits_text(o);
     // The widest range, DC x1's; the mode narrows it once the meter tells it.
@@ -148,12 +168,12 @@ LimitRange range_in_mode(const JudgmentSettings& j, uint8_t mode, Judgment held)
 
 OptionsRead read_record_options(const std::vector<std::string>& args, RecordOptions& options, std::string& error) {
     options = RecordOptions{};
-    bool cycleGiven = false;
+    bool cycleGiven = false, formatGiven = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
         const auto equals = arg.find('=');
         const std::string_view name = arg.substr(0, equals);
-        const Option* option = arg.starts_with("--") ? find_option(name) : nullptr;
+        const Option* option = arg == "-h" ? find_option("--help") : arg.starts_with("--") ? find_option(name) : nullptr;
         if (!option) {
             error = (arg.starts_with("-") ? "unknown option " : "unexpected argument ") + quoted(arg);
             return OptionsRead::UnknownOption;
@@ -178,8 +198,9 @@ OptionsRead read_record_options(const std::vector<std::string>& args, RecordOpti
         }
         if (options.help || options.version) return OptionsRead::Fine;
         cycleGiven = cycleGiven || name == "--cycle";
+        formatGiven = formatGiven || name == "--format";
     }
-    error = check_together(options, cycleGiven);
+    error = check_together(options, cycleGiven, formatGiven);
     return error.empty() ? OptionsRead::Fine : OptionsRead::BadValue;
 }
 
@@ -206,7 +227,13 @@ std::string record_usage() {
         text += left + option.help + "\n";
     }
     text +=
-        "\nA line on standard input (Enter) or the signal SIGUSR1 captures the reading.\n"
+        "\nA line on standard input (Enter) captures the reading, with the line's text as the part ID;\n"
+        "the signal SIGUSR1 captures without one. In a --trigger-only run the end of standard input\n"
+        "ends the run (status 0): printf 'A-1\\nA-2\\n' | vx350-record --trigger-only. Give it\n"
+        "</dev/null to capture by SIGUSR1 only.\n"
+        "Every capture is added to results-YYYY-MM-DD.csv in the data folder.\n"
+        "Standard output carries the --output - stream only; the status and all messages go to\n"
+        "standard error.\n"
         "Ctrl+C, SIGTERM and SIGHUP end the run with its file saved.\n"
         "Exit status: 0 done, 1 error, 2 wrong usage, 3 the link to the meter was lost.\n";
     return text;

@@ -10,12 +10,17 @@
 
 namespace vx {
 
+enum class StreamFormat { Csv, Jsonl };
+
 struct RecordOptions {
     std::string port;       // empty: VX350_PORT, else the meter's USB bridge
     std::string directory;  // empty: the window's data folder
     RunSettings run;              // cycle and trigger only
     JudgmentSettings judgment;    // on, by polarity, limits
     int limitDecimals = 0;  // the most digits after the point either limit was given with
+    std::string station;    // empty: made of the host name
+    std::string output;     // where the stream of samples and captures goes; "-": standard output
+    StreamFormat format = StreamFormat::Csv;
     std::optional<int64_t> durationMs;
     std::optional<int64_t> samples;
     bool zero = false;

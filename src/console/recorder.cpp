@@ -1,6 +1,7 @@
 #include "console/recorder.h"
 
 #include "meter/reading_text.h"
+#include "record/capture_statistics.h"
 
 namespace vx {
 namespace {
@@ -30,6 +31,8 @@ bool Recorder::start() {
     // Large: a file's samples live in it.
     session_ = std::make_unique<Session>(SessionServices{services_.port, services_.clock, services_.files});
     session_->addObserver(*this);
+    session_->setStation(options_.station);
+    if (services_.results && services_.captureClock) session_->keepResults(*services_.results, *services_.captureClock);
     session_->recoverLeftRuns();
     if (session_->openMeterPort(services_.finder) != PortOpening::Open) {
         finish(kExitError);
@@ -60,7 +63,22 @@ void Recorder::tick(int64_t nowMs) {
 
 void Recorder::capture() {
     if (phase_ != Phase::Recording) return;
-    session_->capture();
+    session_->capture(std::string_view{});
+    if (stopDue()) closeSession(kExitDone);
+}
+
+void Recorder::captureLine(std::string part) {
+    waitingParts_.push_back(std::move(part));
+    if (phase_ == Phase::Recording && waitingParts_.size() == 1) takeWaitingLine();
+}
+
+void Recorder::inputEnded() { inputEnded_ = true; }
+
+void Recorder::takeWaitingLine() {
+    if (waitingParts_.empty()) return;
+    const std::string part = std::move(waitingParts_.front());
+    waitingParts_.pop_front();
+    session_->capture(part);
     if (stopDue()) closeSession(kExitDone);
 }
 
@@ -128,6 +146,10 @@ void Recorder::recordingStep() {
         return;
     }
     if (stopDue()) return closeSession(kExitDone);
+    takeWaitingLine();
+    if (phase_ != Phase::Recording) return;
+    // The input that gave a trigger-only run its captures has no more to give.
+    if (inputEnded_ && waitingParts_.empty() && options_.run.triggerOnly) return closeSession(kExitDone);
     const LinkState& link = session_->link();
     const MeterStatus& meter = session_->meter();
     const double rate = frameRate_.update(nowMs_, link.frames.valid);
@@ -192,7 +214,46 @@ void Recorder::fileStarted(std::string_view fileName) {
     announceNextFile_ = false;
     services_.console.note("recording into " + services_.files.join(services_.files.dataDirectory(), currentFile_));
 }
-void Recorder::sampleStored(const SampleStored&) { ++samplesStored_; }
+void Recorder::sampleStored(const SampleStored& stored) {
+    ++samplesStored_;
+    // A capture's line comes with its part and verdict, once it is judged.
+    if (stored.sample.captured || !services_.stream) return;
+    const Sample& sample = stored.sample;
+    const int32_t counts = sample.overRange ? (sample.negative ? -1 : 1) : sample.counts;
+    CaptureRecord record = judged_record(ShownReading{counts, stored.mode, sample.overRange}, session_->judgment());
+    if (services_.captureClock) record.time = services_.captureClock->now();
+    record.station = options_.station;
+    record.dataFile = stored.fileName;
+    record.sampleIndex = stored.index;
+    record.captured = false;
+    streamLine(record);
+}
+
+void Recorder::captureJudged(const CaptureJudged& judged) {
+    ++captures_;
+    capturesOk_ += judged.verdict == Verdict::Ok;
+    capturesNg_ += judged.verdict == Verdict::Ng;
+    services_.console.note(capture_line(*judged.record));
+    streamLine(*judged.record);
+}
+
+void Recorder::streamLine(const CaptureRecord& record) {
+    if (!services_.stream || streamFailed_) return;
+    std::string text;
+    if (options_.format == StreamFormat::Jsonl) {
+        text = json_line(record, stream_fields());
+    } else {
+        if (!streamHeaderWritten_) text = csv_header(stream_fields());
+        text += csv_line(record, stream_fields());
+    }
+    std::string error;
+    if (services_.stream->write(text, error)) {
+        streamHeaderWritten_ = true;
+        return;
+    }
+    streamFailed_ = true;
+    services_.console.error("--output: " + error + "; the stream stops there, the recording goes on");
+}
 void Recorder::fileWritten(const FileWritten& written) { filesWritten_.emplace_back(written.name); }
 void Recorder::fileFailed(const FileFailed& failed) { filesFailed_.emplace_back(failed.path); }
 void Recorder::notice(const Notice& notice) { services_.console.error(notice_line(notice.title, notice.text)); }
@@ -220,7 +281,7 @@ std::string Recorder::endLine() const {
     std::string line = std::to_string(samplesStored_) + " samples recorded into " + services_.files.dataDirectory();
     if (!filesWritten_.empty()) line += ": " + joined(filesWritten_);
     if (!filesFailed_.empty()) line += "; not written: " + joined(filesFailed_);
-    return line;
+    return line + "; " + captures_summary(captures_, capturesOk_, capturesNg_);
 }
 
 void Recorder::finish(int status) {

@@ -3,11 +3,13 @@
 // waits for the meter, sets the run up as the options say, starts it, and
 // ends it when the options, a signal or the meter say so.
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "console/console.h"
+#include "console/record_stream.h"
 #include "console/record_options.h"
 #include "console/status_line.h"
 #include "session/port_finder.h"
@@ -21,6 +23,9 @@ struct RecorderServices {
     DataFiles& files;
     PortFinder& finder;
     Console& console;
+    ResultsLog* results;         // null: captures are not logged
+    CaptureClock* captureClock;  // times the captures and the stream's lines
+    RecordStream* stream;        // null: no --output
 };
 
 enum ExitStatus : int { kExitDone = 0, kExitError = 1, kExitUsage = 2, kExitLinkLost = 3 };
@@ -35,8 +40,13 @@ public:
     bool start();
     // Every 0.1 s; `nowMs` on a clock that never goes back.
     void tick(int64_t nowMs);
-    // Enter or SIGUSR1: the reading is captured, as the window's trigger key does.
+    // SIGUSR1: the reading is captured, as the window's trigger key does.
     void capture();
+    // A line of standard input: a capture with its text as the part ID. Lines
+    // that come before the recording begins wait for it, and are taken a tick apart.
+    void captureLine(std::string part);
+    // Standard input ended: a trigger-only run ends once its lines are captured.
+    void inputEnded();
     // Ctrl+C, SIGTERM or SIGHUP: the run ends with its file saved.
     void stop();
 
@@ -52,6 +62,7 @@ private:
     enum class Phase { WaitingForMeter, Zeroing, Recording, EndedByMeter, Reconnecting, Finished };
 
     void readingShown(const ReadingShown& shown) override;
+    void captureJudged(const CaptureJudged& judged) override;
     void keySent(MeterKey key) override;
     void fileStarted(std::string_view fileName) override;
     void sampleStored(const SampleStored& stored) override;
@@ -72,6 +83,8 @@ private:
     void closeSession(int status);
     void finish(int status);
     std::string endLine() const;
+    void takeWaitingLine();
+    void streamLine(const CaptureRecord& record);
 
     RecordOptions options_;
     RecorderServices services_;
@@ -94,6 +107,11 @@ private:
     int ticksSinceLoss_ = 0;
     bool announceNextFile_ = false;  // the continuation file after a lost meter came back
     std::string lastNote_;
+    std::deque<std::string> waitingParts_;
+    bool inputEnded_ = false;
+    bool streamFailed_ = false;
+    bool streamHeaderWritten_ = false;
+    int captures_ = 0, capturesOk_ = 0, capturesNg_ = 0;
     FrameRate frameRate_;
 };
 

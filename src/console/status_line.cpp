@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "meter/measure_mode.h"
+#include "meter/reading_text.h"
 
 namespace vx {
 namespace {
@@ -32,6 +33,15 @@ std::string status_line(const StatusFigures& figures) {
     std::snprintf(rate, sizeof rate, "%.1f", figures.framesPerSecond);
     return line + " | " + std::to_string(figures.samples) + " samples | " + std::string(figures.fileName) + " | " +
            rate + " frames/s | " + std::to_string(figures.badCheckFrames) + " bad check bytes";
+}
+
+std::string capture_line(const CaptureRecord& record) {
+    std::string line = record.part.empty() ? "capture: " : "capture " + record.part + ": ";
+    if (record.reading.overRange) line += "over range";
+    else line += pole_text(record.pole) + shown_text(record.reading) + " mT";
+    const std::string_view verdict = verdict_text(record.verdict);
+    if (!verdict.empty()) (line += ' ') += verdict;
+    return line;
 }
 
 std::string notice_line(std::string_view title, std::string_view text) {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "meter/shown_reading.h"
+#include "record/capture_record.h"
 
 namespace vx {
 
@@ -21,6 +22,9 @@ struct StatusFigures {
 
 // "N 123.4 mT | DC x1 | 52 samples | R240303-0905-07.csv | 10.0 frames/s | 0 bad check bytes"
 std::string status_line(const StatusFigures& figures);
+
+// "capture A-0100: N 123.4 mT OK"; "capture: over range NG".
+std::string capture_line(const CaptureRecord& record);
 
 // A notice as one line: "TITLE: TEXT", the text's line breaks as spaces.
 std::string notice_line(std::string_view title, std::string_view text);

@@ -16,11 +16,10 @@ constexpr const char* kClearLine = "\r\033[K";
 }  // namespace
 
 TerminalConsole::TerminalConsole(std::string programName, bool quiet)
-    : programName_(std::move(programName)), quiet_(quiet), terminal_(isatty(STDOUT_FILENO) == 1) {}
+    : programName_(std::move(programName)), quiet_(quiet), terminal_(isatty(STDERR_FILENO) == 1) {}
 
 TerminalConsole::~TerminalConsole() {
-    if (statusShown_) std::fputs("\n", stdout);
-    std::fflush(stdout);
+    if (statusShown_) std::fputs("\n", stderr);
 }
 
 void TerminalConsole::error(std::string_view line) { say(line); }
@@ -37,19 +36,17 @@ void TerminalConsole::status(std::string_view line) {
     lastStatus_ = now;
     const std::string text(line);
     if (terminal_) {
-        std::printf("%s%s", kClearLine, text.c_str());
+        std::fprintf(stderr, "%s%s", kClearLine, text.c_str());
         statusShown_ = true;
     } else {
-        std::printf("%s\n", text.c_str());
+        std::fprintf(stderr, "%s\n", text.c_str());
     }
-    std::fflush(stdout);
 }
 
 // The status line gives way, and comes back at the next status.
 void TerminalConsole::clearStatus() {
     if (!statusShown_) return;
-    std::fputs(kClearLine, stdout);
-    std::fflush(stdout);
+    std::fputs(kClearLine, stderr);
     statusShown_ = false;
     lastStatus_ = {};
 }

@@ -1,8 +1,8 @@
 #pragma once
-// The console on standard error and standard output. Errors and notes are
-// lines on standard error, after the program's name. The status goes to
-// standard output: on a terminal one line rewritten in place, elsewhere a
-// plain line every few seconds.
+// The console on standard error, which leaves standard output to the data
+// stream. Errors and notes are lines after the program's name; the status is,
+// on a terminal, one line rewritten in place, elsewhere a plain line every
+// few seconds.
 #include <chrono>
 #include <string>
 

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/signalfd.h>
+#include <sys/stat.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
@@ -14,6 +15,8 @@ namespace vx {
 namespace {
 
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// A part ID is a short text; the rest of a longer line is left out.
+constexpr size_t kLineMax = 256;
 
 sigset_t handled_signals() {
     sigset_t set;
@@ -41,6 +44,9 @@ bool Wakeups::open(int tickMs, std::string& error) {
     // be a terminal the program is in the background of: neither ends the run.
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGTTIN, SIG_IGN);
+
+    struct stat input{};
+    if (fstat(STDIN_FILENO, &input) != 0 || (S_ISCHR(input.st_mode) && !isatty(STDIN_FILENO))) inputOpen_ = false;
 
     timer_ = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
     if (timer_ < 0) return error = reason("cannot make the tick's timer"), false;
@@ -76,16 +82,29 @@ void Wakeups::readSignals(Wakeup& wakeup) {
     }
 }
 
-// A line each; the end of the input, or a terminal the program may not read
-// from, ends the captures by line and nothing else.
+// A line each, without its CR LF or LF; a last line without its line end
+// counts once the input ends. The end, or a terminal the program may not
+// read from, ends the captures by line.
 void Wakeups::readInput(Wakeup& wakeup) {
-    char bytes[256];
+    char bytes[4096];
     const ssize_t got = ::read(STDIN_FILENO, bytes, sizeof bytes);
+    if (got < 0 && errno == EINTR) return;
     if (got <= 0) {
-        if (got == 0 || errno != EINTR) inputOpen_ = false;
+        inputOpen_ = false;
+        wakeup.inputEnded = true;
+        if (!partialLine_.empty()) wakeup.lines.push_back(std::move(partialLine_));
+        partialLine_.clear();
         return;
     }
-    for (ssize_t i = 0; i < got; ++i) wakeup.captures += bytes[i] == '\n';
+    for (ssize_t i = 0; i < got; ++i) {
+        if (bytes[i] != '\n') {
+            if (partialLine_.size() < kLineMax) partialLine_ += bytes[i];
+            continue;
+        }
+        if (!partialLine_.empty() && partialLine_.back() == '\r') partialLine_.pop_back();
+        wakeup.lines.push_back(std::move(partialLine_));
+        partialLine_.clear();
+    }
 }
 
 }  // namespace vx

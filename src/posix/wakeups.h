@@ -4,13 +4,16 @@
 // are blocked and read from a descriptor, so they never interrupt a step of
 // the session; they wait for the next wake-up.
 #include <string>
+#include <vector>
 
 namespace vx {
 
 struct Wakeup {
     bool tick = false;
     bool stop = false;  // SIGINT, SIGTERM or SIGHUP
-    int captures = 0;   // lines read and SIGUSR1 received
+    int captures = 0;   // SIGUSR1 received
+    std::vector<std::string> lines;  // whole lines of standard input, without their line ends
+    bool inputEnded = false;  // standard input has ended: told once
 };
 
 class Wakeups {
@@ -31,7 +34,10 @@ private:
 
     int timer_ = -1;
     int signals_ = -1;
-    bool inputOpen_ = true;  // standard input has not ended
+    // Standard input has not ended. /dev/null is no input: a run that takes
+    // its captures by signal alone is not ended by it.
+    bool inputOpen_ = true;
+    std::string partialLine_;
 };
 
 }  // namespace vx

@@ -151,19 +151,60 @@ void Session::setArmed(bool armed) {
 }
 
 bool Session::capture() {
+    const std::string part = nextPart_;
+    if (!capture(part)) return false;
+    setNextPart(next_part_id(part));
+    return true;
+}
+
+bool Session::capture(std::string_view part) {
     // Without a link the reading on display is an old one.
     if (!trigger_.armed || !linkLoss_.empty() || runAwaitsMeter_) return false;
-    CaptureJudged judged;
-    judged.reading = readings_.shown;
-    judged.reading.mode = meter_.mode;
-    judged.pole = pole_of(judged.reading);
-    judged.verdict = judge_value(judged.reading.counts, judged.reading.overRange, meter_.mode, judgment_);
+    ShownReading reading = readings_.shown;
+    reading.mode = meter_.mode;
+    CaptureRecord record = judged_record(reading, judgment_);
+    record.station = station_;
+    record.part = part;
+    if (captureClock_) record.time = captureClock_->now();
+    if (run_.running) {
+        // Stored in the mode the reading came in, the scale of its counts.
+        storeSample(TakenReading{readings_.shown, readings_.readingsTaken}, true);
+        record.dataFile = run_.fileName;
+        record.sampleIndex = run_.sampleCount;
+    }
+    logCapture(record);
+    const CaptureJudged judged{record.reading, record.pole, record.verdict, &record};
     tell([&](SessionObserver& o) { o.captureJudged(judged); });
-    if (!run_.running) return true;
-    // Stored in the mode the reading came in, the scale of its counts.
-    storeSample(TakenReading{readings_.shown, readings_.readingsTaken}, true);
-    afterSampleStored();
+    if (run_.running) afterSampleStored();
     return true;
+}
+
+void Session::logCapture(const CaptureRecord& record) {
+    if (!results_) return;
+    std::string error;
+    if (results_->append(record, error)) {
+        resultsFailing_ = false;
+        return;
+    }
+    if (resultsFailing_) return;
+    resultsFailing_ = true;
+    std::string text = "A capture could not be written to " + results_->pathFor(record) + ": " + error + ".";
+    if (run_.running) text += "\nThe recording's data file keeps it.";
+    const Notice notice{kResultsLogTitle, text, true};
+    tell([&](SessionObserver& o) { o.notice(notice); });
+}
+
+void Session::keepResults(ResultsLog& log, CaptureClock& clock) {
+    results_ = &log;
+    captureClock_ = &clock;
+}
+
+void Session::setStation(std::string station) { station_ = std::move(station); }
+
+void Session::setNextPart(std::string part) {
+    if (part == nextPart_) return;
+    nextPart_ = std::move(part);
+    tell([&](SessionObserver& o) { o.nextPartChanged(nextPart_); });
 }
 
 RunStart Session::startRun(const RunSettings& settings) {

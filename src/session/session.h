@@ -15,8 +15,10 @@
 #include "meter/meter_status.h"
 #include "meter/readings.h"
 #include "record/clock.h"
+#include "record/capture_record.h"
 #include "record/data_files.h"
 #include "record/recording_state.h"
+#include "record/results_log.h"
 #include "record/run_journal.h"
 #include "record/run_settings.h"
 #include "session/port_finder.h"
@@ -27,6 +29,7 @@ namespace vx {
 inline constexpr const char* kConnectErrorTitle = "Connect error";
 inline constexpr const char* kConnectErrorText = "Check USB cable connection!";
 inline constexpr const char* kDataFolderTitle = "Data folder not usable";
+inline constexpr const char* kResultsLogTitle = "Results log";
 
 struct SessionServices {
     SerialPort& port;
@@ -68,9 +71,12 @@ public:
     // The meter's keys; false when the key did not go out.
     bool pressKey(MeterKey key);
     void toggleTrigger();
-    // Captures the reading on display while the trigger is armed; a running
-    // recording stores it. False when the trigger is not armed.
+    // Captures the reading on display while the trigger is armed: a running
+    // recording stores it, the results log keeps it, and only then is it
+    // told. False when the trigger is not armed. Without a part given, the
+    // next part is taken and counted up.
     bool capture();
+    bool capture(std::string_view part);
     // Starts a run with the settings held. None while one runs, while the
     // meter reports an error, or into a data folder that cannot take a file
     // (a notice says which and why).
@@ -81,6 +87,11 @@ public:
     // Saves a running recording, lets the last frame leave and closes the
     // port. Once: a second close does nothing.
     void close();
+
+    // Every capture from now on is logged, timed by `clock`.
+    void keepResults(ResultsLog& log, CaptureClock& clock);
+    void setStation(std::string station);
+    void setNextPart(std::string part);
 
     // The settings of the next run.
     void setRecordCycle(float seconds);  // cut to whole tenths
@@ -98,6 +109,8 @@ public:
     const RunSettings& runSettings() const { return settings_; }
     const RecordingRun& run() const { return run_; }
     const Readings& readings() const { return readings_; }
+    const std::string& station() const { return station_; }
+    const std::string& nextPart() const { return nextPart_; }
     bool recording() const { return run_.running; }
     bool triggerArmed() const { return trigger_.armed; }
     // Three ticks in five read the port.
@@ -145,6 +158,7 @@ private:
     void setArmed(bool armed);
     void tellJudgment();
     void tellProblem(const std::string& problem);
+    void logCapture(const CaptureRecord& record);
 
     template <typename Call>
     void tell(Call call) {
@@ -170,6 +184,11 @@ private:
     PortOpening portOpening_ = PortOpening::NotFound;
     std::string linkLoss_;
     bool runAwaitsMeter_ = false;
+    ResultsLog* results_ = nullptr;
+    CaptureClock* captureClock_ = nullptr;
+    bool resultsFailing_ = false;  // told once until a line goes in again
+    std::string station_;
+    std::string nextPart_;
     bool closing_ = false;
     bool readingInBatch_ = false;
     // The readings of the batch being parsed, for the observers.

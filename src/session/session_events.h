@@ -10,6 +10,7 @@
 #include "meter/meter_keys.h"
 #include "meter/meter_status.h"
 #include "meter/shown_reading.h"
+#include "record/capture_record.h"
 #include "record/run_settings.h"
 #include "record/sample.h"
 
@@ -49,6 +50,8 @@ struct CaptureJudged {
     ShownReading reading;
     Pole pole = Pole::None;
     Verdict verdict = Verdict::None;
+    // All there is to know of it, as the results log keeps it.
+    const CaptureRecord* record = nullptr;
 };
 
 struct SampleStored {
@@ -97,7 +100,9 @@ public:
     // A key went out to the meter.
     virtual void keySent(MeterKey) {}
     virtual void triggerChanged(bool /*armed*/) {}
+    // After a running recording has stored it and the results log has it.
     virtual void captureJudged(const CaptureJudged&) {}
+    virtual void nextPartChanged(std::string_view /*part*/) {}
     // The judgment's settings or limits were set, or checked again for a mode.
     virtual void judgmentChanged(const Judgment&) {}
     virtual void runSettingsChanged(const RunSettings&) {}

@@ -69,9 +69,11 @@ inline QStringList folder_entries(const QString& dir) {
     return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
+// The data files in the folder, without the results log beside them.
 inline QList<DataFile> data_files(const QString& dir) {
     QList<DataFile> files;
     for (const QString& name : QDir(dir).entryList({"*.csv"}, QDir::Files, QDir::Name)) {
+        if (name.startsWith("results-")) continue;
         QFile f(QDir(dir).filePath(name));
         if (!f.open(QIODevice::ReadOnly)) continue;
         QStringList lines = QString::fromLatin1(f.readAll()).split('\n');

@@ -80,7 +80,7 @@ struct RecorderRig {
     FixedClock clock;
     MemoryFiles files;
     FakeFinder finder;
-    Recorder recorder{options, {com, clock, files, finder, console}};
+    Recorder recorder{options, {com, clock, files, finder, console, nullptr, nullptr, nullptr}};
     int64_t now = 0;
 };
 
@@ -429,7 +429,7 @@ TEST(Recorder, AModeChangeOnTheMeterSplitsTheSamplesIntoTwoFilesAndTheCountGoesO
     EXPECT_NE(r.files.files.begin()->second.find("Mode:, DCx1,"), std::string::npos);
     EXPECT_NE(std::next(r.files.files.begin())->second.find("Mode:, DCx10,"), std::string::npos);
     const std::string end = "60 samples recorded into /data/VX-350lab: " + r.recorder.filesWritten()[0] + ", " +
-                            r.recorder.filesWritten()[1];
+                            r.recorder.filesWritten()[1] + "; 0 captures, OK 0, NG 0, yield \u2014";
     EXPECT_EQ(r.console.notes.back(), end);
 }
 

@@ -252,8 +252,8 @@ TEST(SessionObserver, IsToldWhatHappenedInOrder) {
              s.session.stopRun();
          },
          {"run started, every 0.10 s", "file " + first, "readings [100 mode 0]",
-          "sample 1 of " + first + ": 100 mode 0", "capture [100 mode 0] N unjudged",
-          "sample 2 of " + first + ": T 100 mode 0", "written " + first + " at " + kDir + first + ", 2 samples",
+          "sample 1 of " + first + ": 100 mode 0", "sample 2 of " + first + ": T 100 mode 0",
+          "capture [100 mode 0] N unjudged", "written " + first + " at " + kDir + first + ", 2 samples",
           "run ended, stopped"}},
         {"a trigger-only run stores its captures only", MODE_DC_X1,
          [](ObservedSession& s) {
@@ -264,7 +264,7 @@ TEST(SessionObserver, IsToldWhatHappenedInOrder) {
              s.session.stopRun();
          },
          {"run started, trigger only", "file " + first, "readings [-32768 mode 0 over]",
-          "capture [-32768 mode 0 over] S unjudged", "sample 1 of " + first + ": T -over mode 0",
+          "sample 1 of " + first + ": T -over mode 0", "capture [-32768 mode 0 over] S unjudged",
           "written " + first + " at " + kDir + first + ", 1 samples", "run ended, stopped"}},
         {"a run without samples writes no file", MODE_DC_X1,
          [](ObservedSession& s) {
@@ -281,10 +281,10 @@ TEST(SessionObserver, IsToldWhatHappenedInOrder) {
              s.capture();
              s.session.stopRun();
          },
-         {"run started, trigger only", "file " + first, "readings [100 mode 0]", "capture [100 mode 0] N unjudged",
-          "sample 1 of " + first + ": T 100 mode 0", "readings [4321 mode 1]", "capture [4321 mode 1] N unjudged",
+         {"run started, trigger only", "file " + first, "readings [100 mode 0]",
+          "sample 1 of " + first + ": T 100 mode 0", "capture [100 mode 0] N unjudged", "readings [4321 mode 1]",
           "written " + next + " at " + kDir + next + ", 1 samples", "file " + next,
-          "sample 1 of " + next + ": T 4321 mode 1", "written C240303-0905-07_2.csv at " + kDir +
+          "sample 1 of " + next + ": T 4321 mode 1", "capture [4321 mode 1] N unjudged", "written C240303-0905-07_2.csv at " + kDir +
           "C240303-0905-07_2.csv, 1 samples", "run ended, stopped"}},
         {"a file that cannot be written", MODE_DC_X1,
          [](ObservedSession& s) {
@@ -294,8 +294,8 @@ TEST(SessionObserver, IsToldWhatHappenedInOrder) {
              s.capture();
              s.session.stopRun();
          },
-         {"run started, trigger only", "file " + first, "readings [100 mode 0]", "capture [100 mode 0] N unjudged",
-          "sample 1 of " + first + ": T 100 mode 0", "failed " + kDir + first + ", 1 samples", "notice File error",
+         {"run started, trigger only", "file " + first, "readings [100 mode 0]",
+          "sample 1 of " + first + ": T 100 mode 0", "capture [100 mode 0] N unjudged", "failed " + kDir + first + ", 1 samples", "notice File error",
           "run ended, stopped"}},
         {"a run ended by the meter switched off, its file written first", MODE_DC_X1,
          [](ObservedSession& s) {
@@ -326,8 +326,8 @@ TEST(SessionObserver, IsToldWhatHappenedInOrder) {
              s.session.close();
              s.session.close();
          },
-         {"run started, trigger only", "file " + first, "readings [100 mode 0]", "capture [100 mode 0] N unjudged",
-          "sample 1 of " + first + ": T 100 mode 0", "written " + first + " at " + kDir + first + ", 1 samples",
+         {"run started, trigger only", "file " + first, "readings [100 mode 0]",
+          "sample 1 of " + first + ": T 100 mode 0", "capture [100 mode 0] N unjudged", "written " + first + " at " + kDir + first + ", 1 samples",
           "run ended, closed"}},
         {"a meter fallen silent: the run's file, then the link lost; the run waits for the meter", MODE_DC_X1,
          [](ObservedSession& s) {
@@ -336,8 +336,8 @@ TEST(SessionObserver, IsToldWhatHappenedInOrder) {
              s.capture();
              for (int i = 0; i < 20 && s.session.linkLoss().empty(); ++i) s.session.tick();
          },
-         {"run started, trigger only", "file " + first, "readings [100 mode 0]", "capture [100 mode 0] N unjudged",
-          "sample 1 of " + first + ": T 100 mode 0", "written " + first + " at " + kDir + first + ", 1 samples",
+         {"run started, trigger only", "file " + first, "readings [100 mode 0]",
+          "sample 1 of " + first + ": T 100 mode 0", "capture [100 mode 0] N unjudged", "written " + first + " at " + kDir + first + ", 1 samples",
           "link lost: the meter fell silent"}},
     };
     for (const Case& c : cases) {

@@ -1,0 +1,49 @@
+#include "posix/posix_results_log.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+
+#include "posix/posix_file_steps.h"
+
+namespace vx {
+
+PosixResultsLog::PosixResultsLog(std::string directory) : directory_(std::move(directory)) {}
+
+std::string PosixResultsLog::pathFor(const CaptureRecord& record) {
+    return directory_ + "/" + results_log_name(record.time);
+}
+
+bool PosixResultsLog::append(const CaptureRecord& record, std::string& error) {
+    const std::string path = pathFor(record);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return error = system_reason("cannot open it", errno), false;
+    // Another program appending at the same moment waits: the header is written once and no line is cut.
+    struct stat info{};
+    bool done = flock(fd, LOCK_EX) == 0 && fstat(fd, &info) == 0;
+    const bool newFile = done && info.st_size == 0;
+    done = done && write_all(fd, results_log_text(record, newFile)) && fdatasync(fd) == 0;
+    if (!done) error = system_reason("cannot write it", errno);
+    ::close(fd);
+    if (done && newFile && !sync_directory(directory_of(path))) {
+        error = system_reason("cannot keep it in its folder", errno);
+        done = false;
+    }
+    return done;
+}
+
+CaptureTime SystemCaptureClock::now() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    std::tm tm{};
+    localtime_r(&now.tv_sec, &tm);
+    return CaptureTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                       tm.tm_hour,        tm.tm_min,      tm.tm_sec,
+                       static_cast<int>(now.tv_nsec / 1000000), static_cast<int>(tm.tm_gmtoff)};
+}
+
+}  // namespace vx

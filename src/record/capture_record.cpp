@@ -1,0 +1,208 @@
+#include "record/capture_record.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+
+#include "meter/reading_text.h"
+
+namespace vx {
+namespace {
+
+enum class Kind : uint8_t { Text, Number, Flag };
+
+struct FieldInfo {
+    std::string_view name;
+    Kind kind;
+};
+
+// In the order of RecordField.
+constexpr FieldInfo kFields[] = {
+    {"time", Kind::Text},       {"station", Kind::Text},  {"part", Kind::Text},       {"value_mT", Kind::Number},
+    {"pole", Kind::Text},       {"mode", Kind::Text},     {"over_range", Kind::Flag}, {"judgment", Kind::Text},
+    {"lower_mT", Kind::Number}, {"upper_mT", Kind::Number}, {"verdict", Kind::Text},  {"data_file", Kind::Text},
+    {"index", Kind::Number},    {"capture", Kind::Flag},
+};
+
+using F = RecordField;
+constexpr RecordField kResultsLog[] = {F::Time,     F::Station,  F::Part,  F::Value,   F::Pole,    F::Mode,
+                                       F::OverRange, F::Judgment, F::Lower, F::Upper, F::Verdict, F::DataFile};
+constexpr RecordField kStream[] = {F::Time,      F::Station,  F::DataFile, F::Index, F::Value,  F::Pole,
+                                   F::Mode,      F::OverRange, F::Captured, F::Part, F::Verdict};
+
+const FieldInfo& info(RecordField field) { return kFields[static_cast<size_t>(field)]; }
+
+std::string_view judgment_text(JudgmentKind kind) {
+    switch (kind) {
+    case JudgmentKind::Off: return "off";
+    case JudgmentKind::Signed: return "signed";
+    case JudgmentKind::Magnitude: return "magnitude";
+    }
+    return "";
+}
+
+std::string csv_field(std::string_view text) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+    std::string quoted = "\"";
+    for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + '"';
+}
+
+std::string json_string(std::string_view text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out + '"';
+}
+
+bool is_letter_or_digit(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+constexpr size_t kStationMax = 64;
+
+}  // namespace
+
+CaptureRecord judged_record(const ShownReading& reading, const Judgment& judgment) {
+    CaptureRecord record;
+    record.reading = reading;
+    record.pole = pole_of(reading);
+    record.judgment = !judgment.on ? JudgmentKind::Off
+                      : judgment.byPolarity ? JudgmentKind::Signed
+                                            : JudgmentKind::Magnitude;
+    record.lower = judgment.minimum;
+    record.upper = judgment.maximum;
+    record.limitDigits = judgment.range.digits;
+    record.verdict = judge_value(reading.counts, reading.overRange, reading.mode, judgment);
+    return record;
+}
+
+std::span<const RecordField> results_log_fields() { return kResultsLog; }
+std::span<const RecordField> stream_fields() { return kStream; }
+std::string_view field_name(RecordField field) { return info(field).name; }
+
+std::string field_text(const CaptureRecord& r, RecordField field) {
+    const bool judged = r.judgment != JudgmentKind::Off;
+    switch (field) {
+    case F::Time: return iso_time_text(r.time);
+    case F::Station: return r.station;
+    case F::Part: return r.part;
+    case F::Value: return value_text(r.reading);
+    case F::Pole: return r.pole == Pole::N ? "N" : r.pole == Pole::S ? "S" : "";
+    case F::Mode: return std::string(mode_log_name(r.reading.mode));
+    case F::OverRange: return r.reading.overRange ? "1" : "0";
+    case F::Judgment: return std::string(judgment_text(r.judgment));
+    case F::Lower: return judged ? fixed_text(r.lower, r.limitDigits) : "";
+    case F::Upper: return judged ? fixed_text(r.upper, r.limitDigits) : "";
+    case F::Verdict: return std::string(verdict_text(r.verdict));
+    case F::DataFile: return r.dataFile;
+    case F::Index: return r.sampleIndex > 0 ? std::to_string(r.sampleIndex) : "";
+    case F::Captured: return r.captured ? "1" : "0";
+    }
+    return "";
+}
+
+std::string csv_header(std::span<const RecordField> fields) {
+    std::string line;
+    for (const RecordField field : fields) (line += line.empty() ? "" : ",") += field_name(field);
+    return line + "\n";
+}
+
+std::string csv_line(const CaptureRecord& record, std::span<const RecordField> fields) {
+    std::string line;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0) line += ',';
+        line += csv_field(field_text(record, fields[i]));
+    }
+    return line + "\n";
+}
+
+std::string json_line(const CaptureRecord& record, std::span<const RecordField> fields) {
+    std::string line = "{";
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0) line += ',';
+        line += json_string(field_name(fields[i])) + ':';
+        const std::string text = field_text(record, fields[i]);
+        switch (info(fields[i]).kind) {
+        case Kind::Text: line += json_string(text); break;
+        case Kind::Number: line += text.empty() ? "null" : text; break;
+        case Kind::Flag: line += text == "1" ? "true" : "false"; break;
+        }
+    }
+    return line + "}\n";
+}
+
+std::string fixed_text(double value, int digits) {
+    char text[64];
+    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, digits).ptr;
+    return std::string(text, end);
+}
+
+std::string iso_time_text(const CaptureTime& t) {
+    const int offsetMinutes = std::abs(t.utcOffsetSeconds) / 60;
+    char text[48];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%c%02d:%02d", t.year, t.month, t.day, t.hour,
+                  t.minute, t.second, t.millisecond, t.utcOffsetSeconds < 0 ? '-' : '+', offsetMinutes / 60,
+                  offsetMinutes % 60);
+    return text;
+}
+
+std::string value_text(const ShownReading& reading) {
+    if (reading.overRange) return "";
+    const std::string magnitude = reading_text(std::abs(reading.counts), reading.mode, reading.acX1Range);
+    return pole_of(reading) == Pole::S ? "-" + magnitude : magnitude;
+}
+
+// The data file's mode names, with AC's two ranges as one.
+std::string_view mode_log_name(uint8_t mode) { return is_ac_mode(mode) ? "AC" : mode_rules(mode).fileName; }
+
+std::string_view verdict_text(Verdict verdict) {
+    return verdict == Verdict::Ok ? "OK" : verdict == Verdict::Ng ? "NG" : "";
+}
+
+std::string results_log_name(const CaptureTime& t) {
+    char name[40];
+    std::snprintf(name, sizeof name, "results-%04d-%02d-%02d.csv", t.year, t.month, t.day);
+    return name;
+}
+
+std::string next_part_id(std::string_view part) {
+    size_t start = part.size();
+    while (start > 0 && is_digit(part[start - 1])) --start;
+    if (start == part.size()) return std::string(part);
+    std::string next(part);
+    size_t i = next.size();
+    while (i > start && next[i - 1] == '9') next[--i] = '0';
+    if (i > start) ++next[i - 1];
+    else next.insert(start, 1, '1');  // all nines: one digit more
+    return next;
+}
+
+std::string station_problem(std::string_view name) {
+    if (name.empty()) return "a station name must not be empty";
+    if (name.size() > kStationMax) return "a station name has at most " + std::to_string(kStationMax) + " characters";
+    for (const char c : name)
+        if (!is_letter_or_digit(c) && c != '-' && c != '_')
+            return "a station name takes letters, digits, '-' and '_' only";
+    return "";
+}
+
+std::string station_from_host_name(std::string_view hostName) {
+    std::string name(hostName.substr(0, std::min(hostName.find('.'), kStationMax)));
+    for (char& c : name)
+        if (!is_letter_or_digit(c) && c != '_') c = '-';
+    return name.empty() ? "station" : name;
+}
+
+}  // namespace vx

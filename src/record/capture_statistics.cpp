@@ -1,0 +1,99 @@
+#include "record/capture_statistics.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vx {
+namespace {
+
+constexpr std::string_view kModeOrder[] = {"DCx1", "DCx10", "AC"};
+
+struct Spread {
+    double mean = 0.0, sd = 0.0;
+    int n = 0;
+};
+
+Spread spread_of(const std::vector<double>& values) {
+    Spread s;
+    s.n = static_cast<int>(values.size());
+    if (s.n == 0) return s;
+    for (double v : values) s.mean += v;
+    s.mean /= s.n;
+    if (s.n < 2) return s;
+    double squares = 0.0;
+    for (double v : values) squares += (v - s.mean) * (v - s.mean);
+    s.sd = std::sqrt(squares / (s.n - 1));
+    return s;
+}
+
+void add_capability(ModeStatistics& stats, const std::vector<const CaptureRecord*>& group,
+                    const std::vector<double>& values) {
+    const CaptureRecord& latest = *group.back();
+    if (latest.judgment == JudgmentKind::Off || !(latest.lower < latest.upper)) return;
+    std::vector<double> judged = values;
+    if (latest.judgment == JudgmentKind::Magnitude)
+        for (double& v : judged) v = std::fabs(v);
+    const Spread s = spread_of(judged);
+    // Values that do not spread have no capability figure, rather than an infinite one.
+    if (s.n < 2 || !(s.sd > 0.0)) return;
+    const double lower = latest.lower, upper = latest.upper;
+    stats.cp = (upper - lower) / (6.0 * s.sd);
+    stats.cpk = std::min(upper - s.mean, s.mean - lower) / (3.0 * s.sd);
+}
+
+ModeStatistics statistics_of(std::string_view mode, const std::vector<const CaptureRecord*>& group) {
+    ModeStatistics stats;
+    stats.mode = mode;
+    std::vector<double> values;
+    for (const CaptureRecord* record : group) {
+        ++stats.count;
+        stats.digits = std::max(stats.digits, mode_rules(record->reading.mode).decimals);
+        if (record->reading.overRange) {
+            ++stats.overRange;
+            ++stats.ng;
+            continue;
+        }
+        if (record->verdict == Verdict::Ok) ++stats.ok;
+        if (record->verdict == Verdict::Ng) ++stats.ng;
+        values.push_back(millitesla(record->reading));
+    }
+    stats.yieldPercent = yield_percent(stats.ok, stats.ng);
+    if (values.empty()) return stats;
+    const Spread s = spread_of(values);
+    stats.mean = s.mean;
+    if (s.n >= 2) stats.standardDeviation = s.sd;
+    stats.minimum = *std::min_element(values.begin(), values.end());
+    stats.maximum = *std::max_element(values.begin(), values.end());
+    add_capability(stats, group, values);
+    return stats;
+}
+
+}  // namespace
+
+std::vector<ModeStatistics> capture_statistics(std::span<const CaptureRecord> captures) {
+    std::vector<ModeStatistics> all;
+    for (const std::string_view mode : kModeOrder) {
+        std::vector<const CaptureRecord*> group;
+        for (const CaptureRecord& record : captures)
+            if (mode_log_name(record.reading.mode) == mode) group.push_back(&record);
+        if (!group.empty()) all.push_back(statistics_of(mode, group));
+    }
+    return all;
+}
+
+std::optional<double> yield_percent(int ok, int ng) {
+    if (ok + ng == 0) return std::nullopt;
+    return 100.0 * ok / (ok + ng);
+}
+
+std::string figure_text(const std::optional<double>& figure, int digits) {
+    if (!figure || !std::isfinite(*figure)) return "\u2014";
+    return fixed_text(*figure, digits);
+}
+
+std::string captures_summary(int count, int ok, int ng) {
+    return std::to_string(count) + (count == 1 ? " capture" : " captures") + ", OK " + std::to_string(ok) + ", NG " +
+           std::to_string(ng) + ", yield " + figure_text(yield_percent(ok, ng), 1) + (ok + ng > 0 ? " %" : "");
+}
+
+}  // namespace vx

@@ -1,0 +1,114 @@
+// Every capture of a session goes into the results log before it is told,
+// with its part ID, its verdict and the data file that keeps it.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/fakes.h"
+#include "tests/support/memory_results_log.h"
+
+namespace vx::test {
+namespace {
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// What an observer finds in the log at the moment it is told of a capture.
+struct LogWatcher : SessionObserver {
+    MemoryResultsLog* log = nullptr;
+    std::vector<size_t> linesWhenTold;
+    std::vector<std::string> notices, nextParts;
+    void captureJudged(const CaptureJudged&) override {
+        linesWhenTold.push_back(lines_of(log->files["results-2026-12-15.csv"]).size());
+    }
+    void notice(const Notice& notice) override { notices.emplace_back(notice.text); }
+    void nextPartChanged(std::string_view part) override { nextParts.emplace_back(part); }
+};
+
+struct LoggedSession {
+    FakeSerial com;
+    FixedClock clock;
+    MemoryFiles files;
+    MemoryResultsLog log;
+    SteppingCaptureClock captureClock;
+    LogWatcher watcher;
+    std::unique_ptr<Session> owned = std::make_unique<Session>(SessionServices{com, clock, files});
+    Session& session = *owned;
+
+    LoggedSession() {
+        watcher.log = &log;
+        session.addObserver(watcher);
+        session.keepResults(log, captureClock);
+        session.setStation("bench-2");
+        parse_batch(session, statusFrame(onFlags()));
+        session.setJudgment(JudgmentSettings{true, false, 10.0f, 50.0f});
+    }
+    void captureAt(int16_t counts, const char* part) {
+        parse_batch(session, readingFrame(counts));
+        ASSERT_TRUE(session.capture(part));
+    }
+};
+
+TEST(ResultsLog, ThreeCapturesWithTheirPartsVerdictsTimesAndFile) {
+    LoggedSession s;
+    ASSERT_EQ(s.session.startRun(RunSettings{1.0f, true}), RunStart::Started);
+    s.captureAt(234, "P-1");
+    s.captureAt(-600, "P-2");
+    s.captureAt(32767, "");
+    s.session.stopRun();
+
+    const std::string file = "R240303-0905-07.csv";
+    EXPECT_EQ(lines_of(s.log.files["results-2026-12-15.csv"]),
+              (std::vector<std::string>{
+                  "time,station,part,value_mT,pole,mode,over_range,judgment,lower_mT,upper_mT,verdict,data_file",
+                  "2026-12-15T10:27:41.123+01:00,bench-2,P-1,23.4,N,DCx1,0,magnitude,10.0,50.0,OK," + file,
+                  "2026-12-15T10:27:41.373+01:00,bench-2,P-2,-60.0,S,DCx1,0,magnitude,10.0,50.0,NG," + file,
+                  "2026-12-15T10:27:41.623+01:00,bench-2,,,N,DCx1,1,magnitude,10.0,50.0,NG," + file,
+              }));
+    // Each line was there before anyone was told of its capture.
+    EXPECT_EQ(s.watcher.linesWhenTold, (std::vector<size_t>{2, 3, 4}));
+    EXPECT_EQ(s.files.files.count("/data/VX-350lab/" + file), 1u);
+}
+
+TEST(ResultsLog, WithoutARunTheDataFileIsEmptyAndTheNextPartCountsUp) {
+    LoggedSession s;
+    s.session.toggleTrigger();
+    s.session.setNextPart("A-0099");
+    parse_batch(s.session, readingFrame(200));
+    ASSERT_TRUE(s.session.capture());
+    ASSERT_TRUE(s.session.capture());
+    const std::vector<std::string> lines = lines_of(s.log.files["results-2026-12-15.csv"]);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1], "2026-12-15T10:27:41.123+01:00,bench-2,A-0099,20.0,N,DCx1,0,magnitude,10.0,50.0,OK,");
+    EXPECT_NE(lines[2].find(",A-0100,"), std::string::npos);
+    EXPECT_EQ(s.session.nextPart(), "A-0101");
+    EXPECT_EQ(s.watcher.nextParts, (std::vector<std::string>{"A-0099", "A-0100", "A-0101"}));
+}
+
+TEST(ResultsLog, ALogThatFailsIsToldOnceAndTheRunKeepsEveryCapture) {
+    LoggedSession s;
+    s.log.fail = true;
+    ASSERT_EQ(s.session.startRun(RunSettings{1.0f, true}), RunStart::Started);
+    s.captureAt(234, "P-1");
+    s.captureAt(235, "P-2");
+    ASSERT_EQ(s.watcher.notices.size(), 1u);
+    EXPECT_NE(s.watcher.notices[0].find("/data/results-2026-12-15.csv: no space left on device"), std::string::npos);
+    EXPECT_NE(s.watcher.notices[0].find("data file keeps it"), std::string::npos);
+    // Once it works again, the next failure is told again.
+    s.log.fail = false;
+    s.captureAt(236, "P-3");
+    s.log.fail = true;
+    s.captureAt(237, "P-4");
+    EXPECT_EQ(s.watcher.notices.size(), 2u);
+    EXPECT_EQ(s.session.run().sampleCount, 4);
+}
+
+}  // namespace
+}  // namespace vx::test
