@@ -1,5 +1,7 @@
 #include "console/recorder.h"
 
+#include <algorithm>
+
 #include "meter/reading_text.h"
 
 namespace vx {
@@ -117,6 +119,8 @@ void Recorder::zeroThenRecord() {
 }
 
 void Recorder::startRecording() {
+    // Exactly as many as asked for: the run ends itself at the last one.
+    if (options_.samples) session_->setSampleLimit(std::max<int64_t>(*options_.samples - samplesStored_, 1));
     const RunStart start = session_->startRun(options_.run);
     // The notice has said why: the folder will not get better by waiting.
     if (start == RunStart::FolderUnusable) return closeSession(kExitError);

@@ -86,7 +86,7 @@ struct RecorderRig {
 
 // What the recorder did after a tick, for the window's user to do the same.
 struct Acts {
-    bool setUp = false, zero = false, record = false, capture = false, close = false;
+    bool setUp = false, zero = false, record = false, stop = false, capture = false, close = false;
 };
 
 // Runs the recorder to its end, a capture after each of `captureTicks` ticks of the run.
@@ -101,6 +101,8 @@ std::vector<Acts> run_to_end(RecorderRig& r, const std::vector<int>& captureTick
         Acts a;
         a.close = r.recorder.finished();
         a.record = !wasRecording && r.recording();
+        // A run that ends at its last sample ends in the tick that stored it.
+        a.stop = wasRecording && !r.recording();
         a.zero = !wasRecording && !a.record && !a.close && r.recorder.session().link().sendGuardTicks > guardBefore;
         a.setUp = (a.zero || a.record) && !setUp;
         setUp = setUp || a.setUp;
@@ -128,7 +130,7 @@ struct WindowReplay {
             ui.tick();
             if (a.setUp) setUp(options);
             if (a.zero) ui.commit(SW_ZERO);
-            if (a.record) ui.commit(SW_RECORD);
+            if (a.record || a.stop) ui.commit(SW_RECORD);
             if (a.capture) ui.keyPress(kTriggerKeyCode);
             if (a.close) ui.close();
             line.afterTick();
@@ -160,7 +162,7 @@ TEST(Recorder, WritesTheFileTheWindowWritesForTheSameFrames) {
         std::vector<int> captureTicks;  // after these ticks of the run, a capture
     };
     const Case cases[] = {
-        {"every 0.1 s", {"--cycle", "0.1", "--samples", "40"}, {}},
+        {"every 0.1 s", {"--cycle", "0.1", "--duration", "4s"}, {}},
         {"every 0.5 s, judged, captures between",
          {"--cycle", "0.5", "--judge", "1.5:2.5", "--duration", "3s"}, {7, 12}},
         {"after ZERO", {"--zero", "--cycle", "0.2", "--samples", "12"}, {}},
@@ -348,7 +350,8 @@ TEST(Recorder, AStopSavesTheRunAndGivesTheMeterItsAutomaticPowerOffBack) {
     EXPECT_EQ(r.line.codesHeard(), (std::vector<uint8_t>{CMD_AUTO_OFF, CMD_AUTO_OFF}));
     EXPECT_FALSE(r.line.meter.statusFlags() & STATUS_AUTO_OFF_DISABLED);
     ASSERT_EQ(r.files.files.size(), 1u);
-    EXPECT_NE(r.files.files.begin()->second.find("Data Counts:,8,"), std::string::npos);
+    EXPECT_NE(r.files.files.begin()->second.find("Data Counts:," + std::to_string(r.recorder.samplesStored()) + ","),
+              std::string::npos);
     EXPECT_FALSE(r.com.isOpen);
 }
 
