@@ -62,7 +62,7 @@ bool MemoryFiles::makeDirectory(const std::string& dir, std::string& error) {
 
 WriteResult MemoryFiles::writeWhole(const std::string& path, std::string_view bytes, std::string& error) {
     if (log) log->add("write " + path);
-    if (failWrite) {
+    if (failWrite || fullDirectories.count(path.substr(0, path.rfind('/')))) {
         error = kNoSpace;
         return WriteResult::Failed;
     }

@@ -23,6 +23,7 @@ public:
     std::set<std::string> unreadable;
     bool failMakeDirectory = false;
     bool failWrite = false;
+    std::set<std::string> fullDirectories;  // writes of files into them fail
     bool failJournal = false;         // creating one
     int journalAppendsBeforeFailure = -1;  // -1: never
     int journalSyncs = 0;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -433,6 +434,55 @@ TEST(Recorder, AModeChangeOnTheMeterSplitsTheSamplesIntoTwoFilesAndTheCountGoesO
     const std::string end = "60 samples recorded into /data/VX-350lab: " + r.recorder.filesWritten()[0] + ", " +
                             r.recorder.filesWritten()[1];
     EXPECT_EQ(r.console.notes.back(), end);
+}
+
+// A data file the data folder does not take is tried there again, then
+// saved in the home folder or else the temporary folder, named on standard
+// error and in the end line; the status is 1. Where nothing takes it, its
+// journal keeps the samples for the next start.
+TEST(Recorder, AFileTheDataFolderDoesNotTakeIsSavedInAFallbackFolderItNames) {
+    const std::string dir = "/data/VX-350lab";
+    const std::string name = "R240303-0905-07.csv";
+    struct Case {
+        const char* name;
+        std::set<std::string> full;
+        std::string savedAs;  // empty: nowhere
+    };
+    const Case cases[] = {
+        {"the home folder", {dir}, "/home/user/" + name},
+        {"the temporary folder", {dir, "/home/user"}, "/tmp/" + name},
+        {"nowhere", {dir, "/home/user", "/tmp"}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecorderRig r({"--cycle", "0.1", "--samples", "5"});
+        r.files.fullDirectories = c.full;
+        ASSERT_TRUE(r.start());
+        ASSERT_TRUE(r.tickUntil([&] { return r.recorder.finished(); }));
+
+        EXPECT_EQ(r.recorder.exitStatus(), kExitError);
+        std::string errors;
+        for (const auto& e : r.console.errors) errors += e + "\n";
+        if (!c.savedAs.empty()) {
+            ASSERT_EQ(r.files.files.count(c.savedAs), 1u);
+            EXPECT_NE(r.files.files[c.savedAs].find("Data Counts:,5,"), std::string::npos);
+            EXPECT_NE(errors.find(name + " could not be written into the data folder; its samples were saved as " +
+                                  c.savedAs),
+                      std::string::npos)
+                << errors;
+            EXPECT_EQ(r.console.notes.back(), "5 samples recorded into " + dir +
+                                                  "; saved elsewhere, as the data folder could not take them: " +
+                                                  c.savedAs);
+            EXPECT_TRUE(r.files.journals.empty()) << "the journal goes once the samples are safe";
+        } else {
+            EXPECT_TRUE(r.files.files.empty());
+            EXPECT_NE(errors.find("Its samples stay in the journal " + dir + "/" + name + ".journal"),
+                      std::string::npos)
+                << errors;
+            EXPECT_EQ(r.files.journals.size(), 1u);
+            EXPECT_EQ(r.console.notes.back(), "5 samples recorded into " + dir + "; not written: " + dir + "/" + name);
+        }
+    }
 }
 
 }  // namespace
