@@ -1,5 +1,7 @@
 #include "console/recorder.h"
 
+#include <algorithm>
+
 #include "meter/reading_text.h"
 #include "record/capture_statistics.h"
 
@@ -129,6 +131,8 @@ void Recorder::zeroThenRecord() {
 }
 
 void Recorder::startRecording() {
+    // Exactly as many as asked for: the run ends itself at the last one.
+    if (options_.samples) session_->setSampleLimit(std::max<int64_t>(*options_.samples - samplesStored_, 1));
     const RunStart start = session_->startRun(options_.run);
     // The notice has said why: the folder will not get better by waiting.
     if (start == RunStart::FolderUnusable) return closeSession(kExitError);
@@ -254,7 +258,18 @@ void Recorder::streamLine(const CaptureRecord& record) {
     streamFailed_ = true;
     services_.console.error("--output: " + error + "; the stream stops there, the recording goes on");
 }
-void Recorder::fileWritten(const FileWritten& written) { filesWritten_.emplace_back(written.name); }
+void Recorder::fileWritten(const FileWritten& written) {
+    const std::string path(written.path);
+    if (path != services_.files.join(services_.files.dataDirectory(), std::string(written.name))) {
+        savedElsewhere_.push_back(path);
+        return;
+    }
+    filesWritten_.emplace_back(written.name);
+    // A file written again after a failure is no longer missing.
+    std::erase(filesFailed_, path);
+    if (written.name != currentFile_ && !currentFile_.empty())
+        services_.console.note("written as " + path + ": " + currentFile_ + " was taken");
+}
 void Recorder::fileFailed(const FileFailed& failed) { filesFailed_.emplace_back(failed.path); }
 void Recorder::notice(const Notice& notice) { services_.console.error(notice_line(notice.title, notice.text)); }
 
@@ -280,12 +295,42 @@ void Recorder::closeSession(int status) {
 std::string Recorder::endLine() const {
     std::string line = std::to_string(samplesStored_) + " samples recorded into " + services_.files.dataDirectory();
     if (!filesWritten_.empty()) line += ": " + joined(filesWritten_);
-    if (!filesFailed_.empty()) line += "; not written: " + joined(filesFailed_);
+    if (!savedElsewhere_.empty()) line += "; saved elsewhere, as the data folder could not take them: " + joined(savedElsewhere_);
+    if (!filesFailed_.empty() && savedElsewhere_.size() < filesFailed_.size())
+        line += "; not written: " + joined(filesFailed_);
     return line + "; " + captures_summary(captures_, capturesOk_, capturesNg_);
+}
+
+void Recorder::saveKeptFiles() {
+    Session& session = *session_;
+    for (std::size_t index = 0; index < session.keptFiles().size();) {
+        const KeptFile& kept = session.keptFiles()[index];
+        const std::string name = kept.name;
+        if (session.writeKeptFile(index).result == SaveResult::Written) continue;
+        bool saved = false;
+        std::string problems;
+        for (const std::string& dir : services_.files.fallbackDirectories()) {
+            const SaveOutcome outcome = session.writeKeptFileInto(index, dir);
+            if ((saved = outcome.result == SaveResult::Written)) {
+                services_.console.error(name + " could not be written into the data folder; its samples were saved as " +
+                                        outcome.path);
+                break;
+            }
+            problems += "\n" + outcome.problem;
+        }
+        if (saved) continue;
+        const bool journalled = kept.journal != nullptr;
+        services_.console.error(name + " could not be written anywhere:" + problems +
+                                (journalled ? "\nIts samples stay in the journal " + kept.journal->path() +
+                                                  " and are saved from it at the next start."
+                                            : "\nIts samples are lost."));
+        ++index;
+    }
 }
 
 void Recorder::finish(int status) {
     phase_ = Phase::Finished;
+    if (session_) saveKeptFiles();
     // A data file that could not be written is no success, although its journal keeps the samples.
     exitStatus_ = filesFailed_.empty() || status != kExitDone ? status : kExitError;
     if (recordingBegun_) services_.console.note(endLine());

@@ -81,6 +81,9 @@ private:
     bool stopDue() const;
     void noteOnce(const std::string& line);
     void closeSession(int status);
+    // Files the data folder did not take: tried there again, then in the
+    // fallback folders; what no folder takes stays in its journal.
+    void saveKeptFiles();
     void finish(int status);
     std::string endLine() const;
     void takeWaitingLine();
@@ -100,7 +103,8 @@ private:
     bool zeroSent_ = false;
     int64_t samplesStored_ = 0;
     std::vector<std::string> filesWritten_;
-    std::vector<std::string> filesFailed_;
+    std::vector<std::string> filesFailed_;     // paths in the data folder
+    std::vector<std::string> savedElsewhere_;  // paths outside it
     std::string currentFile_;
     std::string readingText_;  // as the window's reading display would show it
     Pole pole_ = Pole::None;

@@ -46,7 +46,10 @@ void begin_batch(Readings& readings) { readings.inBatch = 0; }
 
 void queue_reading(Readings& readings, const ShownReading& reading) {
     readings.lastQueued = TakenReading{reading, ++readings.readingsTaken};
-    if (readings.inBatch++ == 0) readings.firstOfLatestBatch = readings.lastQueued;
+    if (readings.inBatch++ == 0) {
+        readings.firstOfLatestBatch = readings.lastQueued;
+        readings.ticksSinceLatestBatch = 0;
+    }
     if (readings.queuedCount == kQueuedReadings) {
         readings.queuedFirst = (readings.queuedFirst + 1) % kQueuedReadings;
         --readings.queuedCount;
@@ -55,21 +58,28 @@ void queue_reading(Readings& readings, const ShownReading& reading) {
     ++readings.queuedCount;
 }
 
-TakenReading take_oldest_reading(Readings& readings) {
-    if (readings.queuedCount == 0) return readings.lastQueued;
-    const TakenReading oldest = readings.queued[readings.queuedFirst];
+bool take_oldest_reading(Readings& readings, TakenReading& taken) {
+    if (readings.queuedCount == 0) return false;
+    taken = readings.queued[readings.queuedFirst];
     readings.queuedFirst = (readings.queuedFirst + 1) % kQueuedReadings;
     --readings.queuedCount;
-    return oldest;
+    return true;
 }
 
-TakenReading take_first_of_latest_batch(Readings& readings) {
+bool take_first_of_latest_batch(Readings& readings, int ticks, TakenReading& taken) {
     forget_queued_readings(readings);
-    return readings.firstOfLatestBatch;
+    if (readings.readingsTaken == 0 || readings.ticksSinceLatestBatch >= ticks) return false;
+    taken = readings.firstOfLatestBatch;
+    return true;
+}
+
+void note_tick_ended(Readings& readings) {
+    if (readings.ticksSinceLatestBatch < UINT16_MAX) ++readings.ticksSinceLatestBatch;
 }
 
 void keep_latest_batch(Readings& readings) {
-    while (readings.queuedCount > readings.inBatch) take_oldest_reading(readings);
+    TakenReading passed;
+    while (readings.queuedCount > readings.inBatch) take_oldest_reading(readings, passed);
 }
 
 void forget_queued_readings(Readings& readings) {

@@ -8,9 +8,9 @@
 
 namespace vx {
 
-// Some six seconds of the meter's readings: far more than a popup-free tick
-// leaves waiting, and a bound when nothing takes them.
-inline constexpr int kQueuedReadings = 64;
+// Every reading of the bytes a read tick takes after a stall (see
+// kBacklogBatches): a backlog is stored whole, and still has a bound.
+inline constexpr int kQueuedReadings = 2048;
 // After MODE the display skips the updates that may still carry the old mode.
 inline constexpr uint8_t kUpdatesSkippedAfterMode = 3;
 
@@ -35,8 +35,10 @@ struct Readings {
     int queuedCount = 0;
     // The last reading queued, also once a sample has taken it.
     TakenReading lastQueued;
-    // The first reading of the latest batch that brought any.
+    // The first reading of the latest batch that brought any, and the ticks
+    // that ended since that batch.
     TakenReading firstOfLatestBatch;
+    uint16_t ticksSinceLatestBatch = 0;
     // Display updates still to skip after MODE.
     uint8_t displayUpdatesToSkip = 0;
 };
@@ -51,10 +53,13 @@ bool display_takes_reading(Readings& readings);
 void begin_batch(Readings& readings);
 // Numbers the reading and queues it as one of the batch.
 void queue_reading(Readings& readings, const ShownReading& reading);
-// The oldest reading no sample took yet; the last one again when none came.
-TakenReading take_oldest_reading(Readings& readings);
-// The first reading of the latest batch; the queued ones are passed over.
-TakenReading take_first_of_latest_batch(Readings& readings);
+// The oldest reading no sample took yet; false when none waits.
+bool take_oldest_reading(Readings& readings, TakenReading& taken);
+// The first reading of the latest batch, unless it came `ticks` ticks ago or
+// earlier; the queued ones are passed over.
+bool take_first_of_latest_batch(Readings& readings, int ticks, TakenReading& taken);
+// A tick ended: the latest batch is a tick older.
+void note_tick_ended(Readings& readings);
 void forget_queued_readings(Readings& readings);
 // Only the readings of the latest batch stay queued: where a run begins.
 void keep_latest_batch(Readings& readings);

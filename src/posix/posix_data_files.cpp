@@ -15,6 +15,7 @@
 #include "posix/data_directory.h"
 #include "posix/posix_file_steps.h"
 #include "posix/posix_journal_file.h"
+#include "record/file_name.h"
 
 namespace vx {
 namespace {
@@ -42,6 +43,19 @@ int open_temporary(const std::string& dir, const std::string& name, std::string&
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;
+}
+
+// ".NAME.PID-N.tmp", NAME a data file's: what open_temporary makes.
+bool is_own_temporary(std::string_view name) {
+    if (name.size() < 2 || name.front() != '.' || !name.ends_with(kTempSuffix)) return false;
+    name = name.substr(1, name.size() - 1 - std::string_view(kTempSuffix).size());
+    const auto dot = name.rfind('.');
+    if (dot == std::string_view::npos || !is_data_file_name(name.substr(0, dot))) return false;
+    const std::string_view number = name.substr(dot + 1);
+    const auto dash = number.find('-');
+    if (dash == std::string_view::npos || dash == 0 || dash + 1 == number.size()) return false;
+    return number.find_first_not_of("0123456789-") == std::string_view::npos &&
+           number.find('-', dash + 1) == std::string_view::npos;
 }
 
 enum class Placing { Replacing, WithoutReplacing };
@@ -174,13 +188,13 @@ std::unique_ptr<JournalFile> PosixDataFiles::createJournal(const std::string& pa
     return create_posix_journal(path, header, result, error);
 }
 
-std::unique_ptr<JournalFile> PosixDataFiles::takeOverJournal(const std::string& path) {
-    return take_over_posix_journal(path);
+std::unique_ptr<JournalFile> PosixDataFiles::takeOverJournal(const std::string& path, std::string& error) {
+    return take_over_posix_journal(path, error);
 }
 
 void PosixDataFiles::removeLeftoverTemporaries(const std::string& dir) {
     for (const std::string& name : namesEndingIn(dir, kTempSuffix)) {
-        if (name.front() != '.') continue;
+        if (!is_own_temporary(name)) continue;
         // A write still going on in another monitor holds its temporary file.
         const std::string path = join(dir, name);
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -188,6 +202,11 @@ void PosixDataFiles::removeLeftoverTemporaries(const std::string& dir) {
         if (hold_alone(fd)) ::unlink(path.c_str());
         ::close(fd);
     }
+}
+
+std::vector<std::string> PosixDataFiles::fallbackDirectories() {
+    const char* temporary = std::getenv("TMPDIR");
+    return {home_directory(), temporary && *temporary ? temporary : "/tmp"};
 }
 
 }  // namespace vx

@@ -22,8 +22,9 @@ public:
     std::vector<std::string> namesEndingIn(const std::string& dir, std::string_view suffix) override;
     std::unique_ptr<JournalFile> createJournal(const std::string& path, std::string_view header, WriteResult& result,
                                                std::string& error) override;
-    std::unique_ptr<JournalFile> takeOverJournal(const std::string& path) override;
+    std::unique_ptr<JournalFile> takeOverJournal(const std::string& path, std::string& error) override;
     void removeLeftoverTemporaries(const std::string& dir) override;
+    std::vector<std::string> fallbackDirectories() override;
 
 private:
     std::string directory_;

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 
 #include "posix/posix_file_steps.h"
 
@@ -72,9 +74,48 @@ std::unique_ptr<JournalFile> create_posix_journal(const std::string& path, std::
     return journal;
 }
 
-std::unique_ptr<JournalFile> take_over_posix_journal(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
+bool PosixJournalFile::readStart(std::size_t most, std::string& bytes, std::uint64_t& size, std::string& error) {
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0) {
+        error = system_reason("Cannot read the journal", errno);
+        return false;
+    }
+    size = static_cast<std::uint64_t>(info.st_size);
+    bytes.assign(static_cast<std::size_t>(std::min<std::uint64_t>(size, most)), '\0');
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::pread(fd_, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = system_reason("Cannot read the journal", errno);
+            return false;
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    bytes.resize(got);
+    return true;
+}
+
+bool PosixJournalFile::rename(const std::string& path, std::string& error) {
+    if (::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) {
+        if (errno != EEXIST) error = system_reason("Cannot rename the journal", errno);
+        return false;
+    }
+    path_ = path;
+    sync_directory(directory_of(path));
+    return true;
+}
+
+std::unique_ptr<JournalFile> take_over_posix_journal(const std::string& path, std::string& error) {
+    // Written to only to say which file it became.
+    int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
+    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno != ENOENT) error = system_reason("Cannot open the journal", errno);
+        return nullptr;
+    }
     struct stat info {};
     if (!hold_alone(fd) || ::fstat(fd, &info) != 0) {
         ::close(fd);

@@ -23,6 +23,8 @@ public:
     bool append(std::string_view bytes, std::string& error) override;
     bool sync(std::string& error) override;
     bool remove(std::string& error) override;
+    bool readStart(std::size_t most, std::string& bytes, std::uint64_t& size, std::string& error) override;
+    bool rename(const std::string& path, std::string& error) override;
 
 private:
     std::string path_;
@@ -32,6 +34,6 @@ private:
 
 std::unique_ptr<JournalFile> create_posix_journal(const std::string& path, std::string_view header,
                                                   WriteResult& result, std::string& error);
-std::unique_ptr<JournalFile> take_over_posix_journal(const std::string& path);
+std::unique_ptr<JournalFile> take_over_posix_journal(const std::string& path, std::string& error);
 
 }  // namespace vx

@@ -37,10 +37,15 @@ public:
     virtual std::unique_ptr<JournalFile> createJournal(const std::string& path, std::string_view header,
                                                        WriteResult& result, std::string& error) = 0;
     // A journal left by a run that did not end, held for its recovery. Null
-    // when another program that is still running holds it, or it is gone.
-    virtual std::unique_ptr<JournalFile> takeOverJournal(const std::string& path) = 0;
-    // Removes what writes that never ended left in `dir`.
+    // when another program that is still running holds it, or it is gone;
+    // null and the reason when it cannot be opened.
+    virtual std::unique_ptr<JournalFile> takeOverJournal(const std::string& path, std::string& error) = 0;
+    // Removes what this program's writes that never ended left in `dir`, and
+    // nothing else.
     virtual void removeLeftoverTemporaries(const std::string& dir) = 0;
+    // Folders that take the samples of a file the data folder cannot: the
+    // home folder, then the temporary folder.
+    virtual std::vector<std::string> fallbackDirectories() = 0;
 };
 
 }  // namespace vx

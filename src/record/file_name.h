@@ -2,6 +2,7 @@
 // Names of the data files: a letter, then the date and time at which the file
 // was begun, each field in two digits (R240303-0905-07.csv).
 #include <string>
+#include <string_view>
 
 #include "record/clock.h"
 
@@ -15,5 +16,10 @@ void build_file_name(char* name, std::size_t size, char letter, const LocalTime&
 
 // The name with "_n" before its extension: R240303-0905-07_2.csv.
 std::string numbered_name(const std::string& name, int number);
+
+// A name as a run begins it: R or C, then YYMMDD-HHMM-SS.csv.
+bool is_run_file_name(std::string_view name);
+// A run's name, or one numbered from it.
+bool is_data_file_name(std::string_view name);
 
 }  // namespace vx

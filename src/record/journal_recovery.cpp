@@ -6,6 +6,7 @@
 
 #include "record/data_file.h"
 #include "record/journal_format.h"
+#include "record/run_journal.h"
 #include "record/recording_state.h"
 
 namespace vx {
@@ -13,6 +14,10 @@ namespace {
 
 constexpr const char* kRecoveredTitle = "Recordings recovered";
 constexpr const char* kNotRecoveredTitle = "Journal not recovered";
+constexpr std::string_view kDamagedSuffix = ".damaged";
+constexpr int kDamagedNames = 100;
+// Lines a message lists before it counts the rest: what a screen shows.
+constexpr std::size_t kLinesShown = 20;
 
 struct Outcome {
     std::vector<std::string> saved;     // a line per data file saved from a journal
@@ -22,45 +27,87 @@ struct Outcome {
 
 std::string lines(const std::vector<std::string>& each) {
     std::string text;
-    for (const std::string& line : each) text += (text.empty() ? "" : "\n") + line;
+    for (std::size_t i = 0; i < each.size() && i < kLinesShown; ++i) text += (text.empty() ? "" : "\n") + each[i];
+    if (each.size() > kLinesShown) text += "\n… and " + std::to_string(each.size() - kLinesShown) + " more";
     return text;
 }
 
-std::string samples_text(int count) { return std::to_string(count) + (count == 1 ? " sample" : " samples"); }
+std::string count_text(std::uint64_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
 
-std::string unread_text(std::size_t bytes) {
-    return "the last " + std::to_string(bytes) + " bytes of its journal could not be read";
+std::string damage_text(const JournalReading& reading) {
+    std::string text;
+    if (reading.damagedRecords > 0)
+        text += "; " + count_text(static_cast<std::uint64_t>(reading.damagedRecords), "damaged record", "damaged records") +
+                " passed over";
+    if (reading.unreadBytes > 0)
+        text += "; the last " + count_text(reading.unreadBytes, "byte", "bytes") + " of its journal could not be read";
+    return text;
+}
+
+// Kept beside the data file under a name that says what it is; never removed.
+std::string keep_as_damaged(JournalFile& journal) {
+    const std::string given = journal.path() + std::string(kDamagedSuffix);
+    std::string error;
+    for (int number = 1; number <= kDamagedNames; ++number) {
+        const std::string name = number == 1 ? given : given + "-" + std::to_string(number);
+        if (journal.rename(name, error)) return "it is kept as " + name;
+        if (!error.empty()) break;
+    }
+    return "it stays as " + journal.path() + (error.empty() ? "" : " (" + error + ")");
 }
 
 void recover(JournalFile& journal, RecordingRun& run, DataFiles& files, Outcome& outcome) {
     std::string bytes, error;
-    if (!files.readWhole(journal.path(), bytes, error)) {
-        outcome.notSaved.push_back("The journal " + journal.path() + " could not be read: " + error + ".");
+    std::uint64_t size = 0;
+    if (!journal.readStart(kJournalBytesMax, bytes, size, error)) {
+        outcome.notSaved.push_back("The journal " + journal.path() + " could not be read: " + error +
+                                   ". It stays for the next start.");
         return;
     }
-    const JournalReading reading = read_journal(bytes, run);
-    if (!reading.headerFault.empty()) {
+    const JournalReading reading = read_journal(bytes, size, run);
+    if (reading.laterVersion) {
         outcome.notSaved.push_back("The journal " + journal.path() + " was left in place: " + reading.headerFault + ".");
         return;
     }
+    if (!reading.headerFault.empty()) {
+        const std::string path = journal.path();
+        outcome.notSaved.push_back("The journal " + path + " is damaged: " + reading.headerFault + "; " +
+                                   keep_as_damaged(journal) + ".");
+        return;
+    }
+    // Written by the run before it ended; only the journal's removal was left.
+    if (!reading.became.empty()) {
+        journal.remove(error);
+        return;
+    }
+    if (run.sampleCount == 0) {
+        if (!reading.damaged()) journal.remove(error);
+        else {
+            const std::string path = journal.path();
+            outcome.notSaved.push_back("The journal " + path + " held no intact sample" + damage_text(reading) + "; " +
+                                       keep_as_damaged(journal) + ".");
+        }
+        return;
+    }
+    // A file that looks the same is no proof: a duplicate is better than a loss.
     SaveOptions options;
     options.keptNote = "Its samples are kept in the journal " + journal.path() + ".";
-    options.sameBytesAreThisFile = true;
-    SaveResult result = SaveResult::AlreadyThere;
-    if (run.sampleCount > 0) {
-        const SaveOutcome saved = save_data_file(run, files, options);
-        result = saved.result;
-        if (result == SaveResult::Failed) outcome.fileErrors.push_back(saved.problem);
-    } else if (reading.unreadBytes > 0)
-        outcome.notSaved.push_back("The journal " + journal.path() + " held no whole sample; " +
-                                   unread_text(reading.unreadBytes) + ".");
-    if (result == SaveResult::Failed) return;
-    if (result == SaveResult::Written) {
-        std::string line = std::string(run.fileName) + ": " + samples_text(run.sampleCount);
-        if (reading.unreadBytes > 0) line += "; " + unread_text(reading.unreadBytes);
-        outcome.saved.push_back(line);
+    const SaveOutcome saved = save_data_file(run, files, options);
+    if (saved.result == SaveResult::Failed) {
+        outcome.fileErrors.push_back(saved.problem);
+        return;
     }
-    journal.remove(error);
+    std::string line = saved.name + ": " + count_text(static_cast<std::uint64_t>(run.sampleCount), "sample", "samples");
+    if (reading.damaged()) {
+        std::string ignored;
+        if (journal.append(became_line(saved.path), ignored)) journal.sync(ignored);
+        line += damage_text(reading) + "; " + keep_as_damaged(journal);
+    } else {
+        settle_journal(journal, saved.path);
+    }
+    outcome.saved.push_back(line);
 }
 
 }  // namespace
@@ -72,8 +119,13 @@ RecoveryReport recover_left_runs(DataFiles& files) {
     auto run = std::make_unique<RecordingRun>();
     Outcome outcome;
     for (const std::string& name : files.namesEndingIn(dir, kJournalSuffix)) {
+        std::string error;
+        const std::string path = files.join(dir, name);
         // Null while another monitor still records into it.
-        if (auto journal = files.takeOverJournal(files.join(dir, name))) recover(*journal, *run, files, outcome);
+        if (auto journal = files.takeOverJournal(path, error)) recover(*journal, *run, files, outcome);
+        else if (!error.empty())
+            outcome.notSaved.push_back("The journal " + path + " could not be read: " + error +
+                                       ". It stays for the next start.");
     }
     if (!outcome.saved.empty()) {
         const bool one = outcome.saved.size() == 1;

@@ -10,25 +10,33 @@ bool left_from_before_the_file(const RecordingRun& run, const TakenReading& take
            taken.number < run.fileFirstReading;
 }
 
-// At the meter's own pace every reading becomes a sample once, in order,
-// although only three ticks in five read the port; a longer cycle samples
-// the first reading of the latest batch.
-TakenReading pick_sample(const RecordingRun& run, Readings& readings) {
-    if (run.cycleTicks != 1) return take_first_of_latest_batch(readings);
-    TakenReading taken = take_oldest_reading(readings);
-    while (left_from_before_the_file(run, taken) && readings.queuedCount > 0) taken = take_oldest_reading(readings);
-    return taken;
-}
+bool every_reading_once(const RecordingRun& run) { return run.cycleTicks == 1; }
 
 }  // namespace
 
-bool periodic_sample_due(RecordingRun& run, Readings& readings, TakenReading& taken) {
+bool periodic_sample_due(RecordingRun& run) {
     if (!run.running || run.settings.triggerOnly) return false;
     ++run.ticksSinceSample;
     if (run.ticksSinceSample != run.cycleTicks) return false;
     run.ticksSinceSample = 0;
-    taken = pick_sample(run, readings);
+    run.samplesDue = true;
     return true;
+}
+
+bool next_due_reading(RecordingRun& run, Readings& readings, TakenReading& taken) {
+    if (!run.samplesDue || run.samplesLeft == 0) return false;
+    if (!every_reading_once(run)) {
+        run.samplesDue = false;
+        return take_first_of_latest_batch(readings, run.cycleTicks, taken);
+    }
+    while (take_oldest_reading(readings, taken))
+        if (!left_from_before_the_file(run, taken)) return true;
+    run.samplesDue = false;
+    return false;
+}
+
+void readings_due_at_the_end(RecordingRun& run) {
+    run.samplesDue = every_reading_once(run) && !run.settings.triggerOnly;
 }
 
 }  // namespace vx

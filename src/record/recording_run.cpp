@@ -24,7 +24,10 @@ SaveOutcome save_current_file(RecordingRun& run, RunJournal& journal, DataFiles&
     SaveOptions options;
     options.keptNote = journal_kept_note(journal, run);
     SaveOutcome outcome = save_data_file(run, files, options);
-    end_journal(journal, outcome.result != SaveResult::Failed);
+    if (outcome.result == SaveResult::Written) {
+        if (journal.file) settle_journal(*journal.file, outcome.path);
+        journal = RunJournal{};
+    }
     return outcome;
 }
 

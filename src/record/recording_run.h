@@ -17,8 +17,8 @@ void begin_run(RecordingRun& run, const RunSettings& settings, Clock& clock);
 // Begins the next file of the run: R for the first, C for a continuation.
 void begin_file(RecordingRun& run, char letter, Clock& clock);
 
-// Writes the current file; its journal goes once the data file is safe, and
-// a failed write says where the samples are kept.
+// Writes the current file; its journal goes once the data file is safe. A
+// failed write says where the samples are kept, and leaves the journal open.
 SaveOutcome save_current_file(RecordingRun& run, RunJournal& journal, DataFiles& files);
 
 // Appends one encoded sample to the current file and journals it. The file's

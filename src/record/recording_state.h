@@ -14,6 +14,9 @@ struct RecordingRun {
     RunSettings settings;          // of the run, from its start
     int32_t cycleTicks = 0;        // 0.1 s ticks per periodic sample
     uint16_t ticksSinceSample = 0;
+    bool samplesDue = false;       // until the readings due are stored
+    // Samples the run may still store, all files together; without a limit, -1.
+    int64_t samplesLeft = -1;
     // Samples of the current file, each as encode_sample keeps it.
     int32_t samples[kFileSamples + 10] = {};
     uint16_t sampleCount = 0;

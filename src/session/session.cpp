@@ -9,6 +9,7 @@
 #include "record/data_file.h"
 #include "record/file_name.h"
 #include "record/journal_recovery.h"
+#include "record/periodic_sampling.h"
 #include "record/recording_run.h"
 #include "record/record_cycle.h"
 
@@ -228,6 +229,7 @@ RunStart Session::startRun() {
         return RunStart::FolderUnusable;
     }
     begin_run(run_, settings_, clock_);
+    run_.samplesLeft = sampleLimit_ > 0 ? sampleLimit_ : -1;
     keep_latest_batch(readings_);
     tell([&](SessionObserver& o) { o.runStarted(run_.settings); });
     tell([&](SessionObserver& o) { o.fileStarted(run_.fileName); });
@@ -247,8 +249,29 @@ void Session::stopRun() {
     if (run_.running) endRun(RunEnd::Stopped);
 }
 
+// What was read is stored before the file is written.
+void Session::storeReadingsRead() {
+    readings_due_at_the_end(run_);
+    for (TakenReading taken; next_due_reading(run_, readings_, taken);) {
+        storeSample(taken, false);
+        if (run_.sampleCount >= kFileSamples) continueInNextFile();
+    }
+}
+
+void Session::storeDueSamples() {
+    TakenReading taken;
+    while (run_.running && next_due_reading(run_, readings_, taken)) {
+        storeSample(taken, false);
+        afterSampleStored();
+    }
+    // A meter in error may send no reading: the run still ends at its sample tick.
+    if (run_.running && meter_.errorReported) endRun(RunEnd::MeterError);
+}
+
 void Session::endRun(RunEnd why) {
     run_.running = false;
+    // A run that waits for its meter has stored what was read when the link went.
+    if (!runAwaitsMeter_) storeReadingsRead();
     runAwaitsMeter_ = false;
     if (run_.sampleCount != 0) saveCurrentFile();
     if (run_.restoreAutoOff && linkLoss_.empty()) send_command(link_, port_, CMD_AUTO_OFF);
@@ -262,6 +285,7 @@ void Session::storeSample(const TakenReading& taken, bool captured) {
         run_.file = FileSettings{run_.settings, taken.reading.mode, judgment_};
         run_.fileFirstReading = taken.number;
     }
+    if (run_.samplesLeft > 0) --run_.samplesLeft;
     const Sample sample = sample_of(taken.reading, captured);
     const std::string problem = append_sample(run_, encode_sample(sample), journal_, files_);
     const SampleStored stored{run_.fileName, run_.sampleCount, sample, taken.reading.mode};
@@ -270,13 +294,14 @@ void Session::storeSample(const TakenReading& taken, bool captured) {
 }
 
 void Session::afterSampleStored() {
+    if (run_.samplesLeft == 0) return endRun(RunEnd::Stopped);
     if (run_.sampleCount >= kFileSamples) continueInNextFile();
     // During a meter error the run ends right after its sample, with its file.
     if (meter_.errorReported) endRun(RunEnd::MeterError);
 }
 
 void Session::continueInNextFile() {
-    tellProblem(journal_continuation(journal_, run_));
+    tellProblem(journal_continuation(journal_, run_, files_));
     run_.fileName[0] = kContinuationFileLetter;
     saveCurrentFile();
     begin_file(run_, kContinuationFileLetter, clock_);
@@ -287,13 +312,55 @@ void Session::saveCurrentFile() {
     const int samples = run_.sampleCount;
     const SaveOutcome outcome = save_current_file(run_, journal_, files_);
     if (outcome.result == SaveResult::Failed) {
+        // Nothing is lost: the samples stay until a front end has them written.
+        keptFiles_.push_back(KeptFile{run_.fileName, data_file_bytes(run_), samples, std::move(journal_.file)});
+        journal_ = RunJournal{};
         const FileFailed failed{outcome.path, samples, outcome.problem};
         tell([&](SessionObserver& o) { o.fileFailed(failed); });
         tellProblem(outcome.problem);
         return;
     }
-    const FileWritten written{outcome.path, run_.fileName, samples, outcome.result == SaveResult::AlreadyThere};
+    const FileWritten written{outcome.path, run_.fileName, samples};
     tell([&](SessionObserver& o) { o.fileWritten(written); });
+}
+
+SaveOutcome Session::writeKeptFile(std::size_t index) { return writeKeptFileInto(index, files_.dataDirectory()); }
+
+SaveOutcome Session::writeKeptFileInto(std::size_t index, const std::string& dir) {
+    const KeptFile& kept = keptFiles_.at(index);
+    const SaveOutcome outcome = write_numbered(files_, dir, kept.name, kept.bytes);
+    if (outcome.result == SaveResult::Written) keptFileWritten(index, outcome);
+    return outcome;
+}
+
+SaveOutcome Session::writeKeptFileAs(std::size_t index, const std::string& path) {
+    SaveOutcome outcome;
+    outcome.path = path;
+    outcome.name = path.substr(path.rfind('/') + 1);
+    std::string error;
+    if (files_.replaceWhole(path, keptFiles_.at(index).bytes, error)) {
+        outcome.result = SaveResult::Written;
+        keptFileWritten(index, outcome);
+    } else {
+        outcome.problem = "The data file " + path + " could not be written.\n" + error;
+    }
+    return outcome;
+}
+
+void Session::keptFileWritten(std::size_t index, const SaveOutcome& outcome) {
+    KeptFile kept = std::move(keptFiles_.at(index));
+    keptFiles_.erase(keptFiles_.begin() + static_cast<std::ptrdiff_t>(index));
+    if (kept.journal) settle_journal(*kept.journal, outcome.path);
+    const FileWritten written{outcome.path, outcome.name, kept.samples};
+    tell([&](SessionObserver& o) { o.fileWritten(written); });
+}
+
+void Session::discardKeptFile(std::size_t index) {
+    if (JournalFile* journal = keptFiles_.at(index).journal.get()) {
+        std::string ignored;
+        journal->remove(ignored);
+    }
+    keptFiles_.erase(keptFiles_.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
 void Session::tellProblem(const std::string& problem) {

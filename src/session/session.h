@@ -16,7 +16,9 @@
 #include "meter/readings.h"
 #include "record/clock.h"
 #include "record/capture_record.h"
+#include "record/data_file.h"
 #include "record/data_files.h"
+#include "record/kept_file.h"
 #include "record/recording_state.h"
 #include "record/results_log.h"
 #include "record/run_journal.h"
@@ -92,9 +94,25 @@ public:
     void keepResults(ResultsLog& log, CaptureClock& clock);
     void setStation(std::string station);
     void setNextPart(std::string part);
+    // Data files that could not be written (a fileFailed event told each),
+    // oldest first; their samples stay here, and in their journals where
+    // those could be written, until one of these settles them. A written
+    // file is told as fileWritten, and its journal goes.
+    const std::vector<KeptFile>& keptFiles() const { return keptFiles_; }
+    // Into the data folder again, or into another folder, under its own name
+    // or the next "_N".
+    SaveOutcome writeKeptFile(std::size_t index);
+    SaveOutcome writeKeptFileInto(std::size_t index, const std::string& dir);
+    // As the file the user chose, replacing it: the user was asked.
+    SaveOutcome writeKeptFileAs(std::size_t index, const std::string& path);
+    // The user chose to let its samples go: its journal goes with them.
+    void discardKeptFile(std::size_t index);
 
     // The settings of the next run.
     void setRecordCycle(float seconds);  // cut to whole tenths
+    // The next run ends by itself, as a stop does, once it has stored this
+    // many samples, all files together; 0: when it is stopped.
+    void setSampleLimit(int64_t samples) { sampleLimit_ = samples; }
     void setTriggerOnly(bool triggerOnly);
     // The judgment, as the window's fields and boxes set it one by one, or all at once.
     void setJudgmentOn(bool on);
@@ -144,14 +162,18 @@ private:
     ScanResult parseLinkBatch();
     void linkFailure(const std::string& reason);
     void interruptRun();
+    void storeReadingsRead();
     void resumeRun();
 
     // Stores a reading. One of another mode than the file's samples ends the
     // file: no sample is shown in another mode's scale.
     void storeSample(const TakenReading& taken, bool captured);
     void afterSampleStored();
+    // The periodic samples due at this tick.
+    void storeDueSamples();
     void continueInNextFile();
     void saveCurrentFile();
+    void keptFileWritten(std::size_t index, const SaveOutcome& outcome);
     // Every end of a run: its file written, the meter's automatic power-off
     // given back and, unless the session ends, the trigger as it was.
     void endRun(RunEnd why);
@@ -169,6 +191,7 @@ private:
     Clock& clock_;
     DataFiles& files_;
     std::vector<SessionObserver*> observers_;
+    std::vector<KeptFile> keptFiles_;
 
     LinkState link_;
     MeterStatus meter_;
@@ -178,6 +201,7 @@ private:
     Trigger trigger_;
     Judgment judgment_;
     RunSettings settings_;
+    int64_t sampleLimit_ = 0;
 
     uint8_t tickInCycle_ = 0;
     std::string device_;

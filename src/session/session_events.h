@@ -65,9 +65,10 @@ struct FileWritten {
     std::string_view path;
     std::string_view name;  // without its folder: the name the run took, "_N" and all
     int samples = 0;
-    bool alreadyThere = false;  // the same bytes were found written before
 };
 
+// The samples stay in the session (keptFiles) until a front end has them
+// written elsewhere or the user lets them go.
 struct FileFailed {
     std::string_view path;
     int samples = 0;

@@ -15,6 +15,9 @@ constexpr uint8_t kTicksPerCycle = 5;  // three read ticks in every 0.5 s
 // 0.8 to 0.9 s after the last bytes.
 constexpr uint8_t kSilentReadTicks = 6;
 constexpr uint8_t kWatchdogCap = 255;
+// Batches a read tick takes while more waits: after a stall (the program or
+// the machine paused) the backlog the kernel kept is read whole.
+constexpr int kBacklogBatches = kQueuedReadings / kReadingsPerBatch;
 
 }  // namespace
 
@@ -27,12 +30,9 @@ void Session::tick() {
         tickInCycle_ = 0;
         tell([](SessionObserver& o) { o.halfSecondPassed(); });
     }
-    TakenReading taken;
-    if (!runAwaitsMeter_ && periodic_sample_due(run_, readings_, taken)) {
-        storeSample(taken, false);
-        afterSampleStored();
-    }
-    tellProblem(journal_sync_step(journal_));
+    if (!runAwaitsMeter_ && periodic_sample_due(run_)) storeDueSamples();
+    note_tick_ended(readings_);
+    tellProblem(journal_sync_step(journal_, run_, files_));
     tell([](SessionObserver& o) { o.tickEnded(); });
 }
 
@@ -49,26 +49,31 @@ void Session::readStep() {
     if (link_.sendGuardTicks > 0) --link_.sendGuardTicks;
 }
 
-// Reads what waits, up to a whole batch behind a carried frame start, and
-// parses it. False when the port fails.
+// Reads what waits, batch by batch behind a carried frame start, and parses
+// each. False when the port fails.
 bool Session::readBatch() {
-    const int waiting = port_.bytesWaiting();
-    if (waiting < 0) return false;
-    const int wanted = std::min(waiting, kBatchMax - link_.carried);
-    if (wanted == 0) return true;
-    const int got = port_.read(link_.batch + link_.carried, wanted);
-    if (got < 0) return false;
-    link_.batchLength = link_.carried + got;
-    const ScanResult scan = parseLinkBatch();
-    // What waited beyond a whole batch is a stale burst by now.
-    if (waiting > wanted) port_.flushInput();
-    if (scan.validFrames > 0) {
-        link_.silentReadTicks = 0;
-        link_.bytesWithoutFrame = false;
-    } else if (got > 0) {
-        link_.bytesWithoutFrame = true;
+    for (int batches = 0;; ++batches) {
+        const int waiting = port_.bytesWaiting();
+        if (waiting < 0) return false;
+        if (batches == kBacklogBatches) {
+            // More than any stall leaves: a stream of noise.
+            if (waiting > 0) port_.flushInput();
+            return true;
+        }
+        const int wanted = std::min(waiting, kBatchMax - link_.carried);
+        if (wanted == 0) return true;
+        const int got = port_.read(link_.batch + link_.carried, wanted);
+        if (got < 0) return false;
+        link_.batchLength = link_.carried + got;
+        const ScanResult scan = parseLinkBatch();
+        if (scan.validFrames > 0) {
+            link_.silentReadTicks = 0;
+            link_.bytesWithoutFrame = false;
+        } else if (got > 0) {
+            link_.bytesWithoutFrame = true;
+        }
+        if (got < wanted || wanted == waiting) return true;
     }
-    return true;
 }
 
 void Session::linkFailure(const std::string& reason) {
@@ -81,6 +86,7 @@ void Session::linkFailure(const std::string& reason) {
 
 // The run goes on, without samples, until the meter is back or the user stops it.
 void Session::interruptRun() {
+    storeReadingsRead();
     if (run_.sampleCount != 0) saveCurrentFile();
     run_.sampleCount = 0;
     runAwaitsMeter_ = true;

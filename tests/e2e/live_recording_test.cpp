@@ -17,28 +17,28 @@ QString mT(int reading) { return QString::number(reading / 10.0, 'f', 1); }
 // The readings that decide a periodic run's samples as it begins.
 struct AtStart {
     std::deque<int> waiting;  // queued, oldest first
-    int newest = 0;           // the last reading
     int firstOfBatch = 0;     // the first reading of the latest batch
+    int batchAge = 0;         // ticks since that batch
 };
 
 // What a periodic run stores, from the readings at its start and the readings
-// of each tick: every `gap` ticks the first reading of the latest batch; at a
-// 0.1 s cycle each reading once, in order, the last again when none waits.
+// of each tick: at a 0.1 s cycle each reading once, in order, and everything
+// read by the stop; at a longer one every `gap` ticks the first reading of
+// the latest batch, when that came within the cycle.
 std::vector<int> periodic_samples(const TickWatch& watch, AtStart at, int startTick, int endTick, int gap) {
     std::vector<int> samples;
     for (int t = startTick; t < endTick; ++t) {
         const std::vector<int>& batch = watch.readingsByTick[static_cast<size_t>(t)];
-        if (!batch.empty()) at.firstOfBatch = batch.front();
-        for (int reading : batch) at.waiting.push_back(at.newest = reading);
-        if ((t - startTick + 1) % gap != 0) continue;
-        if (gap == 1) {
-            samples.push_back(at.waiting.empty() ? at.newest : at.waiting.front());
-            if (!at.waiting.empty()) at.waiting.pop_front();
-        } else {
-            samples.push_back(at.firstOfBatch);
+        if (!batch.empty()) at.firstOfBatch = batch.front(), at.batchAge = 0;
+        for (int reading : batch) at.waiting.push_back(reading);
+        if ((t - startTick + 1) % gap == 0) {
+            if (gap == 1) samples.insert(samples.end(), at.waiting.begin(), at.waiting.end());
+            else if (at.batchAge < gap) samples.push_back(at.firstOfBatch);
             at.waiting.clear();
         }
+        ++at.batchAge;
     }
+    if (gap == 1) samples.insert(samples.end(), at.waiting.begin(), at.waiting.end());
     return samples;
 }
 
@@ -83,8 +83,8 @@ class LiveRecordingTest : public QObject {
         // The run begins with the readings of the latest batch waiting.
         auto stored = [](const TakenReading& taken) { return encode_sample(sample_of(taken.reading, false)); };
         Readings readings = m.session->readings();
-        AtStart at{{}, stored(readings.lastQueued), stored(readings.firstOfLatestBatch)};
-        while (readings.queuedCount > 0) at.waiting.push_back(stored(take_oldest_reading(readings)));
+        AtStart at{{}, stored(readings.firstOfLatestBatch), readings.ticksSinceLatestBatch};
+        for (TakenReading taken; take_oldest_reading(readings, taken);) at.waiting.push_back(stored(taken));
         QCOMPARE(m.text(CAPTION_RECORD_ACTION), QString("STOP"));
         QVERIFY(!m.enabled(SW_HOLD) && !m.enabled(CHECK_TRIG_ONLY));
         QVERIFY(m.waitFor([&] { return m.watch.ticks() >= startTick + runTicks; }, runTicks * 200));
@@ -95,7 +95,8 @@ class LiveRecordingTest : public QObject {
 
         const std::vector<int> samples = periodic_samples(m.watch, at, startTick, endTick, gap);
         const int count = static_cast<int>(samples.size());
-        QCOMPARE(count, (endTick - startTick) / gap);
+        // The meter's pace: no tick without a new reading adds one.
+        QVERIFY(count > (endTick - startTick) / gap / 2);
         QCOMPARE(m.text(DISPLAY_DATA_COUNT), QString::number(count));
         const QString name = m.text(DISPLAY_FILE_NAME);
         QCOMPARE(m.dataFiles(), QStringList{name});

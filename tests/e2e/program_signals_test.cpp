@@ -19,18 +19,23 @@ constexpr const char* kRecordingChild = "--recording-child";
 constexpr int kJournalRecordBytes = 18;
 constexpr int kSamplesBeforeTheSignal = 30;
 
-// A journal whose every whole append also goes to standard output.
+// A journal whose every whole append of records also goes to standard output.
 class EchoedJournal : public JournalFile {
 public:
     explicit EchoedJournal(std::unique_ptr<JournalFile> journal) : journal_(std::move(journal)) {}
     const std::string& path() const override { return journal_->path(); }
     bool append(std::string_view bytes, std::string& error) override {
         if (!journal_->append(bytes, error)) return false;
+        if (bytes.starts_with("became ")) return true;  // the line of the file it became, no record
         [[maybe_unused]] const ssize_t echoed = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
         return true;
     }
     bool sync(std::string& error) override { return journal_->sync(error); }
     bool remove(std::string& error) override { return journal_->remove(error); }
+    bool readStart(std::size_t most, std::string& bytes, std::uint64_t& size, std::string& error) override {
+        return journal_->readStart(most, bytes, size, error);
+    }
+    bool rename(const std::string& path, std::string& error) override { return journal_->rename(path, error); }
 
 private:
     std::unique_ptr<JournalFile> journal_;

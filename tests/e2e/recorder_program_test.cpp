@@ -112,8 +112,9 @@ DataFile window_file(const QString& dataDir, int count) {
     presenter.start();
     ui.setAttribute(TICK_TIMER, ATTR_ENABLED, 0);
     // The ticks come from here, not from the window's timer.
+    // A reading for each read tick: each becomes one sample.
     auto tick = [&] {
-        com.feed(test::statusFrame(STATUS_POWER) + test::readingFrame(1234));
+        if (session->nextTickReads()) com.feed(test::statusFrame(STATUS_POWER) + test::readingFrame(1234));
         session->tick();
     };
     for (int i = 0; i < 5; ++i) tick();

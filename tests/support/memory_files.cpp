@@ -26,6 +26,19 @@ public:
         files_.journals.erase(path_);
         return true;
     }
+    bool readStart(std::size_t most, std::string& bytes, std::uint64_t& size, std::string&) override {
+        const std::string& all = files_.journals[path_];
+        size = all.size();
+        bytes = all.substr(0, most);
+        return true;
+    }
+    bool rename(const std::string& path, std::string&) override {
+        if (files_.exists(path)) return false;
+        files_.files[path] = files_.journals[path_];
+        files_.journals.erase(path_);
+        path_ = path;
+        return true;
+    }
 
 private:
     MemoryFiles& files_;
@@ -49,7 +62,7 @@ bool MemoryFiles::makeDirectory(const std::string& dir, std::string& error) {
 
 WriteResult MemoryFiles::writeWhole(const std::string& path, std::string_view bytes, std::string& error) {
     if (log) log->add("write " + path);
-    if (failWrite) {
+    if (failWrite || fullDirectories.count(path.substr(0, path.rfind('/')))) {
         error = kNoSpace;
         return WriteResult::Failed;
     }
@@ -98,7 +111,11 @@ std::unique_ptr<JournalFile> MemoryFiles::createJournal(const std::string& path,
     return std::make_unique<MemoryJournal>(*this, path);
 }
 
-std::unique_ptr<JournalFile> MemoryFiles::takeOverJournal(const std::string& path) {
+std::unique_ptr<JournalFile> MemoryFiles::takeOverJournal(const std::string& path, std::string& error) {
+    if (unreadable.count(path)) {
+        error = "Cannot open the journal: Permission denied";
+        return nullptr;
+    }
     if (heldElsewhere.count(path) || (!journals.count(path) && !files.count(path))) return nullptr;
     // A journal a test planted among the files moves to the journals.
     if (auto it = files.find(path); it != files.end()) journals[path] = it->second, files.erase(it);

@@ -18,10 +18,12 @@ public:
     // Journals by path, kept apart so that a test sees the data files alone.
     std::map<std::string, std::string> journals;
     std::set<std::string> directories;
-    // Journals another running monitor holds.
+    // Journals another running monitor holds, and those that cannot be opened.
     std::set<std::string> heldElsewhere;
+    std::set<std::string> unreadable;
     bool failMakeDirectory = false;
     bool failWrite = false;
+    std::set<std::string> fullDirectories;  // writes of files into them fail
     bool failJournal = false;         // creating one
     int journalAppendsBeforeFailure = -1;  // -1: never
     int journalSyncs = 0;
@@ -39,8 +41,9 @@ public:
     std::vector<std::string> namesEndingIn(const std::string& dir, std::string_view suffix) override;
     std::unique_ptr<JournalFile> createJournal(const std::string& path, std::string_view header, WriteResult& result,
                                                std::string& error) override;
-    std::unique_ptr<JournalFile> takeOverJournal(const std::string& path) override;
+    std::unique_ptr<JournalFile> takeOverJournal(const std::string& path, std::string& error) override;
     void removeLeftoverTemporaries(const std::string& dir) override;
+    std::vector<std::string> fallbackDirectories() override { return {"/home/user", "/tmp"}; }
 
     // The one journal there is; empty when there is none.
     std::string onlyJournal() const;

@@ -374,26 +374,6 @@ TEST(SaveDataFile, ATakenNameGetsANumberAndTheOlderFileStays) {
     EXPECT_EQ(files.directories.count("/data/VX-350lab"), 1u);
 }
 
-// Written before the program ended, its journal still there: the same bytes
-// under the name are this file, other bytes are another's.
-TEST(SaveDataFile, TheSameBytesUnderTheNameAreThisFileWhenAskedSo) {
-    test::MemoryFiles files;
-    auto run = run_of_one_sample(1234);
-    files.files[kPath] = text_of(run->file, {1234});
-    SaveOptions options;
-    options.sameBytesAreThisFile = true;
-    const SaveOutcome same = save_data_file(*run, files, options);
-    EXPECT_EQ(same.result, SaveResult::AlreadyThere);
-    EXPECT_EQ(same.path, kPath);
-    EXPECT_EQ(files.files.size(), 1u);
-
-    auto other = run_of_one_sample(4321);
-    const SaveOutcome written = save_data_file(*other, files, options);
-    EXPECT_EQ(written.result, SaveResult::Written);
-    EXPECT_STREQ(other->fileName, "R240303-0905-07_2.csv");
-    EXPECT_EQ(files.files.size(), 2u);
-}
-
 // The window's File Name box names a file once it is written, under the name
 // it took, and is blank after a failed write, with the notice beside it.
 TEST(SaveDataFile, TheFileNameBoxNamesTheFileWritten) {

@@ -3,6 +3,7 @@
 // damaged.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include <functional>
@@ -128,7 +129,7 @@ TEST(Journal, EachSampleGoesInAsItIsStoredAndTheJournalGoesOnceTheFileIsWritten)
     ASSERT_EQ(rig.files.journals.count(kJournal), 1u);
     const std::string& journal = rig.files.journals[kJournal];
     const size_t header = journal.find('\n') + 1;
-    EXPECT_EQ(journal.substr(0, header).rfind("VX350-journal 1 name=R240303-0905-07.csv start=2024-03-03T09:05:07 "
+    EXPECT_EQ(journal.substr(0, header).rfind("VX350-journal 2 name=R240303-0905-07.csv start=2024-03-03T09:05:07 "
                                               "mode=0 trigger-only=0 cycle=0.1 judge=0 min=0 max=0 polarity=0 crc=",
                                               0),
               0u)
@@ -241,69 +242,154 @@ TEST(Journal, AJournalOfAFileThatWentOnGivesItsContinuationFile) {
     EXPECT_EQ(next.popup(), recovered("C240303-0905-07.csv", kFileSamples));
 }
 
-TEST(Journal, ADamagedJournalGivesWhatIsWholeAndSaysWhatIsNot) {
+// Each record carries its own check: a damaged one is passed over, every
+// intact one after it is kept, and the journal stays beside the file under
+// a name that says it is damaged.
+TEST(Journal, ADamagedJournalGivesEveryIntactRecordAndIsKeptAsDamaged) {
     const std::string whole = journal_of({11, 22, 33, 44, 55});
     const size_t header = whole.find('\n') + 1;
     const auto record = [&](int n) { return header + (n - 1) * kRecord; };
     std::string badCheck = whole;
     badCheck[record(3) + 10] = '9';
+    std::string firstFlipped = whole;
+    firstFlipped[record(1) + 8] ^= 0x04;
     std::string outOfOrder = whole;
     outOfOrder.replace(record(3), kRecord, whole.substr(record(2), kRecord));
+    std::string lineEndHit = whole;
+    lineEndHit[record(2) + kRecord - 1] = 'x';
+    std::string torn = whole;
+    torn.erase(record(2) + 4, 3);
     std::string zeros = whole.substr(0, record(5)) + std::string(4096, '\0');
+    const std::string overFull = whole.substr(0, record(2)) + whole.substr(record(1), kRecord) + whole.substr(record(2));
     struct Case {
         const char* name;
         std::string journal;
-        int samples;
+        std::vector<std::string> values;  // mT, in order
         std::string more;
     };
     const Case cases[] = {
-        {"whole", whole, 5, ""},
-        {"its last record torn", whole.substr(0, whole.size() - 5), 4, "; the last 13 bytes of its journal could not be read"},
-        {"a record with a wrong check", badCheck, 2, "; the last 54 bytes of its journal could not be read"},
-        {"a record out of its place", outOfOrder, 2, "; the last 54 bytes of its journal could not be read"},
-        {"zeros after a power cut", zeros, 4, "; the last 4096 bytes of its journal could not be read"},
+        {"its last record torn", whole.substr(0, whole.size() - 5), {"1.1", "2.2", "3.3", "4.4"},
+         "; the last 13 bytes of its journal could not be read"},
+        {"a record with a wrong check", badCheck, {"1.1", "2.2", "4.4", "5.5"}, "; 1 damaged record passed over"},
+        {"a bit flipped in the first record", firstFlipped, {"2.2", "3.3", "4.4", "5.5"},
+         "; 1 damaged record passed over"},
+        {"a record out of its place", outOfOrder, {"1.1", "2.2", "4.4", "5.5"}, "; 1 damaged record passed over"},
+        {"a line end damaged", lineEndHit, {"1.1", "3.3", "4.4", "5.5"}, "; 1 damaged record passed over"},
+        {"bytes lost in a record", torn, {"1.1", "3.3", "4.4", "5.5"}, "; 1 damaged record passed over"},
+        {"a record twice", overFull, {"1.1", "2.2", "3.3", "4.4", "5.5"}, "; 1 damaged record passed over"},
+        {"zeros after a power cut", zeros, {"1.1", "2.2", "3.3", "4.4"},
+         "; the last 4096 bytes of its journal could not be read"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         NextStart next(Folder{{kJournal, c.journal}});
-        EXPECT_EQ(next.popup(), recovered("R240303-0905-07.csv", c.samples, c.more));
+        const int samples = static_cast<int>(c.values.size());
+        EXPECT_EQ(next.popup(), recovered("R240303-0905-07.csv", samples,
+                                          c.more + "; it is kept as " + kJournal + ".damaged"));
         ASSERT_EQ(next.rig.files.files.count(kFile), 1u);
-        EXPECT_NE(next.rig.files.files[kFile].find("Data Counts:," + std::to_string(c.samples) + ",\n"),
-                  std::string::npos);
+        const std::string& csv = next.rig.files.files[kFile];
+        EXPECT_NE(csv.find("Data Counts:," + std::to_string(samples) + ",\n"), std::string::npos);
+        // The file says nothing that is not in the records.
+        for (int i = 0; i < samples; ++i)
+            EXPECT_NE(csv.find(" " + std::to_string(i + 1) + ", N , " + c.values[static_cast<size_t>(i)] + " ,"),
+                      std::string::npos)
+                << csv;
+        EXPECT_EQ(csv.find(" " + std::to_string(samples + 1) + ", N ,"), std::string::npos) << csv;
         EXPECT_TRUE(next.rig.files.journals.empty());
+        ASSERT_EQ(next.rig.files.files.count(kJournal + ".damaged"), 1u) << "never deleted";
+        EXPECT_EQ(next.rig.files.files[kJournal + ".damaged"].substr(0, c.journal.size()), c.journal);
     }
 }
 
-TEST(Journal, AJournalWithoutAReadableHeaderIsLeftInPlace) {
+// A full file's journal is as long as a journal can be: what lies beyond is
+// damage, however large, and only that much is ever read.
+TEST(Journal, AFullFilesJournalIsTheMostThatIsRead) {
+    Rig rig;
+    rig.ready();
+    rig.startRun(1.0f, true);
+    for (int i = 0; i < kFileSamples - 1; ++i) rig.capture(static_cast<int16_t>(i % 1000));
+    std::string journal = rig.files.onlyJournal();
+    const size_t header = journal.find('\n') + 1;
+    JournalRecord record;
+    auto owner = std::make_unique<RecordingRun>();
+    RecordingRun& run = *owner;
+    run.samples[kFileSamples - 1] = 7;
+    sample_record(run, kFileSamples, record);
+    journal += std::string(record, kRecord);
+    const std::string full = journal;
+    // Flip one bit of the first record; then add a record past the last there can be.
+    journal[header + 9] ^= 0x01;
+    run.samples[kFileSamples] = 8;
+    sample_record(run, kFileSamples + 1, record);
+    journal += std::string(record, kRecord) + std::string(kJournalBytesMax, 'z');
+    const auto extra = journal.size() - full.size();
+
+    NextStart next(Folder{{kJournal, journal}});
+    EXPECT_EQ(next.popup(), recovered("R240303-0905-07.csv", kFileSamples - 1,
+                                      "; 1 damaged record passed over; the last " + std::to_string(extra) +
+                                          " bytes of its journal could not be read; it is kept as " + kJournal +
+                                          ".damaged"));
+    EXPECT_NE(next.rig.files.files[kFile].find("Data Counts:,11999,"), std::string::npos);
+}
+
+// Range checks on the header: a journal that would give a data file with
+// nonsense is damaged, and kept as such; one of a later program stays.
+TEST(Journal, AJournalWithoutAUsableHeaderGivesNoFile) {
     const std::string whole = journal_of({11, 22});
+    const std::string records = whole.substr(whole.find('\n') + 1);
     const size_t crc = whole.find(" crc=");
     std::string badCheck = whole;
     badCheck[crc - 1] = '1';
-    auto outside = std::make_unique<RecordingRun>();
-    std::snprintf(outside->fileName, sizeof outside->fileName, "../R240303-0905-07.csv");
+    // The journal with its header changed, and checked again.
+    const auto with = [&](const std::string& from, const std::string& to) {
+        std::string header = whole.substr(0, crc);
+        header.replace(header.find(from), from.size(), to);
+        return journal_line(header) + records;
+    };
     struct Case {
         const char* name;
         std::string journal;
         const char* why;
     };
+    const char* kOutOfRange = "the header's fields are not those of a journal, or out of their range";
     const Case cases[] = {
         {"a header changed after its check", badCheck, "the header's check does not match"},
-        {"a name that leads out of the data directory", journal_header(*outside) + whole.substr(whole.find('\n') + 1),
-         "no data file name in the header"},
-        {"not a journal", "not a journal at all\n" + whole.substr(whole.find('\n') + 1), "no check in the header"},
-        {"nothing in it", "", "no header line"},
+        {"a name that leads out of the data directory", with("name=R", "name=../R"), "no data file name in the header"},
+        {"not a journal", "not a journal at all\n" + records, "no check in the header"},
         {"no line end", std::string(600, 'x'), "no header line"},
+        {"a cycle that is no number", with("cycle=0.1", "cycle=nan"), kOutOfRange},
+        {"a negative cycle", with("cycle=0.1", "cycle=-0.1"), kOutOfRange},
+        {"a cycle too long", with("cycle=0.1", "cycle=60.1"), kOutOfRange},
+        {"a start that is no date", with("start=2024-03-03T09:05:07", "start=9999-99-99T99:99:99"), kOutOfRange},
+        {"the 30th of February", with("start=2024-03-03", "start=2024-02-30"), kOutOfRange},
+        {"a limit that is no number", with("max=0", "max=inf"), kOutOfRange},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         NextStart next(Folder{{kJournal, c.journal}});
-        EXPECT_EQ(next.popup(), "Journal not recovered|The journal " + kJournal + " was left in place: " + c.why + ".");
-        EXPECT_TRUE(next.rig.files.files.empty());
-        EXPECT_EQ(next.rig.files.journals.at(kJournal), c.journal);
+        EXPECT_EQ(next.popup(), "Journal not recovered|The journal " + kJournal + " is damaged: " + c.why +
+                                    "; it is kept as " + kJournal + ".damaged.");
+        EXPECT_EQ(next.rig.files.files, (Folder{{kJournal + ".damaged", c.journal}}));
+        EXPECT_TRUE(next.rig.files.journals.empty());
     }
+    const std::string later = with("VX350-journal 2", "VX350-journal 3");
+    NextStart next(Folder{{kJournal, later}});
+    EXPECT_EQ(next.popup(), "Journal not recovered|The journal " + kJournal +
+                                " was left in place: a journal of a later version of this program.");
+    EXPECT_EQ(next.rig.files.journals.at(kJournal), later);
 }
 
-TEST(Journal, AJournalWithHeaderOnlyGoesQuietlyAndOneWithNoWholeSampleSaysSo) {
+// Journals written before the line of the file a journal became are read as ever.
+TEST(Journal, AJournalOfTheFirstVersionIsRead) {
+    const std::string journal = journal_of({11, 22});
+    std::string header = journal.substr(0, journal.find(" crc="));
+    header.replace(0, 15, "VX350-journal 1");
+    NextStart next(Folder{{kJournal, journal_line(header) + journal.substr(journal.find('\n') + 1)}});
+    EXPECT_EQ(next.popup(), recovered("R240303-0905-07.csv", 2));
+    EXPECT_TRUE(next.rig.files.journals.empty());
+}
+
+TEST(Journal, AJournalWithHeaderOnlyGoesQuietlyAndOneWithNoIntactSampleIsKept) {
     const std::string whole = journal_of({11});
     const std::string header = whole.substr(0, whole.find('\n') + 1);
     NextStart quiet(Folder{{kJournal, header}});
@@ -313,22 +399,62 @@ TEST(Journal, AJournalWithHeaderOnlyGoesQuietlyAndOneWithNoWholeSampleSaysSo) {
 
     NextStart torn(Folder{{kJournal, header + "00001 +00"}});
     EXPECT_EQ(torn.popup(), "Journal not recovered|The journal " + kJournal +
-                                " held no whole sample; the last 9 bytes of its journal could not be read.");
-    EXPECT_TRUE(torn.rig.files.journals.empty());
+                                " held no intact sample; the last 9 bytes of its journal could not be read; it is "
+                                "kept as " + kJournal + ".damaged.");
+    EXPECT_EQ(torn.rig.files.files, (Folder{{kJournal + ".damaged", header + "00001 +00"}}));
 }
 
-TEST(Journal, ASavedJournalNeverReplacesADataFile) {
+// Only the journal's own last line says that its file was written: a file
+// that looks the same is no proof, and a duplicate is better than a loss.
+TEST(Journal, AJournalGoesWithoutAFileOnlyWhenItSaysWhichFileItBecame) {
     const std::string journal = journal_of({11, 22});
     NextStart first(Folder{{kJournal, journal}}, Folder{{kFile, "an older run's file"}});
     EXPECT_EQ(first.rig.files.files.at(kFile), "an older run's file");
     ASSERT_EQ(first.rig.files.files.count(kDir + "/R240303-0905-07_2.csv"), 1u);
     EXPECT_EQ(first.popup(), recovered("R240303-0905-07_2.csv", 2));
 
-    // The program ended between the data file's write and the journal's removal.
-    NextStart again(Folder{{kJournal, journal}}, first.rig.files.files);
-    EXPECT_EQ(again.rig.files.files, first.rig.files.files);
+    // Two runs in the same second with the same readings: two files.
+    const std::string other = kDir + "/R240303-0905-07.csv_2.journal";
+    NextStart twins(Folder{{kJournal, journal}, {other, journal}});
+    EXPECT_EQ(twins.rig.files.files.size(), 2u);
+    EXPECT_EQ(twins.rig.files.files.at(kFile), twins.rig.files.files.at(kDir + "/R240303-0905-07_2.csv"));
+    EXPECT_TRUE(twins.rig.files.journals.empty());
+
+    // The program ended between the file's write and the journal's removal.
+    Rig run;
+    run.ready();
+    run.startRun();
+    run.sample({11, 22});
+    run.stopRun();
+    ASSERT_EQ(run.files.files.count(kFile), 1u);
+    const std::string became = journal + became_line(kFile);
+    NextStart again(Folder{{kJournal, became}}, run.files.files);
+    EXPECT_EQ(again.rig.files.files, run.files.files);
     EXPECT_TRUE(again.rig.files.journals.empty());
     EXPECT_TRUE(again.rig.notices.told.empty());
+}
+
+TEST(Journal, AJournalThatCannotBeOpenedIsNamedWithTheReasonAndStays) {
+    Rig next;
+    next.files.journals[kJournal] = journal_of({11});
+    next.files.unreadable.insert(kJournal);
+    next.session.recoverLeftRuns();
+    EXPECT_EQ(next.notices.last(), "Journal not recovered|The journal " + kJournal +
+                                       " could not be read: Cannot open the journal: Permission denied. It stays "
+                                       "for the next start.");
+    EXPECT_EQ(next.files.journals.size(), 1u);
+}
+
+// However many journals there are, the message fits a screen.
+TEST(Journal, TheRecoveryMessageListsAScreenfulAndCountsTheRest) {
+    Folder journals;
+    const std::string journal = journal_of({11});
+    for (int i = 0; i < 3000; ++i) journals[kDir + "/R240303-0905-07.csv_" + std::to_string(i + 2) + ".journal"] = journal;
+    NextStart next(journals);
+    const std::string popup = next.popup();
+    EXPECT_EQ(std::count(popup.begin(), popup.end(), '\n'), 21) << popup;
+    EXPECT_TRUE(popup.ends_with("\n… and 2980 more")) << popup;
+    EXPECT_EQ(next.rig.files.files.size(), 3000u);
 }
 
 TEST(Journal, AJournalAnotherMonitorHoldsIsLeftAlone) {
@@ -383,7 +509,8 @@ TEST(Journal, AJournalThatCannotBeWrittenLeavesTheRunInMemory) {
         ASSERT_EQ(rig.notices.told.size(), 1u);
         EXPECT_EQ(rig.notices.told[0],
                   "File error|The journal " + kJournal + " cannot be written.\n" + c.reason +
-                      "\nThe recording goes on; its samples are kept in memory until its data file is written.");
+                      "\nThe recording goes on; its samples are kept in memory and go to the journal as soon as it "
+                      "can be written again.");
         EXPECT_TRUE(rig.notices.goesOn[0]) << "a notice: the run goes on taking samples";
         EXPECT_TRUE(rig.session.recording());
 
@@ -395,6 +522,35 @@ TEST(Journal, AJournalThatCannotBeWrittenLeavesTheRunInMemory) {
         ASSERT_EQ(rig.notices.told.size(), 2u);
         EXPECT_EQ(rig.notices.told[1],
                   "File error|The data file " + kFile + " could not be written.\nNo space left on device" + c.kept);
+    }
+}
+
+// Space comes back: within a second the journal holds every sample, from
+// the first it missed, in order; a kill from then on loses nothing.
+TEST(Journal, AJournalCatchesUpOnceItCanBeWrittenAgain) {
+    for (const bool created : {true, false}) {
+        SCOPED_TRACE(created ? "full after two samples" : "not made at first");
+        Rig rig;
+        rig.ready();
+        rig.files.failJournal = !created;
+        rig.files.journalAppendsBeforeFailure = created ? 2 : -1;
+        rig.startRun(1.0f, true);
+        for (int16_t v : {11, 22, 33, 44}) rig.capture(v);
+        rig.ticks(10);
+        ASSERT_EQ(rig.notices.told.size(), 1u) << "told once while it cannot be written";
+
+        rig.files.failJournal = false;
+        rig.files.journalAppendsBeforeFailure = -1;
+        rig.ticks(10);
+        rig.capture(55);
+        const Folder journals = rig.files.journals;  // as a kill would leave them
+        ASSERT_EQ(journals.size(), 1u);
+
+        NextStart next(journals);
+        EXPECT_EQ(next.popup(), recovered("R240303-0905-07.csv", 5));
+        rig.stopRun();
+        EXPECT_EQ(next.rig.files.files, rig.files.files);
+        EXPECT_EQ(rig.notices.told.size(), 1u);
     }
 }
 

@@ -228,32 +228,29 @@ private:
     size_t commandsSeen_ = 0;
 };
 
-// At a 0.1 s cycle the monitor samples every tick and takes each reading a
-// read tick has parsed once, in order; a tick with no reading waiting repeats
-// the last. Readings come every 0.1 s, read ticks 0.2, 0.2 and 0.1 s apart:
-// this follows those rules tick by tick.
+// At a 0.1 s cycle the monitor takes each reading a read tick has parsed
+// once, in order, and nothing on a tick without one. Readings come every
+// 0.1 s, read ticks 0.2, 0.2 and 0.1 s apart: this follows those rules tick
+// by tick.
 class PeriodicSamples {
 public:
     void batch(const std::vector<int32_t>& readings) {
         waiting_.insert(waiting_.end(), readings.begin(), readings.end());
         latestBatch_ = readings.size();
-        if (!readings.empty()) newest_ = readings.back();
     }
     // A run starts with the readings of the latest batch.
     void startRun() {
         while (waiting_.size() > latestBatch_) waiting_.pop_front();
     }
-    int32_t next() {
-        if (waiting_.empty()) return newest_;
-        const int32_t sample = waiting_.front();
-        waiting_.pop_front();
-        return sample;
+    std::vector<int32_t> takeAll() {
+        std::vector<int32_t> all(waiting_.begin(), waiting_.end());
+        waiting_.clear();
+        return all;
     }
 
 private:
     std::deque<int32_t> waiting_;
     size_t latestBatch_ = 0;
-    int32_t newest_ = 0;
 };
 
 // Steps backwards, readings skipped and readings stored twice in a series of
@@ -280,7 +277,8 @@ TEST_F(LongRunTest, FourHoursAtATenthOfASecondFillTwelveFilesWithoutLosingASampl
         const auto sent = meter.sendUntil(ticks * kTick.count());
         pending.insert(pending.end(), sent.begin(), sent.end());
         if (nextTickReads() && !pending.empty()) model.batch(pending), pending.clear();
-        if (recording) expected.push_back({0, model.next(), ""});
+        if (recording)
+            for (int32_t reading : model.takeAll()) expected.push_back({0, reading, ""});
         tick();
     };
 
@@ -294,18 +292,20 @@ TEST_F(LongRunTest, FourHoursAtATenthOfASecondFillTwelveFilesWithoutLosingASampl
     std::optional<int32_t> previous;
 
     long long heapAfterSecondFile = 0;
+    LocalTime start = localTime(runStart);
     for (int file = 0; file < kFiles; ++file) {
-        for (int i = 0; i < kFileSamples; ++i) {
+        // Each tick stores what it read: the file is full once its 12,000th reading came.
+        for (int ticksInFile = 0; !fileWritten(); ++ticksInFile) {
+            ASSERT_LT(ticksInFile, kFileSamples + 10) << "file " << file;
             step(true);
-            ASSERT_EQ(fileWritten(), i == kFileSamples - 1) << "file " << file << ", sample " << i + 1;
         }
-        const LocalTime start = localTime(runStart + file * kFileSamples * kTick);
-        for (const Sample& s : expected) {
-            if (previous) faults.add(*previous, s.tenths);
-            previous = s.tenths;
+        for (size_t i = 0; i < kFileSamples; ++i) {
+            if (previous) faults.add(*previous, expected[i].tenths);
+            previous = expected[i].tenths;
         }
         ASSERT_NO_FATAL_FAILURE(checkFile(start, expected, kFileSamples, periodic));
-        ASSERT_TRUE(expected.empty());
+        // The next file begins at the tick that filled this one.
+        start = rig.clock.time;
         if (file == 1) heapAfterSecondFile = liveHeapBytes();
     }
     EXPECT_LE(liveHeapBytes(), heapAfterSecondFile + kHeapSlackBytes);

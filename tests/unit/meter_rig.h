@@ -16,7 +16,8 @@ inline const std::string kFirstDataFile = "/data/VX-350lab/R240303-0905-07.csv";
 // The readings no sample has taken yet, oldest first, each as a sample would store it.
 inline std::vector<int32_t> queued(Readings readings) {
     std::vector<int32_t> out;
-    while (readings.queuedCount > 0) out.push_back(encode_sample(sample_of(take_oldest_reading(readings).reading, false)));
+    for (TakenReading taken; take_oldest_reading(readings, taken);)
+        out.push_back(encode_sample(sample_of(taken.reading, false)));
     return out;
 }
 

@@ -39,24 +39,28 @@ protected:
         begin_batch(readings);
         for (int32_t c : counts) queue(c);
     }
-    // One tick: the counts of the reading sampled, or nothing.
-    std::optional<int32_t> tick() {
-        TakenReading taken;
-        if (!periodic_sample_due(*run, readings, taken)) return std::nullopt;
-        return taken.reading.counts;
+    // One tick: the counts of the readings sampled, in order.
+    std::vector<int32_t> tick() {
+        std::vector<int32_t> out;
+        if (periodic_sample_due(*run)) {
+            for (TakenReading taken; next_due_reading(*run, readings, taken);) out.push_back(taken.reading.counts);
+        }
+        note_tick_ended(readings);
+        return out;
     }
     // The counts sampled by `ticks` ticks, in order.
     std::vector<int32_t> sampled(int ticks) {
         std::vector<int32_t> out;
         for (int t = 0; t < ticks; ++t)
-            if (const auto counts = tick()) out.push_back(*counts);
+            for (int32_t counts : tick()) out.push_back(counts);
         return out;
     }
 };
 
 // A longer cycle samples the first reading of the latest batch that brought
-// any, every N ticks from the start: a tick without a batch takes it again.
-TEST_F(PickingSamples, LongerCyclesTakeTheFirstReadingOfTheLatestBatch) {
+// any, every N ticks from the start, unless that batch came a cycle ago or
+// earlier: a stalled meter adds no sample.
+TEST_F(PickingSamples, LongerCyclesTakeTheFirstReadingOfTheLatestBatchWithinTheCycle) {
     struct Case {
         const char* name;
         int ticksPerSample;
@@ -66,8 +70,11 @@ TEST_F(PickingSamples, LongerCyclesTakeTheFirstReadingOfTheLatestBatch) {
     const Case cases[] = {
         {"0.2 s, a batch each tick", 2, {{1, 2}, {3, 4}, {5, 6}, {7, 8}}, {3, 7}},
         {"0.2 s, batches on read ticks only", 2, {{1, 2}, {}, {3, 4, 5}, {}, {6}, {}}, {1, 3, 6}},
-        {"0.3 s, a late meter", 3, {{1, 2}, {}, {}, {}, {}, {}}, {1, 1}},
+        {"0.2 s, the batch before the last sample", 2, {{1, 2}, {3}, {}, {}}, {3}},
+        {"0.3 s, a stalled meter", 3, {{1, 2}, {}, {}, {}, {}, {}}, {1}},
+        {"0.3 s, a meter back after a stall", 3, {{1, 2}, {}, {}, {}, {}, {}, {}, {9}, {}}, {1, 9}},
         {"1.0 s", 10, {{10, 11}, {}, {12, 13}, {}, {14}, {15, 16}, {}, {17}, {}, {18, 19}}, {18}},
+        {"1.0 s, a batch early in the cycle", 10, {{}, {12, 13}, {}, {}, {}, {}, {}, {}, {}, {}}, {12}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -77,40 +84,57 @@ TEST_F(PickingSamples, LongerCyclesTakeTheFirstReadingOfTheLatestBatch) {
         std::vector<int32_t> samples;
         for (const auto& counts : c.batches) {
             if (!counts.empty()) batch(counts);
-            if (const auto sample = tick()) samples.push_back(*sample);
+            for (int32_t sample : tick()) samples.push_back(sample);
         }
         EXPECT_EQ(samples, c.samples);
         EXPECT_EQ(readings.queuedCount, 0) << "a longer cycle leaves no readings queued";
     }
 }
 
-// Readings come in bursts, three read ticks in five: each still becomes one
-// sample, in order, and a late meter repeats the last one.
-TEST_F(PickingSamples, AtATenthOfASecondEveryReadingOnceAndInOrder) {
-    startRun(1);
-    queue(11);
-    queue(22);
-    std::vector<int32_t> samples = sampled(3);  // nothing new on the third: the last reading again
-    queue(33);
-    queue(34);
-    queue(35);
-    for (int32_t counts : sampled(3)) samples.push_back(counts);
-    EXPECT_EQ(samples, (std::vector<int32_t>{11, 22, 22, 33, 34, 35}));
-    EXPECT_EQ(readings.queuedCount, 0);
+// Readings come in bursts, three read ticks in five, and after a stall many
+// at once: each becomes one sample, in order, and a tick without one adds none.
+TEST_F(PickingSamples, AtATenthOfASecondEveryReadingOnceAndNothingElse) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<int32_t>> batches;  // per tick
+        std::vector<int32_t> samples;
+    };
+    std::vector<int32_t> backlog;
+    for (int32_t r = 1; r <= kQueuedReadings; ++r) backlog.push_back(r);
+    const Case cases[] = {
+        {"bursts", {{11, 22}, {}, {33, 34, 35}, {}, {36}}, {11, 22, 33, 34, 35, 36}},
+        {"a silent meter", {{7}, {}, {}, {}, {}, {}}, {7}},
+        {"a backlog after a stall", {{}, {}, backlog, {}}, backlog},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        readings = Readings{};
+        run = std::make_unique<RecordingRun>();
+        startRun(1);
+        std::vector<int32_t> samples;
+        for (const auto& counts : c.batches) {
+            if (!counts.empty()) batch(counts);
+            for (int32_t sample : tick()) samples.push_back(sample);
+        }
+        EXPECT_EQ(samples, c.samples);
+        EXPECT_EQ(readings.queuedCount, 0);
+    }
 }
 
-TEST_F(PickingSamples, ABacklogBeyondTheQueueLosesItsOldestReadings) {
-    startRun(1);
-    for (int32_t r = 1; r <= kQueuedReadings + 3; ++r) queue(r);
-    EXPECT_EQ(tick(), 4);
-    EXPECT_EQ(readings.queuedCount, kQueuedReadings - 1);
-}
-
-TEST_F(PickingSamples, OtherCyclesPassOverTheQueuedReadings) {
-    startRun(2);
-    batch({11, 22});
-    EXPECT_EQ(sampled(4), (std::vector<int32_t>{11, 11}));
-    EXPECT_EQ(readings.queuedCount, 0);
+// What was read when the run ends is due: stored before its file is written.
+TEST_F(PickingSamples, TheEndOfARunAtATenthTakesWhatWasRead) {
+    for (int ticks : {1, 2}) {
+        SCOPED_TRACE(ticks);
+        readings = Readings{};
+        run = std::make_unique<RecordingRun>();
+        startRun(ticks);
+        batch({5, 6});
+        readings_due_at_the_end(*run);
+        std::vector<int32_t> due;
+        for (TakenReading taken; next_due_reading(*run, readings, taken);) due.push_back(taken.reading.counts);
+        const std::vector<int32_t> expected = ticks == 1 ? std::vector<int32_t>{5, 6} : std::vector<int32_t>{};
+        EXPECT_EQ(due, expected);
+    }
 }
 
 TEST_F(PickingSamples, NothingIsCountedWithoutAPeriodicRun) {
@@ -193,7 +217,8 @@ TEST(PeriodicSampling, TheSampleThatMakes12000ClosesItsFileAndTheRunGoesOn) {
     EXPECT_EQ(r.rig.ui.text(DISPLAY_DATA_COUNT), std::to_string(kFileSamples - 1));
     r.rig.clock.time = {2024, 3, 3, 9, 25, 41};
 
-    r.tick(readingFrame(1000));
+    // The next read tick brings the reading that fills the file.
+    while (r.told.written.empty() && r.samples() == kFileSamples - 1) r.tick(readingFrame(1000));
     ASSERT_EQ(r.told.written.size(), 1u);
     EXPECT_EQ(r.told.written[0].name, "C240303-0905-07.csv");
     EXPECT_EQ(r.told.written[0].samples, kFileSamples);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,9 @@
 
 namespace vx::test {
 namespace {
+
+// The end of the end line of a run without captures.
+const std::string kNoCaptures = "; 0 captures, OK 0, NG 0, yield \u2014";
 
 struct ConsoleLog : Console {
     std::vector<std::string> errors, notes, statuses;
@@ -86,7 +90,7 @@ struct RecorderRig {
 
 // What the recorder did after a tick, for the window's user to do the same.
 struct Acts {
-    bool setUp = false, zero = false, record = false, capture = false, close = false;
+    bool setUp = false, zero = false, record = false, stop = false, capture = false, close = false;
 };
 
 // Runs the recorder to its end, a capture after each of `captureTicks` ticks of the run.
@@ -101,6 +105,8 @@ std::vector<Acts> run_to_end(RecorderRig& r, const std::vector<int>& captureTick
         Acts a;
         a.close = r.recorder.finished();
         a.record = !wasRecording && r.recording();
+        // A run that ends at its last sample ends in the tick that stored it.
+        a.stop = wasRecording && !r.recording();
         a.zero = !wasRecording && !a.record && !a.close && r.recorder.session().link().sendGuardTicks > guardBefore;
         a.setUp = (a.zero || a.record) && !setUp;
         setUp = setUp || a.setUp;
@@ -128,7 +134,7 @@ struct WindowReplay {
             ui.tick();
             if (a.setUp) setUp(options);
             if (a.zero) ui.commit(SW_ZERO);
-            if (a.record) ui.commit(SW_RECORD);
+            if (a.record || a.stop) ui.commit(SW_RECORD);
             if (a.capture) ui.keyPress(kTriggerKeyCode);
             if (a.close) ui.close();
             line.afterTick();
@@ -160,7 +166,7 @@ TEST(Recorder, WritesTheFileTheWindowWritesForTheSameFrames) {
         std::vector<int> captureTicks;  // after these ticks of the run, a capture
     };
     const Case cases[] = {
-        {"every 0.1 s", {"--cycle", "0.1", "--samples", "40"}, {}},
+        {"every 0.1 s", {"--cycle", "0.1", "--duration", "4s"}, {}},
         {"every 0.5 s, judged, captures between",
          {"--cycle", "0.5", "--judge", "1.5:2.5", "--duration", "3s"}, {7, 12}},
         {"after ZERO", {"--zero", "--cycle", "0.2", "--samples", "12"}, {}},
@@ -348,7 +354,8 @@ TEST(Recorder, AStopSavesTheRunAndGivesTheMeterItsAutomaticPowerOffBack) {
     EXPECT_EQ(r.line.codesHeard(), (std::vector<uint8_t>{CMD_AUTO_OFF, CMD_AUTO_OFF}));
     EXPECT_FALSE(r.line.meter.statusFlags() & STATUS_AUTO_OFF_DISABLED);
     ASSERT_EQ(r.files.files.size(), 1u);
-    EXPECT_NE(r.files.files.begin()->second.find("Data Counts:,8,"), std::string::npos);
+    EXPECT_NE(r.files.files.begin()->second.find("Data Counts:," + std::to_string(r.recorder.samplesStored()) + ","),
+              std::string::npos);
     EXPECT_FALSE(r.com.isOpen);
 }
 
@@ -429,8 +436,58 @@ TEST(Recorder, AModeChangeOnTheMeterSplitsTheSamplesIntoTwoFilesAndTheCountGoesO
     EXPECT_NE(r.files.files.begin()->second.find("Mode:, DCx1,"), std::string::npos);
     EXPECT_NE(std::next(r.files.files.begin())->second.find("Mode:, DCx10,"), std::string::npos);
     const std::string end = "60 samples recorded into /data/VX-350lab: " + r.recorder.filesWritten()[0] + ", " +
-                            r.recorder.filesWritten()[1] + "; 0 captures, OK 0, NG 0, yield \u2014";
+                            r.recorder.filesWritten()[1] + kNoCaptures;
     EXPECT_EQ(r.console.notes.back(), end);
+}
+
+// A data file the data folder does not take is tried there again, then
+// saved in the home folder or else the temporary folder, named on standard
+// error and in the end line; the status is 1. Where nothing takes it, its
+// journal keeps the samples for the next start.
+TEST(Recorder, AFileTheDataFolderDoesNotTakeIsSavedInAFallbackFolderItNames) {
+    const std::string dir = "/data/VX-350lab";
+    const std::string name = "R240303-0905-07.csv";
+    struct Case {
+        const char* name;
+        std::set<std::string> full;
+        std::string savedAs;  // empty: nowhere
+    };
+    const Case cases[] = {
+        {"the home folder", {dir}, "/home/user/" + name},
+        {"the temporary folder", {dir, "/home/user"}, "/tmp/" + name},
+        {"nowhere", {dir, "/home/user", "/tmp"}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecorderRig r({"--cycle", "0.1", "--samples", "5"});
+        r.files.fullDirectories = c.full;
+        ASSERT_TRUE(r.start());
+        ASSERT_TRUE(r.tickUntil([&] { return r.recorder.finished(); }));
+
+        EXPECT_EQ(r.recorder.exitStatus(), kExitError);
+        std::string errors;
+        for (const auto& e : r.console.errors) errors += e + "\n";
+        if (!c.savedAs.empty()) {
+            ASSERT_EQ(r.files.files.count(c.savedAs), 1u);
+            EXPECT_NE(r.files.files[c.savedAs].find("Data Counts:,5,"), std::string::npos);
+            EXPECT_NE(errors.find(name + " could not be written into the data folder; its samples were saved as " +
+                                  c.savedAs),
+                      std::string::npos)
+                << errors;
+            EXPECT_EQ(r.console.notes.back(), "5 samples recorded into " + dir +
+                                                  "; saved elsewhere, as the data folder could not take them: " +
+                                                  c.savedAs + kNoCaptures);
+            EXPECT_TRUE(r.files.journals.empty()) << "the journal goes once the samples are safe";
+        } else {
+            EXPECT_TRUE(r.files.files.empty());
+            EXPECT_NE(errors.find("Its samples stay in the journal " + dir + "/" + name + ".journal"),
+                      std::string::npos)
+                << errors;
+            EXPECT_EQ(r.files.journals.size(), 1u);
+            EXPECT_EQ(r.console.notes.back(),
+                      "5 samples recorded into " + dir + "; not written: " + dir + "/" + name + kNoCaptures);
+        }
+    }
 }
 
 }  // namespace

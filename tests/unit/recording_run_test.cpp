@@ -159,12 +159,25 @@ TEST_F(RecordingRunTest, StopWritesTheFileAndUnlocks) {
 }
 
 TEST_F(RecordingRunTest, StopWithoutSamplesWritesNothing) {
+    rig.session.setTriggerOnly(true);
     ASSERT_TRUE(rig.press());
     rig.parse(readingFrame(100));
     ASSERT_TRUE(rig.press());
     EXPECT_TRUE(rig.files.files.empty());
     EXPECT_EQ(rig.ui.text(DISPLAY_FILE_NAME), "   ");
     EXPECT_FALSE(rig.session.recording());
+}
+
+// At a 0.1 s cycle every reading read is a sample: one read just before the
+// stop is stored before the file is written.
+TEST_F(RecordingRunTest, AStopAtATenthStoresTheReadingsReadBeforeIt) {
+    rig.session.setRecordCycle(0.1f);
+    ASSERT_TRUE(rig.press());
+    rig.parse(readingFrame(100) + readingFrame(101));
+    ASSERT_TRUE(rig.press());
+    ASSERT_TRUE(rig.hasFile("R240303-0905-07.csv"));
+    EXPECT_TRUE(rig.contains("R240303-0905-07.csv", "Data Counts:,2,\n"));
+    EXPECT_TRUE(rig.contains("R240303-0905-07.csv", " 1, N , 10.0 ,    ,    ,\n 2, N , 10.1 ,    ,    ,\n"));
 }
 
 // A double click on REC starts one run: the button stops a run only once it

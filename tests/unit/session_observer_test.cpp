@@ -307,7 +307,7 @@ TEST(SessionObserver, IsToldWhatHappenedInOrder) {
          {"run started, every 0.10 s", "file " + first, "readings [100 mode 0]",
           "sample 1 of " + first + ": 100 mode 0", "written " + first + " at " + kDir + first + ", 1 samples",
           "run ended, meter off", "off"}},
-        {"a meter error ends the run after its next sample", MODE_DC_X1,
+        {"a meter error ends the run at its next sample tick, with what was read", MODE_DC_X1,
          [](ObservedSession& s) {
              s.startFastRun();
              s.parse(readingFrame(100));
@@ -316,8 +316,8 @@ TEST(SessionObserver, IsToldWhatHappenedInOrder) {
              s.session.tick();
          },
          {"run started, every 0.10 s", "file " + first, "readings [100 mode 0]",
-          "sample 1 of " + first + ": 100 mode 0", "error 3", "sample 2 of " + first + ": 100 mode 0",
-          "written " + first + " at " + kDir + first + ", 2 samples", "run ended, meter error"}},
+          "sample 1 of " + first + ": 100 mode 0", "error 3",
+          "written " + first + " at " + kDir + first + ", 1 samples", "run ended, meter error"}},
         {"a session closed with a run going: the file, then the end", MODE_DC_X1,
          [](ObservedSession& s) {
              s.startTriggerOnlyRun();

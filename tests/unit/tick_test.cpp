@@ -84,20 +84,25 @@ TEST(Tick, RunsTheFiveTickCycle) {
     EXPECT_EQ(t.events.tickEnds, 10);
 }
 
-TEST(Tick, ReadsOneBatchAtMostAndFlushesTheRest) {
+// After a stall the backlog the kernel kept is read whole, a batch at a
+// time; only more than any stall leaves, a stream of noise, is flushed.
+TEST(Tick, ReadsTheBacklogBatchByBatchAndFlushesOnlyBeyondItsBound) {
+    const size_t bound = static_cast<size_t>(kQueuedReadings / kReadingsPerBatch) * kBatchMax;
     struct Row {
         size_t waiting;
-        int readings;  // readings in the part that is parsed
+        size_t read;
         int flushed;
     };
-    const Row rows[] = {{300, 50, 45}, {256, 50, 1}, {255, 50, 0}, {20, 3, 0}};
+    const Row rows[] = {{20, 20, 0}, {255, 255, 0}, {256, 256, 0}, {3000, 3000, 0}, {bound, bound, 0},
+                        {bound + 700, bound, 700}};
     for (const auto& r : rows) {
         SCOPED_TRACE(r.waiting);
         TickRig t;
         t.rig.com.feed(statusThenReadings(r.waiting));
         t.rig.ui.tick();
-        EXPECT_EQ(t.rig.com.bytesRead, std::min<int>(r.waiting, kBatchMax));
-        EXPECT_EQ(t.rig.session.readings().inBatch, r.readings);
+        EXPECT_EQ(static_cast<size_t>(t.rig.com.bytesRead), r.read);
+        // Every whole reading frame read is queued, none lost to the queue's bound.
+        EXPECT_EQ(t.rig.session.readings().readingsTaken, static_cast<uint32_t>((r.read - 5) / kMeterFrameLength));
         EXPECT_EQ(t.rig.com.flushedIn, r.flushed);
         EXPECT_EQ(t.rig.session.link().silentReadTicks, 1);
         EXPECT_TRUE(t.rig.ui.popups().empty());
