@@ -8,15 +8,12 @@
 #include <vector>
 
 #include "console/record_options.h"
+#include "tests/fuzz/fuzz_checks.h"
 #include "meter/measure_mode.h"
 
 namespace {
 
-void require(bool holds, const char* what) {
-    if (holds) return;
-    std::fprintf(stderr, "invariant broken: %s\n", what);
-    std::abort();
-}
+using vx::test::require;
 
 std::vector<std::string> arguments(const uint8_t* data, size_t size) {
     std::vector<std::string> args(1);

@@ -7,15 +7,12 @@
 #include <cstdlib>
 
 #include "link/frame.h"
+#include "tests/fuzz/fuzz_checks.h"
 #include "link/receive_scan.h"
 
 namespace {
 
-void require(bool holds, const char* what) {
-    if (holds) return;
-    std::fprintf(stderr, "invariant broken: %s\n", what);
-    std::abort();
-}
+using vx::test::require;
 
 class CountingSink : public vx::MeterEvents {
 public:

@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/fuzz/fuzz_checks.h"
 #include "tests/support/fakes.h"
 
 namespace {
 
+using vx::test::require;
 using vx::test::TestRig;
 
 enum Op : uint8_t { Batch, Tick, Capture, Press, Enter, Stretch, Fault, Close, kOps };
@@ -48,12 +50,6 @@ private:
     size_t size_;
     size_t at_ = 0;
 };
-
-void require(bool holds, const char* what) {
-    if (holds) return;
-    std::fprintf(stderr, "invariant broken: %s\n", what);
-    std::abort();
-}
 
 bool isBox(int control) {
     for (int box : kBoxes)
@@ -123,16 +119,9 @@ void fault(TestRig& rig, uint8_t selector) {
 
 // Every file holds its whole header and exactly the samples it counts.
 void checkFiles(TestRig& rig) {
-    static const std::string kCountLabel = "Data Counts:,";
-    constexpr long kHeaderLines = 14;
     for (auto& [path, text] : rig.files.files) {
         if (text.empty()) continue;
-        const auto at = text.find(kCountLabel);
-        require(at != std::string::npos, "a file without its sample count");
-        const long samples = std::strtol(text.c_str() + at + kCountLabel.size(), nullptr, 10);
-        long lines = 0;
-        for (char c : text) lines += c == '\n';
-        require(text.back() == '\n' && lines == kHeaderLines + samples, "a file with missing or extra lines");
+        vx::test::check_data_file(text);
         // Keep the name, so later files of the same second meet it; drop the bytes.
         std::string().swap(text);
     }
