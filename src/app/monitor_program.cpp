@@ -6,9 +6,12 @@
 
 #include "desktop/desktop_launcher.h"
 #include "desktop/image_files.h"
+#include "desktop/monitor_settings.h"
 #include "desktop/monitor_ui.h"
 #include "desktop/orderly_end.h"
+#include "posix/host_station.h"
 #include "posix/local_clock.h"
+#include "posix/posix_results_log.h"
 #include "posix/system_port_finder.h"
 #include "posix/system_time_zone.h"
 #include "posix/system_trend_clock.h"
@@ -17,6 +20,32 @@
 #include "window/window_run.h"
 
 namespace vx {
+namespace {
+
+// The settings of the last close come back once the window is made, before it shows.
+void restore(const MonitorSettings& s, Session& session, MonitorUi& ui) {
+    session.setJudgment(s.judgment);
+    session.setRecordCycle(s.cycleSeconds);
+    session.setTriggerOnly(s.triggerOnly);
+    session.setStation(s.station.empty() ? host_station() : s.station);
+    session.setNextPart(s.nextPart);
+    ui.trend().setPlace(s.trendPlace);
+    ui.captures().setPlace(s.capturesPlace);
+}
+
+MonitorSettings gathered(const MonitorSettings& restored, const Session& session, MonitorUi& ui) {
+    MonitorSettings s = restored;  // the station as it was given: the host's name is no choice
+    const Judgment& j = session.judgment();
+    s.judgment = JudgmentSettings{j.on, j.byPolarity, j.minimum, j.maximum};
+    s.cycleSeconds = session.runSettings().cycleSeconds;
+    s.triggerOnly = session.runSettings().triggerOnly;
+    s.nextPart = session.nextPart();
+    s.trendPlace = ui.trend().place();
+    s.capturesPlace = ui.captures().place();
+    return s;
+}
+
+}  // namespace
 
 int run_monitor_program(SerialPort& port, DataFiles& files) {
     SystemTrendClock trendClock;
@@ -28,6 +57,29 @@ int run_monitor_program(SerialPort& port, DataFiles& files) {
     auto session = std::make_unique<Session>(SessionServices{port, clock, files});
     WindowPresenter presenter(*session, ui, files, launcher);
     session->addObserver(ui.observer());
+    session->addObserver(ui.captures());
+    ui.captures().onNextPart = [&session](std::string part) { session->setNextPart(std::move(part)); };
+    PosixResultsLog results(files.dataDirectory());
+    SystemCaptureClock captureClock;
+    session->keepResults(results, captureClock);
+
+    const QString settingsPath = monitor_settings_path();
+    QString problem;
+    const MonitorSettings remembered = read_monitor_settings(settingsPath, problem);
+    if (!problem.isEmpty())
+        std::fprintf(stderr, "vx350-monitor: the settings in %s are damaged (%s): starting with the defaults\n",
+                     qPrintable(settingsPath), qPrintable(problem));
+    bool shown = false;
+    ui.beforeShow = [&] {
+        restore(remembered, *session, ui);
+        shown = true;
+    };
+    ui.beforeDiscard = [&] {
+        if (!shown) return;
+        shown = false;
+        if (!write_monitor_settings(settingsPath, gathered(remembered, *session, ui)))
+            std::fprintf(stderr, "vx350-monitor: the settings could not be saved to %s\n", qPrintable(settingsPath));
+    };
     SystemPortFinder finder([](const std::string& line) { std::fprintf(stderr, "vx350-monitor: %s\n", line.c_str()); });
     OrderlyEnd orderlyEnd([&ui] {
         QWidget* window = ui.window();

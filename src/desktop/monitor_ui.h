@@ -1,6 +1,9 @@
 #pragma once
 // The monitor's windows on Qt: the meter's window built from the table, and
 // the trend view beside it, fed by what the session tells.
+#include <functional>
+
+#include "desktop/captures_viewer.h"
 #include "desktop/qt_ui.h"
 #include "desktop/trend_viewer.h"
 #include "trend/trend_feed.h"
@@ -17,6 +20,13 @@ public:
     SessionObserver& observer() { return feed_; }
     const TrendHistory& trendHistory() const { return history_; }
     TrendViewer& trend() { return viewer_; }
+    CapturesViewer& captures() { return captures_; }
+
+    // Once the window is made and the presenter has set the session up, just before it shows.
+    std::function<void()> beforeShow;
+    // Before the window and its companions go.
+    std::function<void()> beforeDiscard;
+    int showWindow() override;
 
     // With the ways to open the trend.
     int loadWindow() override;
@@ -27,6 +37,7 @@ private:
     TrendHistory history_;
     TrendFeed feed_;
     TrendViewer viewer_;
+    CapturesViewer captures_;
 };
 
 }  // namespace vx

@@ -37,7 +37,10 @@ bool TrendViewer::eventFilter(QObject*, QEvent* event) {
 }
 
 void TrendViewer::open() {
-    if (!window_) window_ = std::make_unique<TrendWindow>(feed_.history(), files_, zone_);
+    if (!window_) {
+        window_ = std::make_unique<TrendWindow>(feed_.history(), files_, zone_);
+        if (!place_.isEmpty()) window_->restoreGeometry(place_);
+    }
     window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
     window_->show();
     window_->raise();
@@ -46,6 +49,8 @@ void TrendViewer::open() {
 }
 
 void TrendViewer::close() { window_.reset(); }
+
+QByteArray TrendViewer::place() const { return window_ ? window_->saveGeometry() : place_; }
 
 void TrendViewer::showLatest() {
     // A closed or minimised trend costs nothing but the points it keeps.

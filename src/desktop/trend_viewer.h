@@ -9,6 +9,8 @@
 #include "trend/local_time_zone.h"
 #include "trend/trend_feed.h"
 
+#include <QByteArray>
+
 class QWidget;
 
 namespace vx {
@@ -28,6 +30,10 @@ public:
     void open();
     // Gone with everything it held on screen, as when the program ends.
     void close();
+    // Where the window is on the screen, as Qt saves a geometry; empty while it was never made.
+    QByteArray place() const;
+    // Where the window goes when it is made.
+    void setPlace(const QByteArray& place) { place_ = place; }
     // Null while not made.
     TrendWindow* window() const { return window_.get(); }
 
@@ -45,6 +51,7 @@ private:
     const LocalTimeZone& zone_;
     std::unique_ptr<TrendWindow> window_;
     int ticksSinceDrawn_ = 0;
+    QByteArray place_;
 };
 
 }  // namespace vx

@@ -26,6 +26,8 @@ struct JudgmentSettings {
     bool on = false;
     bool byPolarity = false;
     float minimum = 0.0f, maximum = 0.0f;  // mT
+
+    bool operator==(const JudgmentSettings&) const = default;
 };
 
 // OK when the value in mT lies within the limits; over range is NG.

@@ -81,6 +81,34 @@ std::vector<ModeStatistics> capture_statistics(std::span<const CaptureRecord> ca
     return all;
 }
 
+Histogram capture_histogram(std::span<const CaptureRecord> captures, std::string_view mode) {
+    std::vector<double> values;
+    double low = 0.0, high = 0.0;
+    for (const CaptureRecord& record : captures) {
+        if (mode_log_name(record.reading.mode) != mode || record.reading.overRange) continue;
+        const double v = millitesla(record.reading);
+        low = values.empty() ? v : std::min(low, v);
+        high = values.empty() ? v : std::max(high, v);
+        values.push_back(v);
+        if (record.judgment != JudgmentKind::Off && record.lower < record.upper) {
+            low = std::min(low, static_cast<double>(record.lower));
+            high = std::max(high, static_cast<double>(record.upper));
+        }
+    }
+    Histogram histogram;
+    if (values.empty()) return histogram;
+    // About the square root of the count, within reason.
+    const int bins = std::clamp(static_cast<int>(std::ceil(std::sqrt(values.size()))), 5, 30);
+    histogram.binWidth = high > low ? (high - low) / bins : 1.0;
+    histogram.start = high > low ? low : low - histogram.binWidth * bins / 2;
+    histogram.counts.assign(static_cast<size_t>(bins), 0);
+    for (const double v : values) {
+        const int bin = static_cast<int>((v - histogram.start) / histogram.binWidth);
+        ++histogram.counts[static_cast<size_t>(std::clamp(bin, 0, bins - 1))];
+    }
+    return histogram;
+}
+
 std::optional<double> yield_percent(int ok, int ng) {
     if (ok + ng == 0) return std::nullopt;
     return 100.0 * ok / (ok + ng);

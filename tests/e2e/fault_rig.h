@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <cstdlib>
 #include <functional>
@@ -117,10 +118,14 @@ inline bool start_periodic_run(QWidget& window, double cycleSeconds) {
 // loop. `user` acts on the shown window every 20 ms; popups are answered. A
 // window still open after `limitMs` is closed, so that a program that fails
 // to end fails its test rather than hanging it. The data files are those of
-// `dataDir`, or `files` when given.
+// `dataDir`, or `files` when given. The user's settings are those in
+// `configHome`, or none: a folder of the run's own.
 inline ProgramRun run_program(const QString& port, const QString& dataDir,
-                              const std::function<void(QWidget&)>& user, int limitMs, DataFiles* files = nullptr) {
+                              const std::function<void(QWidget&)>& user, int limitMs, DataFiles* files = nullptr,
+                              const QString& configHome = {}) {
     ProgramRun run;
+    QTemporaryDir ownConfig;
+    setenv("XDG_CONFIG_HOME", (configHome.isEmpty() ? ownConfig.path() : configHome).toLocal8Bit().constData(), 1);
     QElapsedTimer elapsed;
     elapsed.start();
     QTimer watch;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <numeric>
 #include <optional>
 #include <vector>
 
@@ -95,6 +96,24 @@ TEST(CaptureStatistics, AgreeWithHandComputation) {
             expect_near(got.cpk, want.cpk, "Cpk");
         }
     }
+}
+
+TEST(CaptureStatistics, HistogramBinsTheModesValuesWithTheLimitsInItsRange) {
+    const Judgment j = limits(5.0f, 25.0f);
+    const std::vector<CaptureRecord> captures{
+        capture(100, MODE_DC_X1, j), capture(110, MODE_DC_X1, j),        capture(190, MODE_DC_X1, j),
+        capture(200, MODE_DC_X1, j), capture(32767, MODE_DC_X1, j, true), capture(1500, MODE_AC_X10, j),
+    };
+    const Histogram histogram = capture_histogram(captures, "DCx1");
+    EXPECT_DOUBLE_EQ(histogram.start, 5.0);
+    EXPECT_DOUBLE_EQ(histogram.binWidth, 4.0);
+    EXPECT_EQ(histogram.counts, (std::vector<int>{0, 2, 0, 2, 0}));
+    // One value alone still has bins around it.
+    const Histogram alone = capture_histogram(captures, "AC");
+    EXPECT_EQ(std::accumulate(alone.counts.begin(), alone.counts.end(), 0), 1);
+    EXPECT_LT(alone.start, 15.0);
+    EXPECT_GT(alone.start + alone.binWidth * static_cast<double>(alone.counts.size()), 15.0);
+    EXPECT_TRUE(capture_histogram(captures, "DCx10").counts.empty());
 }
 
 TEST(CaptureStatistics, FiguresForPeople) {

@@ -1,0 +1,228 @@
+// The whole window program against the simulated meter program: captures
+// with part IDs from the Captures window reach the results log, and the
+// user's settings come back at the next start.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include "desktop/captures_window.h"
+#include "desktop/monitor_settings.h"
+#include "desktop/numeric_field.h"
+#include "tests/e2e/fault_rig.h"
+
+namespace vx::e2e {
+namespace {
+
+CapturesWindow* captures_window() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* captures = qobject_cast<CapturesWindow*>(w); captures && captures->isVisible()) return captures;
+    return nullptr;
+}
+
+// A check box of the window: sized to its text, at its place in the table.
+QAbstractButton* box_of(QWidget& window, int control) {
+    const ControlDef* d = find_control(control);
+    for (auto* box : window.findChildren<QAbstractButton*>())
+        if (box->pos() == QPoint(d->left, d->top) && !qobject_cast<QPushButton*>(box)) return box;
+    return nullptr;
+}
+
+int listed(CapturesWindow* captures) { return captures->findChild<QTreeWidget*>("captureList")->topLevelItemCount(); }
+
+void enter(QWidget& window, int control, double value) {
+    auto* field = widget_of<NumericField>(window, control);
+    field->setValue(value);
+    field->onCommit();
+}
+
+void type_next_part(CapturesWindow* captures, const QString& part) {
+    auto* field = captures->findChild<QLineEdit*>("nextPart");
+    field->setFocus();
+    field->setText(part);
+    QTest::keyClick(field, Qt::Key_Return);
+}
+
+QStringList lines_of(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+}
+
+}  // namespace
+
+class ResultsWindowTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+
+private slots:
+    void threeCapturesWithPartsFromTheCapturesWindowGoIntoTheLog() {
+        SimMeter meter(subfolder(dir, "window"));
+        QVERIFY(meter.start({"--value", "23.4"}));
+        const QString data = dir.filePath("window/data");
+        int step = 0;
+        QString nextPartAfterTwo;
+        int statisticsRows = -1;
+        QString statisticsCount;
+
+        const QDateTime before = QDateTime::currentDateTime();
+        const ProgramRun run = run_program(meter.link(), data, [&](QWidget& window) {
+            auto* record = widget_of<QPushButton>(window, SW_RECORD);
+            CapturesWindow* captures = captures_window();
+            switch (step) {
+            case 0:
+                if (!record || !record->isEnabled()) return;
+                enter(window, NUM_MIN, 10.0);
+                enter(window, NUM_MAX, 20.0);
+                QTest::mouseClick(box_of(window, CHECK_JUDGMENT), Qt::LeftButton);
+                QTest::mouseClick(box_of(window, CHECK_TRIG_ONLY), Qt::LeftButton);
+                QTest::mouseClick(record, Qt::LeftButton);
+                QTest::keyClick(&window, Qt::Key_K, Qt::ControlModifier);
+                ++step;
+                return;
+            case 1:
+                if (!captures) return;
+                type_next_part(captures, "P-1");
+                QTest::keyClick(&window, Qt::Key_F9);
+                ++step;
+                return;
+            case 2:
+                if (listed(captures) != 1) return;
+                QTest::keyClick(&window, Qt::Key_F9);
+                ++step;
+                return;
+            case 3:
+                if (listed(captures) != 2) return;
+                nextPartAfterTwo = captures->findChild<QLineEdit*>("nextPart")->text();
+                type_next_part(captures, "");
+                QTest::keyClick(&window, Qt::Key_F9);
+                ++step;
+                return;
+            case 4: {
+                if (listed(captures) != 3) return;
+                auto* statistics = captures->findChild<QTableWidget*>("captureStatistics");
+                statisticsRows = statistics->rowCount();
+                statisticsCount = statistics->item(0, 1)->text();
+                QTest::mouseClick(record, Qt::LeftButton);
+                ++step;
+                return;
+            }
+            default:
+                // REC stops a run only half a second after its start: pressed again until it has.
+                if (data_files(data).size() == 1) window.close();
+                else if (++step % 25 == 0) QTest::mouseClick(record, Qt::LeftButton);
+            }
+        }, 20000);
+        const QDateTime after = QDateTime::currentDateTime();
+
+        QVERIFY(step >= 5);
+        QCOMPARE(run.status, 0);
+        QCOMPARE(nextPartAfterTwo, QString("P-3"));
+        QCOMPARE(statisticsRows, 1);
+        QCOMPARE(statisticsCount, QString("3"));
+        const QList<DataFile> files = data_files(data);
+        QCOMPARE(files.size(), 1);
+        const QStringList log = lines_of(data + "/results-" + QDate::currentDate().toString("yyyy-MM-dd") + ".csv");
+        QCOMPARE(log.size(), 4);
+        const QStringList parts{"P-1", "P-2", ""};
+        QDateTime previous = before.addSecs(-1);
+        for (int i = 0; i < 3; ++i) {
+            const QStringList fields = log[i + 1].split(',');
+            QCOMPARE(fields.size(), 12);
+            QCOMPARE(fields[2], parts[i]);
+            // 23.4 mT against 10 to 20 mT.
+            QCOMPARE(fields.mid(3), (QStringList{"23.4", "N", "DCx1", "0", "magnitude", "10.0", "20.0", "NG",
+                                                 files[0].name}));
+            const QDateTime time = QDateTime::fromString(fields[0], Qt::ISODateWithMs);
+            QVERIFY(time > previous && time >= before.addMSecs(-1) && time <= after);
+            previous = time;
+        }
+    }
+
+    void limitsSetBeforeACloseAreThereAtTheNextStart() {
+        SimMeter meter(subfolder(dir, "settings"));
+        QVERIFY(meter.start({"--value", "23.4"}));
+        const QString data = dir.filePath("settings/data");
+        QTemporaryDir config;
+        bool set = false;
+        run_program(meter.link(), data, [&](QWidget& window) {
+            auto* record = widget_of<QPushButton>(window, SW_RECORD);
+            if (!record || !record->isEnabled()) return;
+            enter(window, NUM_MIN, 12.5);
+            enter(window, NUM_MAX, 40.0);
+            enter(window, NUM_RECORD_CYCLE, 0.5);
+            QTest::mouseClick(box_of(window, CHECK_JUDGMENT), Qt::LeftButton);
+            set = true;
+            window.close();
+        }, 10000, nullptr, config.path());
+        QVERIFY(set);
+
+        double minimum = 0, maximum = 0, cycle = 0;
+        bool judged = false;
+        run_program(meter.link(), data, [&](QWidget& window) {
+            auto* record = widget_of<QPushButton>(window, SW_RECORD);
+            if (!record || !record->isEnabled()) return;
+            minimum = widget_of<NumericField>(window, NUM_MIN)->value();
+            maximum = widget_of<NumericField>(window, NUM_MAX)->value();
+            cycle = widget_of<NumericField>(window, NUM_RECORD_CYCLE)->value();
+            judged = box_of(window, CHECK_JUDGMENT)->isChecked();
+            window.close();
+        }, 10000, nullptr, config.path());
+        QCOMPARE(minimum, 12.5);
+        QCOMPARE(maximum, 40.0);
+        QCOMPARE(cycle, 0.5);
+        QVERIFY(judged);
+    }
+
+    void aSettingsFileOfRandomBytesGivesTheDefaults() {
+        QTemporaryDir config;
+        setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
+        const QString path = monitor_settings_path();
+        QVERIFY(path.startsWith(config.path()));
+        QDir().mkpath(QFileInfo(path).path());
+        const struct {
+            const char* name;
+            QByteArray bytes;
+        } cases[] = {
+            {"random bytes", [] {
+                 QByteArray bytes;
+                 uint32_t x = 2463534242u;
+                 for (int i = 0; i < 4096; ++i) x ^= x << 13, x ^= x >> 17, x ^= x << 5, bytes += char(x & 0xff);
+                 return bytes;
+             }()},
+            {"a limit that is no number", "[judgment]\non=true\nlower=ten\nupper=50\n"},
+            {"a cycle out of its range", "[record]\ncycle=600\n"},
+            {"a station that is no name", "[captures]\nstation=line 3\n"},
+        };
+        for (const auto& c : cases) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(c.bytes);
+            file.close();
+            QString problem;
+            const MonitorSettings read = read_monitor_settings(path, problem);
+            QVERIFY2(read == MonitorSettings{}, c.name);
+            QVERIFY2(!problem.isEmpty(), c.name);
+        }
+        // What was written is read back whole.
+        MonitorSettings kept;
+        kept.judgment = JudgmentSettings{true, true, -5.5f, 7.25f};
+        kept.cycleSeconds = 0.3f;
+        kept.triggerOnly = true;
+        kept.station = "bench_2";
+        kept.nextPart = "A-0100";
+        kept.capturesPlace = QByteArray("\x01\x02geometry", 10);
+        QVERIFY(write_monitor_settings(path, kept));
+        QString problem;
+        QVERIFY(read_monitor_settings(path, problem) == kept);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        unsetenv("XDG_CONFIG_HOME");
+    }
+};
+
+}  // namespace vx::e2e
+
+QTEST_MAIN(vx::e2e::ResultsWindowTest)
+#include "results_window_test.moc"
