@@ -21,12 +21,13 @@ namespace vx {
 int run_monitor_program(SerialPort& port, DataFiles& files) {
     SystemTrendClock trendClock;
     SystemTimeZone zone;
-    MonitorUi ui(standard_image_folders(), files, trendClock, zone);
-    LocalClock clock;
     DesktopLauncher launcher;
+    MonitorUi ui(standard_image_folders(), files, trendClock, zone, launcher);
+    LocalClock clock;
     // Large: a file's samples live in it.
     auto session = std::make_unique<Session>(SessionServices{port, clock, files});
     WindowPresenter presenter(*session, ui, files, launcher);
+    presenter.setDataViewer(&ui.trend());
     session->addObserver(ui.observer());
     SystemPortFinder finder([](const std::string& line) { std::fprintf(stderr, "vx350-monitor: %s\n", line.c_str()); });
     OrderlyEnd orderlyEnd([&ui] {

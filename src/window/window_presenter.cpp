@@ -109,7 +109,8 @@ void WindowPresenter::pressControl(int control) {
         break;
     case SW_OPEN_DATA:
         showChanges();
-        open_in_spreadsheet(ui_, files_, launcher_);
+        if (viewer_) open_in_viewer(ui_, files_, *viewer_);
+        else open_in_spreadsheet(ui_, files_, launcher_);
         break;
     case NUM_RECORD_CYCLE:
     case NUM_MIN:

@@ -5,6 +5,7 @@
 // code that knows the controls by their ids.
 #include "record/data_files.h"
 #include "session/session.h"
+#include "window/data_viewer.h"
 #include "window/launcher.h"
 #include "window/ui.h"
 #include "window/window_view.h"
@@ -20,6 +21,9 @@ public:
     // with, prepares the displays and starts the tick. False when the window
     // cannot be loaded.
     bool start();
+    // "Open Data" shows the file in `viewer`, which offers the spreadsheet
+    // program in turn; without one it opens the spreadsheet program.
+    void setDataViewer(DataViewer* viewer) { viewer_ = viewer; }
     // As the window's close: a running recording is saved, the port closed and the loop ended.
     void close();
     // Shows what changed, once the window is there; the end of every tick and gesture does.
@@ -62,6 +66,7 @@ private:
     Ui& ui_;
     DataFiles& files_;
     Launcher& launcher_;
+    DataViewer* viewer_ = nullptr;
     WindowView view_;
     bool loaded_ = false;
     bool ticking_ = false;
