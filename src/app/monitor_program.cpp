@@ -1,9 +1,12 @@
 #include "app/monitor_program.h"
 
 #include <cstdio>
+#include <QApplication>
+#include <QFile>
 #include <QWidget>
 #include <memory>
 
+#include "desktop/data_file_window.h"
 #include "desktop/desktop_launcher.h"
 #include "desktop/image_files.h"
 #include "desktop/monitor_ui.h"
@@ -18,7 +21,7 @@
 
 namespace vx {
 
-int run_monitor_program(SerialPort& port, DataFiles& files) {
+int run_monitor_program(SerialPort& port, DataFiles& files, const std::string& titleNote) {
     SystemTrendClock trendClock;
     SystemTimeZone zone;
     DesktopLauncher launcher;
@@ -28,6 +31,7 @@ int run_monitor_program(SerialPort& port, DataFiles& files) {
     auto session = std::make_unique<Session>(SessionServices{port, clock, files});
     WindowPresenter presenter(*session, ui, files, launcher);
     presenter.setDataViewer(&ui.trend());
+    presenter.setTitleNote(titleNote);
     session->addObserver(ui.observer());
     SystemPortFinder finder([](const std::string& line) { std::fprintf(stderr, "vx350-monitor: %s\n", line.c_str()); });
     OrderlyEnd orderlyEnd([&ui] {
@@ -42,6 +46,14 @@ int run_monitor_program(SerialPort& port, DataFiles& files) {
     if (session->portOpening() == PortOpening::Failed)
         std::fprintf(stderr, "vx350-monitor: cannot open %s\n", port.errorText().c_str());
     return status < 0 ? 255 : status;
+}
+
+int run_file_viewer(DataFiles& files, const std::string& path) {
+    SystemTimeZone zone;
+    DesktopLauncher launcher;
+    // Deletes itself when closed, which ends the program.
+    if (!open_data_file_window(QFile::decodeName(path.c_str()), files, zone, launcher, nullptr)) return 1;
+    return QApplication::exec();
 }
 
 }  // namespace vx

@@ -59,7 +59,6 @@ bool WindowPresenter::start() {
     ui_.setAttribute(DISPLAY_READING, ATTR_TEXT_JUSTIFY, JUSTIFY_RIGHT);
     setText(DISPLAY_READING, kClearedText);
     setText(DISPLAY_CAPTURE, kClearedText);
-    view_.setTitle(kWindowTitle);
     showChanges();
     ui_.setAttribute(TICK_TIMER, ATTR_ENABLED, 1);
     return true;
@@ -76,7 +75,7 @@ void WindowPresenter::stopTimer() { ui_.setAttribute(TICK_TIMER, ATTR_ENABLED, 0
 
 void WindowPresenter::showChanges() {
     if (!loaded_) return;
-    view_.setTitle(session_.triggerArmed() ? kArmedWindowTitle : kWindowTitle);
+    view_.setTitle(std::string(session_.triggerArmed() ? kArmedWindowTitle : kWindowTitle) + titleNote_);
     view_.flush(ui_);
 }
 

@@ -24,6 +24,8 @@ public:
     // "Open Data" shows the file in `viewer`, which offers the spreadsheet
     // program in turn; without one it opens the spreadsheet program.
     void setDataViewer(DataViewer* viewer) { viewer_ = viewer; }
+    // Said after the window's title, such as " — demo: simulated meter".
+    void setTitleNote(std::string note) { titleNote_ = std::move(note); }
     // As the window's close: a running recording is saved, the port closed and the loop ended.
     void close();
     // Shows what changed, once the window is there; the end of every tick and gesture does.
@@ -67,6 +69,7 @@ private:
     DataFiles& files_;
     Launcher& launcher_;
     DataViewer* viewer_ = nullptr;
+    std::string titleNote_;
     WindowView view_;
     bool loaded_ = false;
     bool ticking_ = false;
