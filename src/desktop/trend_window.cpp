@@ -116,7 +116,7 @@ void TrendWindow::setRecording(const std::optional<RecordingFigures>& recording)
                                       recording->stored == recording_->stored));
     if (same) return;
     recording_ = recording;
-    showStatistics(shownSlice());
+    showRecording();
 }
 
 void TrendWindow::showWholeHistory() { span_->setCurrentIndex(span_->findText("All")); }
@@ -143,6 +143,11 @@ void TrendWindow::redraw() {
 
 void TrendWindow::showStatistics(const TrendSlice& shown) {
     shownStatistics_->setText(text_of(statistics_text(trend_statistics(history_, shown), counted_)));
+    showRecording();
+}
+
+// Told with every sample stored: the figures of the shown span wait for the next drawing.
+void TrendWindow::showRecording() {
     statistics_->setRowVisible(recordingStatistics_, recording_.has_value());
     if (!recording_) return;
     // The figure the meter's window shows as dCount, and the same samples' figures.

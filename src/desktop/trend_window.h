@@ -55,6 +55,7 @@ private:
     TrendSlice shownSlice() const;
     void redraw();
     void showStatistics(const TrendSlice& shown);
+    void showRecording();
     void exportShown();
 
     const TrendHistory& history_;
