@@ -278,8 +278,8 @@ void TrendChart::drawModeBands(const TrendHistory& history, const TrendSlice& sl
                                          [key](const ModeBand& band) { return band.name == key->name(); });
         if (key->isVisible() != present) key->setVisible(present);
     }
-    // Bands move with the time axis: drawn again unless there are none.
-    if (bands.isEmpty() && modeBands_.isEmpty()) return;
+    // Bands move with the time axis, which steps only now and then.
+    if (bands == modeBands_) return;
     modeBands_ = bands;
     modeBandItem_->update();
 }

@@ -29,6 +29,8 @@ struct ModeBand {
     qreal fromX = 0, toX = 0;
     uint8_t mode = MODE_DC_X1;  // as shown: both AC ranges are one
     QString name;
+
+    bool operator==(const ModeBand&) const = default;
 };
 
 class TrendChart : public QChartView {

@@ -111,12 +111,14 @@ void TrendWindow::setLimits(std::optional<std::pair<double, double>> limits) {
 }
 
 void TrendWindow::setRecording(const std::optional<RecordingFigures>& recording) {
-    const bool same = recording.has_value() == recording_.has_value() &&
-                      (!recording || (recording->fileName == recording_->fileName &&
-                                      recording->stored == recording_->stored));
-    if (same) return;
+    const bool newFile = recording.has_value() != recording_.has_value() ||
+                         (recording && recording->fileName != recording_->fileName);
+    if (!newFile && (!recording || recording->stored == recording_->stored)) return;
     recording_ = recording;
-    showRecording();
+    // A run started, ended or moved on shows at once; each sample's figures
+    // wait for the next drawing, as the line does: a label changed ten times
+    // a second would lay the window out as often.
+    if (newFile) showRecording();
 }
 
 void TrendWindow::showWholeHistory() { span_->setCurrentIndex(span_->findText("All")); }

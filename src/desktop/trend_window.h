@@ -36,7 +36,8 @@ public:
     void refresh();
     // The judgment limits as two horizontal lines; none while judgment is off.
     void setLimits(std::optional<std::pair<double, double>> limits);
-    // The running recording's current file for the second statistics row; none hides the row.
+    // The running recording's current file for the second statistics row, shown
+    // at once for a new file and at the next drawing for a new sample; none hides the row.
     void setRecording(const std::optional<RecordingFigures>& recording);
     // Asks for a data file and opens it in a window of its own.
     void openDataFile();

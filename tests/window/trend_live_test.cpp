@@ -260,7 +260,11 @@ private slots:
         monitor->enter(NUM_RECORD_CYCLE, 0.5);
         monitor->click(SW_RECORD);
         const auto dCount = [this] { return monitor->ui.widget(DISPLAY_DATA_COUNT)->property("text").toString(); };
-        const auto recording = [this] { return monitor->statistics("recordingStatistics"); };
+        // As drawn: the figures follow the samples at the trend's next drawing.
+        const auto recording = [this] {
+            monitor->ui.trend().open();
+            return monitor->statistics("recordingStatistics");
+        };
         monitor->run(3000);
         QVERIFY(monitor->trend()->findChild<QLabel*>("recordingStatistics")->isVisibleTo(monitor->trend()));
         const QString firstFile = recording().section(':', 0, 0);
