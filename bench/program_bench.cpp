@@ -33,7 +33,7 @@ constexpr double kCpuGoal = 1.5;
 constexpr double kCoreShareGoal = 0.01;
 constexpr double kIdleWakeupsGoal = 12.0;  // a second
 constexpr double kMemoryGoalMb = 10.0;
-constexpr double kTrendShareGoal = 0.5;
+constexpr double kTrendShareGoal = 0.3;
 
 struct Finished {
     std::string out;

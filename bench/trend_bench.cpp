@@ -1,6 +1,7 @@
 // The trend view with a full history (432,000 readings, 24 h at 5 a second):
 // one refresh after a reading arrives, one repaint of the window into an
-// image, and the text of an export of everything, for each span.
+// image, and the text of an export of everything, for each span; then a
+// data file of 12,000 samples opened in the viewer, beside its floor.
 // Usage: trend_bench [ROUNDS]
 #include <QApplication>
 #include <QComboBox>
@@ -14,8 +15,14 @@
 #include <random>
 #include <vector>
 
+#include <QTemporaryDir>
+
+#include "desktop/data_file_window.h"
+#include "desktop/desktop_launcher.h"
 #include "posix/posix_data_files.h"
 #include "desktop/trend_window.h"
+#include "record/csv_text.h"
+#include "record/sample.h"
 #include "posix/system_time_zone.h"
 #include "tests/support/trend_points.h"
 #include "trend/trend_csv.h"
@@ -60,7 +67,8 @@ int main(int argc, char** argv) {
 
     vx::PosixDataFiles files;
     vx::SystemTimeZone zone;
-    vx::TrendWindow window(history, files, zone);
+    vx::DesktopLauncher launcher;
+    vx::TrendWindow window(history, files, zone, launcher);
     window.resize(1280, 800);
     window.show();
     QApplication::processEvents();
@@ -100,5 +108,31 @@ int main(int argc, char** argv) {
         exports.push_back(millis_since(start));
     }
     std::printf("export text of all readings: %.1f ms, %.1f MB\n", median(exports), bytes / 1e6);
+
+    // A full file of a run at 0.1 s with judgment on, a capture now and then.
+    QTemporaryDir folder;
+    const std::string path = folder.filePath("T0315A00.csv").toStdString();
+    vx::FileSettings settings;
+    settings.run = vx::RunSettings{0.1f, false};
+    settings.judgment.on = true;
+    settings.judgment.minimum = 10.0f, settings.judgment.maximum = 50.0f;
+    std::vector<int32_t> samples;
+    for (int i = 0; i < 12'000; ++i)
+        samples.push_back(vx::encode_sample(vx::Sample{static_cast<int32_t>(300 + 200 * std::sin(i / 500.0)), false,
+                                                       i % 1000 == 0, false}));
+    std::string error;
+    files.writeWhole(path, vx::data_file_text(settings, vx::LocalTime{2026, 12, 15, 9, 5, 0}, samples), error);
+    std::vector<double> opens;
+    for (int round = 0; round < rounds; ++round) {
+        const Clock::time_point start = Clock::now();
+        vx::DataFileWindow* viewer =
+            vx::open_data_file_window(QString::fromStdString(path), files, zone, launcher, nullptr);
+        QApplication::processEvents();
+        opens.push_back(millis_since(start));
+        if (!viewer) return std::printf("the data file did not open: %s\n", error.c_str()), 1;
+        delete viewer;
+    }
+    std::printf("a data file of 12,000 samples opened in the viewer and shown: %.1f ms (floor 300 ms)\n",
+                median(opens));
     return 0;
 }

@@ -1,9 +1,12 @@
 #include "app/monitor_program.h"
 
 #include <cstdio>
+#include <QApplication>
+#include <QFile>
 #include <QWidget>
 #include <memory>
 
+#include "desktop/data_file_window.h"
 #include "desktop/desktop_launcher.h"
 #include "desktop/image_files.h"
 #include "desktop/monitor_settings.h"
@@ -47,15 +50,17 @@ MonitorSettings gathered(const MonitorSettings& restored, const Session& session
 
 }  // namespace
 
-int run_monitor_program(SerialPort& port, DataFiles& files) {
+int run_monitor_program(SerialPort& port, DataFiles& files, const std::string& titleNote) {
     SystemTrendClock trendClock;
     SystemTimeZone zone;
-    MonitorUi ui(standard_image_folders(), files, trendClock, zone);
-    LocalClock clock;
     DesktopLauncher launcher;
+    MonitorUi ui(standard_image_folders(), files, trendClock, zone, launcher);
+    LocalClock clock;
     // Large: a file's samples live in it.
     auto session = std::make_unique<Session>(SessionServices{port, clock, files});
     WindowPresenter presenter(*session, ui, files, launcher);
+    presenter.setDataViewer(&ui.trend());
+    presenter.setTitleNote(titleNote);
     session->addObserver(ui.observer());
     session->addObserver(ui.captures());
     ui.captures().onNextPart = [&session](std::string part) { session->setNextPart(std::move(part)); };
@@ -93,6 +98,14 @@ int run_monitor_program(SerialPort& port, DataFiles& files) {
     if (session->portOpening() == PortOpening::Failed)
         std::fprintf(stderr, "vx350-monitor: cannot open %s\n", port.errorText().c_str());
     return status < 0 ? 255 : status;
+}
+
+int run_file_viewer(DataFiles& files, const std::string& path) {
+    SystemTimeZone zone;
+    DesktopLauncher launcher;
+    // Deletes itself when closed, which ends the program.
+    if (!open_data_file_window(QFile::decodeName(path.c_str()), files, zone, launcher, nullptr)) return 1;
+    return QApplication::exec();
 }
 
 }  // namespace vx

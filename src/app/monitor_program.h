@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 #include "record/data_files.h"
 #include "link/serial_port.h"
 
@@ -7,6 +9,11 @@ namespace vx {
 // A whole run of the monitor on the real window, port finder, clock and
 // launcher, with the given port and data files. Returns the process's exit
 // status: 255 when the meter's port cannot be found or opened.
-int run_monitor_program(SerialPort& port, DataFiles& files);
+// `titleNote` goes after the window's title.
+int run_monitor_program(SerialPort& port, DataFiles& files, const std::string& titleNote = {});
+
+// The viewer alone on a recorded data file, until its window is closed: 1
+// when the file does not open.
+int run_file_viewer(DataFiles& files, const std::string& path);
 
 }  // namespace vx

@@ -4,8 +4,9 @@
 
 namespace vx {
 
-MonitorUi::MonitorUi(QStringList imageFolders, DataFiles& files, TrendClock& clock, const LocalTimeZone& zone)
-    : QtUi(std::move(imageFolders)), feed_(history_, clock), viewer_(feed_, files, zone), captures_(files) {
+MonitorUi::MonitorUi(QStringList imageFolders, DataFiles& files, TrendClock& clock, const LocalTimeZone& zone,
+                     Launcher& launcher)
+    : QtUi(std::move(imageFolders)), feed_(history_, clock), viewer_(feed_, files, zone, launcher), captures_(files) {
     feed_.setView(&viewer_);
 }
 

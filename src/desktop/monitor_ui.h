@@ -14,10 +14,13 @@ namespace vx {
 class MonitorUi : public QtUi {
 public:
     // Exports of the trend go to `files`' data directory unless the user picks another.
-    MonitorUi(QStringList imageFolders, DataFiles& files, TrendClock& clock, const LocalTimeZone& zone);
+    // Data files opened in the viewer offer `launcher`'s spreadsheet program.
+    MonitorUi(QStringList imageFolders, DataFiles& files, TrendClock& clock, const LocalTimeZone& zone,
+              Launcher& launcher);
 
     // For the session to tell: the trend's feed.
     SessionObserver& observer() { return feed_; }
+    TrendFeed& trendFeed() { return feed_; }
     const TrendHistory& trendHistory() const { return history_; }
     TrendViewer& trend() { return viewer_; }
     CapturesViewer& captures() { return captures_; }

@@ -1,8 +1,10 @@
 #include "desktop/trend_viewer.h"
 
+#include <QFile>
 #include <QMouseEvent>
 #include <QShortcut>
 
+#include "desktop/data_file_window.h"
 #include "desktop/trend_window.h"
 
 namespace vx {
@@ -14,12 +16,13 @@ constexpr int kTicksPerDrawing = 10;
 
 }  // namespace
 
-TrendViewer::TrendViewer(const TrendFeed& feed, DataFiles& files, const LocalTimeZone& zone)
-    : feed_(feed), files_(files), zone_(zone) {}
+TrendViewer::TrendViewer(const TrendFeed& feed, DataFiles& files, const LocalTimeZone& zone, Launcher& launcher)
+    : feed_(feed), files_(files), zone_(zone), launcher_(launcher) {}
 
 TrendViewer::~TrendViewer() = default;
 
 void TrendViewer::attach(QWidget& meterWindow, QWidget& readingDisplay) {
+    meterWindow_ = &meterWindow;
     auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_T), &meterWindow);
     connect(shortcut, &QShortcut::activated, this, [this] { open(); });
     // A tooltip the reading has of its own goes on, the hint under it.
@@ -38,7 +41,7 @@ bool TrendViewer::eventFilter(QObject*, QEvent* event) {
 
 void TrendViewer::open() {
     if (!window_) {
-        window_ = std::make_unique<TrendWindow>(feed_.history(), files_, zone_);
+        window_ = std::make_unique<TrendWindow>(feed_.history(), files_, zone_, launcher_);
         if (!place_.isEmpty()) window_->restoreGeometry(place_);
     }
     window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
@@ -52,6 +55,10 @@ void TrendViewer::close() { window_.reset(); }
 
 QByteArray TrendViewer::place() const { return window_ ? window_->saveGeometry() : place_; }
 
+void TrendViewer::viewDataFile(const std::string& path) {
+    open_data_file_window(QFile::decodeName(path.c_str()), files_, zone_, launcher_, meterWindow_);
+}
+
 void TrendViewer::showLatest() {
     // A closed or minimised trend costs nothing but the points it keeps.
     if (!window_ || !window_->isVisible() || window_->isMinimized()) return;
@@ -62,7 +69,7 @@ void TrendViewer::showLatest() {
 // Limits and the recording redraw at once when they change: the user changed them.
 void TrendViewer::showSettings() {
     window_->setLimits(feed_.limits());
-    window_->setRecordingSpan(feed_.recordingSpan());
+    window_->setRecording(feed_.recording());
 }
 
 void TrendViewer::draw() {

@@ -8,6 +8,8 @@
 #include "record/data_files.h"
 #include "trend/local_time_zone.h"
 #include "trend/trend_feed.h"
+#include "window/data_viewer.h"
+#include "window/launcher.h"
 
 #include <QByteArray>
 
@@ -19,9 +21,9 @@ class TrendWindow;
 
 inline constexpr const char* kTrendHint = "Double-click or Ctrl+T: trend view";
 
-class TrendViewer : public QObject, public TrendView {
+class TrendViewer : public QObject, public TrendView, public DataViewer {
 public:
-    TrendViewer(const TrendFeed& feed, DataFiles& files, const LocalTimeZone& zone);
+    TrendViewer(const TrendFeed& feed, DataFiles& files, const LocalTimeZone& zone, Launcher& launcher);
     ~TrendViewer() override;
 
     // The ways to open the trend from the meter's window; the reading's tooltip ends with them.
@@ -38,6 +40,8 @@ public:
     TrendWindow* window() const { return window_.get(); }
 
     void showLatest() override;
+    // In a window of its own beside the meter's, gone with it.
+    void viewDataFile(const std::string& path) override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -49,6 +53,8 @@ private:
     const TrendFeed& feed_;
     DataFiles& files_;
     const LocalTimeZone& zone_;
+    Launcher& launcher_;
+    QWidget* meterWindow_ = nullptr;
     std::unique_ptr<TrendWindow> window_;
     int ticksSinceDrawn_ = 0;
     QByteArray place_;

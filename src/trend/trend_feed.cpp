@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "judge/judgment.h"
+
 namespace vx {
 namespace {
 
@@ -55,8 +57,14 @@ void TrendFeed::readingShown(const ReadingShown& shown) {
     if (readings.empty()) return;
     const int64_t arrivalMs = nowMs();
     const auto count = static_cast<int64_t>(readings.size());
+    // A burst after a stall cannot reach back that far: its readings share
+    // the time since the point before evenly, so no two have the same time.
+    const int64_t afterMs = notBeforeMs_ - 1;
+    const bool squeezed = !history_.empty() && arrivalMs - (count - 1) * kReadingIntervalMs <= afterMs;
+    const int64_t lastMs = std::max(arrivalMs, afterMs + count);
     for (int64_t i = 0; i < count; ++i) {
-        const int64_t steadyMs = arrivalMs - (count - 1 - i) * kReadingIntervalMs;
+        const int64_t steadyMs = squeezed ? afterMs + (lastMs - afterMs) * (i + 1) / count
+                                          : arrivalMs - (count - 1 - i) * kReadingIntervalMs;
         append(readingPoint(readings[static_cast<size_t>(i)], steadyMs));
     }
 }
@@ -82,17 +90,23 @@ void TrendFeed::captureJudged(const CaptureJudged& judged) {
 
 void TrendFeed::append(const TrendPoint& point) {
     history_.append(point);
-    notBeforeMs_ = point.steadyMs;
+    notBeforeMs_ = point.steadyMs + 1;
 }
 
-// A point read before the start belongs to none of the recording, one read
-// after it all of it, though its reading be timed back to the same millisecond.
-void TrendFeed::runStarted(const RunSettings&) {
-    notBeforeMs_ = std::max(notBeforeMs_, nowMs() + 1);
-    recordingSpan_ = SteadyRange{notBeforeMs_};
+void TrendFeed::fileStarted(std::string_view fileName) { recording_ = RecordingFigures{std::string(fileName), 0, {}}; }
+
+void TrendFeed::sampleStored(const SampleStored& stored) {
+    if (!recording_) recording_ = RecordingFigures{std::string(stored.fileName), 0, {}};
+    recording_->stored = stored.index;
+    const Sample& sample = stored.sample;
+    if (sample.captured)
+        recording_->statistics.addCapture(judge_value(sample.counts, sample.overRange, stored.mode, judgment_));
+    if (!sample.overRange)
+        recording_->statistics.addValue(
+            stored.mode, static_cast<double>(sample.counts) / mode_rules(stored.mode).countsPerMillitesla);
 }
 
-void TrendFeed::runEnded(RunEnd) { recordingSpan_.reset(); }
+void TrendFeed::runEnded(RunEnd) { recording_.reset(); }
 void TrendFeed::judgmentChanged(const Judgment& judgment) { judgment_ = judgment; }
 void TrendFeed::linkLost(std::string_view) { appendGap(); }
 

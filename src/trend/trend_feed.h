@@ -3,11 +3,13 @@
 // the history, timed as it arrived, and the judgment's limits and the
 // running recording kept for the view.
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "trend/trend_clock.h"
 #include "session/session_events.h"
 #include "trend/trend_history.h"
+#include "trend/trend_statistics.h"
 
 namespace vx {
 
@@ -16,6 +18,13 @@ class TrendView {
 public:
     virtual ~TrendView() = default;
     virtual void showLatest() = 0;
+};
+
+// The samples stored in the running recording's current file, as its dCount counts them.
+struct RecordingFigures {
+    std::string fileName;
+    int stored = 0;
+    TrendStatistics statistics;
 };
 
 class TrendFeed : public SessionObserver {
@@ -29,22 +38,24 @@ public:
     const TrendHistory& history() const { return history_; }
     // Minimum and maximum in mT while judgment is on.
     std::optional<std::pair<double, double>> limits() const;
-    // The running recording's stretch; none between runs.
-    const std::optional<SteadyRange>& recordingSpan() const { return recordingSpan_; }
+    // The running recording's current file; none between runs.
+    const std::optional<RecordingFigures>& recording() const { return recording_; }
 
     void readingShown(const ReadingShown& shown) override;
     void meterStatusChanged(const MeterStatusChanged& changed) override;
     void captureJudged(const CaptureJudged& judged) override;
-    void runStarted(const RunSettings& settings) override;
+    void fileStarted(std::string_view fileName) override;
+    void sampleStored(const SampleStored& stored) override;
     void runEnded(RunEnd why) override;
-    void judgmentChanged(const Judgment& judgment) override;
     void linkLost(std::string_view reason) override;
+    void judgmentChanged(const Judgment& judgment) override;
     void tickEnded() override;
 
 private:
     // Steady ms since the trend began; notes a change of the wall clock.
     int64_t nowMs();
-    // A point at `steadyMs` of the trend, or later: points never go back.
+    // A point at `steadyMs` of the trend, or later than the one before: points
+    // never go back, and no two share a time.
     TrendPoint pointAt(int64_t steadyMs) const;
     TrendPoint readingPoint(const ShownReading& reading, int64_t steadyMs);
     void append(const TrendPoint& point);
@@ -60,7 +71,7 @@ private:
     int64_t wallMinusSteadyMs_;
     TrendView* view_ = nullptr;
     Judgment judgment_;
-    std::optional<SteadyRange> recordingSpan_;
+    std::optional<RecordingFigures> recording_;
     uint8_t latestMode_ = MODE_DC_X1;
     int64_t notBeforeMs_ = 0;
 };

@@ -93,4 +93,10 @@ std::vector<ModeChange> TrendHistory::modeChanges(const TrendSlice& slice) const
     return changes;
 }
 
+size_t TrendHistory::nearest(const TrendSlice& slice, int64_t ms) const {
+    const size_t after = std::clamp(firstAtOrAfter(ms), slice.first, slice.end - 1);
+    if (after == slice.first) return after;
+    return ms - (*this)[after - 1].steadyMs <= (*this)[after].steadyMs - ms ? after - 1 : after;
+}
+
 }  // namespace vx

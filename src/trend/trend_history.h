@@ -70,6 +70,8 @@ public:
     TrendSlice within(TrendSpan span) const;
     TrendSlice between(SteadyRange range) const;
     std::vector<ModeChange> modeChanges(const TrendSlice& slice) const;
+    // The index of the point nearest in time to `ms` within the slice; the slice must not be empty.
+    size_t nearest(const TrendSlice& slice, int64_t ms) const;
 
 private:
     size_t firstAtOrAfter(int64_t ms) const;

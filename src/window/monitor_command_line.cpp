@@ -38,17 +38,34 @@ bool platform_needs_no_display(std::string_view platforms) {
     return false;
 }
 
-MonitorCommandLine wrong(std::string error) { return {MonitorStart::WrongUsage, std::move(error)}; }
+MonitorCommandLine answer(MonitorStart start, std::string error = {}) {
+    MonitorCommandLine line;
+    line.start = start;
+    line.error = std::move(error);
+    return line;
+}
+
+MonitorCommandLine wrong(std::string error) { return answer(MonitorStart::WrongUsage, std::move(error)); }
 
 }  // namespace
 
 MonitorCommandLine read_monitor_command_line(const std::vector<std::string>& args,
                                              const DisplayEnvironment& environment) {
     std::string platform = environment.platform;
+    MonitorCommandLine line;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
-        if (arg == "--help") return {MonitorStart::Help, ""};
-        if (arg == "--version") return {MonitorStart::Version, ""};
+        if (arg == "--help") return answer(MonitorStart::Help);
+        if (arg == "--version") return answer(MonitorStart::Version);
+        if (arg == "--demo") {
+            line.demo = true;
+            continue;
+        }
+        if (arg == "--view") {
+            if (i + 1 >= args.size()) return wrong("option '--view' needs a data file");
+            line.viewFile = args[++i];
+            continue;
+        }
         std::string_view name = arg;
         if (name.starts_with("--")) name.remove_prefix(1);
         if (!name.starts_with("-") || name.size() < 2) return wrong("unexpected argument '" + args[i] + "'");
@@ -61,20 +78,24 @@ MonitorCommandLine read_monitor_command_line(const std::vector<std::string>& arg
         if (name == "platform") platform = args[i + 1];
         ++i;
     }
+    if (line.demo && !line.viewFile.empty()) return wrong("--demo and --view go one at a time");
     if (!environment.x11 && !environment.wayland && !platform_needs_no_display(platform))
-        return {MonitorStart::NoDisplay,
+        return answer(MonitorStart::NoDisplay,
                 "no display: neither DISPLAY nor WAYLAND_DISPLAY is set; to record without a window, "
-                "use vx350-record (see vx350-record --help)"};
-    return {MonitorStart::Window, ""};
+                "use vx350-record (see vx350-record --help)");
+    return line;
 }
 
 std::string monitor_usage() {
-    return "usage: vx350-monitor [--help] [--version] [Qt options]\n"
+    return "usage: vx350-monitor [--help] [--version] [--demo | --view FILE] [Qt options]\n"
            "The window of the VX-350 teslameter: shows the meter's display and keys, records readings into\n"
            "CSV files and judges captured readings OK or NG. The meter's port is VX350_PORT when set, else\n"
            "the USB bridge 10C4:EA60.\n\n"
            "  --help              print this text and exit\n"
-           "  --version           print the version and exit\n\n"
+           "  --version           print the version and exit\n"
+           "  --demo              start the simulated meter (vx350-sim) on a pseudo-terminal and\n"
+           "                      show it: to try the program without a meter\n"
+           "  --view FILE         show a recorded data file in the viewer, without a meter\n\n"
            "Qt's own options are passed on, such as -platform NAME, -display NAME, -style NAME,\n"
            "-geometry WxH+X+Y and -reverse.\n"
            "Without a display, vx350-record records without a window.\n";
@@ -82,15 +103,18 @@ std::string monitor_usage() {
 
 std::string monitor_version() { return "vx350-monitor " VX_VERSION "\n"; }
 
-std::optional<int> answer_without_window(int argc, char** argv) {
+MonitorCommandLine monitor_command_line(int argc, char** argv) {
     auto is_set = [](const char* name) {
         const char* value = std::getenv(name);
         return value && *value;
     };
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     const DisplayEnvironment environment{is_set("DISPLAY"), is_set("WAYLAND_DISPLAY"), platform ? platform : ""};
-    const MonitorCommandLine line =
-        read_monitor_command_line(std::vector<std::string>(argv + 1, argv + argc), environment);
+    return read_monitor_command_line(std::vector<std::string>(argv + 1, argv + argc), environment);
+}
+
+std::optional<int> answer_without_window(int argc, char** argv) {
+    const MonitorCommandLine line = monitor_command_line(argc, argv);
     switch (line.start) {
     case MonitorStart::Window: return std::nullopt;
     case MonitorStart::Help: return std::fputs(monitor_usage().c_str(), stdout) < 0;

@@ -19,6 +19,8 @@ struct DisplayEnvironment {
 struct MonitorCommandLine {
     MonitorStart start = MonitorStart::Window;
     std::string error;  // one line, for WrongUsage and NoDisplay
+    std::string viewFile;  // --view FILE: the data file in the viewer, no meter
+    bool demo = false;     // --demo: on the simulated meter, started for the run
 };
 
 MonitorCommandLine read_monitor_command_line(const std::vector<std::string>& args,
@@ -26,6 +28,9 @@ MonitorCommandLine read_monitor_command_line(const std::vector<std::string>& arg
 
 std::string monitor_usage();
 std::string monitor_version();
+
+// The program's own command line, read with the environment's display.
+MonitorCommandLine monitor_command_line(int argc, char** argv);
 
 // Answers what needs no window on standard output or standard error: the exit
 // status, or nothing when the window is to start.

@@ -13,31 +13,52 @@ constexpr const char* kNotFoundText =
     "and none of libreoffice --calc, localc and gnumeric is installed.";
 constexpr const char* kNotStartedTitle = "Spreadsheet program not started";
 constexpr const char* kCsvPattern = "*.csv";
-constexpr const char* kDialogTitle = "Open a data file in the spreadsheet program";
+constexpr const char* kSpreadsheetDialogTitle = "Open a data file in the spreadsheet program";
+constexpr const char* kViewerDialogTitle = "Open a data file";
 
-FileSelectSettings csv_dialog(DataFiles& files) {
+FileSelectSettings csv_dialog(DataFiles& files, const char* title) {
     FileSelectSettings settings;
     settings.directory = files.dataDirectory();
     settings.pattern = kCsvPattern;
-    settings.title = kDialogTitle;
+    settings.title = title;
     return settings;
 }
 
 }  // namespace
 
-void open_in_spreadsheet(Ui& ui, DataFiles& files, Launcher& launcher) {
+bool start_spreadsheet(Launcher& launcher, const std::string& path, SpreadsheetFailure& failure) {
     std::string program;
     std::vector<std::string> args;
     if (!launcher.findSpreadsheet(program, args)) {
+        failure = {kNotFoundTitle, kNotFoundText};
+        return false;
+    }
+    // The path stays one argument, never text for a shell to split or run.
+    args.push_back(path);
+    if (std::string error; !launcher.launch(program, args, error)) {
+        failure = {kNotStartedTitle, "The spreadsheet program " + program + " could not be started.\n" + error};
+        return false;
+    }
+    return true;
+}
+
+void open_in_spreadsheet(Ui& ui, DataFiles& files, Launcher& launcher) {
+    std::string program;
+    std::vector<std::string> leading;
+    // Said before the dialog: no file need be chosen for nothing.
+    if (!launcher.findSpreadsheet(program, leading)) {
         ui.showMessage(kNotFoundTitle, kNotFoundText);
         return;
     }
     std::string chosen;
-    if (ui.chooseFile(csv_dialog(files), chosen) <= 0) return;
-    // The path stays one argument, never text for a shell to split or run.
-    args.push_back(chosen);
-    if (std::string error; !launcher.launch(program, args, error))
-        ui.showMessage(kNotStartedTitle, "The spreadsheet program " + program + " could not be started.\n" + error);
+    if (ui.chooseFile(csv_dialog(files, kSpreadsheetDialogTitle), chosen) <= 0) return;
+    if (SpreadsheetFailure failure; !start_spreadsheet(launcher, chosen, failure))
+        ui.showMessage(failure.title, failure.text);
+}
+
+void open_in_viewer(Ui& ui, DataFiles& files, DataViewer& viewer) {
+    std::string chosen;
+    if (ui.chooseFile(csv_dialog(files, kViewerDialogTitle), chosen) > 0) viewer.viewDataFile(chosen);
 }
 
 }  // namespace vx

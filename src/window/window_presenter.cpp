@@ -61,7 +61,6 @@ bool WindowPresenter::start() {
     ui_.setAttribute(DISPLAY_READING, ATTR_TEXT_JUSTIFY, JUSTIFY_RIGHT);
     setText(DISPLAY_READING, kClearedText);
     setText(DISPLAY_CAPTURE, kClearedText);
-    view_.setTitle(kWindowTitle);
     showChanges();
     ui_.setAttribute(TICK_TIMER, ATTR_ENABLED, 1);
     return true;
@@ -78,8 +77,8 @@ void WindowPresenter::stopTimer() { ui_.setAttribute(TICK_TIMER, ATTR_ENABLED, 0
 
 void WindowPresenter::showChanges() {
     if (!loaded_) return;
-    if (meterAway_) view_.setTitle(kDisconnectedWindowTitle);
-    else view_.setTitle(session_.triggerArmed() ? kArmedWindowTitle : kWindowTitle);
+    if (meterAway_) view_.setTitle(std::string(kDisconnectedWindowTitle) + titleNote_);
+    else view_.setTitle(std::string(session_.triggerArmed() ? kArmedWindowTitle : kWindowTitle) + titleNote_);
     view_.flush(ui_);
 }
 
@@ -119,7 +118,8 @@ void WindowPresenter::pressControl(int control) {
         break;
     case SW_OPEN_DATA:
         showChanges();
-        open_in_spreadsheet(ui_, files_, launcher_);
+        if (viewer_) open_in_viewer(ui_, files_, *viewer_);
+        else open_in_spreadsheet(ui_, files_, launcher_);
         break;
     case NUM_RECORD_CYCLE:
     case NUM_MIN:

@@ -5,6 +5,7 @@
 // code that knows the controls by their ids.
 #include "record/data_files.h"
 #include "session/session.h"
+#include "window/data_viewer.h"
 #include "window/launcher.h"
 #include "window/ui.h"
 #include "window/window_view.h"
@@ -22,6 +23,11 @@ public:
     bool start();
     // Where a meter whose link was lost is looked for again, every second.
     void setPortFinder(PortFinder& finder) { finder_ = &finder; }
+    // "Open Data" shows the file in `viewer`, which offers the spreadsheet
+    // program in turn; without one it opens the spreadsheet program.
+    void setDataViewer(DataViewer* viewer) { viewer_ = viewer; }
+    // Said after the window's title, such as " — demo: simulated meter".
+    void setTitleNote(std::string note) { titleNote_ = std::move(note); }
     // As the window's close: a running recording is saved, the port closed and the loop ended.
     void close();
     // Shows what changed, once the window is there; the end of every tick and gesture does.
@@ -67,6 +73,8 @@ private:
     DataFiles& files_;
     Launcher& launcher_;
     PortFinder* finder_ = nullptr;
+    DataViewer* viewer_ = nullptr;
+    std::string titleNote_;
     WindowView view_;
     bool loaded_ = false;
     bool ticking_ = false;

@@ -101,7 +101,7 @@ constexpr const char* kTriggerTip =
 constexpr const char* kRecordTip =
     "REC: starts or stops a recording into a CSV file in the VX-350lab folder: a reading every REC Cycle "
     "seconds, and every capture. After 12,000 readings it goes on in a new file whose name begins with C";
-constexpr const char* kOpenTip = "Open Data: opens a data file in the spreadsheet program";
+constexpr const char* kOpenTip = "Open Data: shows a data file, with the spreadsheet program a click away";
 constexpr const char* kCycleTip = "REC Cycle: seconds between two recorded readings, 0.1 to 60";
 constexpr const char* kTrigOnlyTip =
     "Trig Only: a recording keeps only the captured readings, none at the REC Cycle; REC arms the trigger";

@@ -57,6 +57,7 @@ private slots:
         QTest::addColumn<QString>("program");
         QTest::newRow("the window") << "vx350-monitor";
         QTest::newRow("the recorder") << "vx350-record";
+        QTest::newRow("the simulated meter") << "vx350-sim";
     }
 
     void programsAreInBinWithTheirManPages() {
@@ -87,12 +88,28 @@ private slots:
         }
     }
 
+    void desktopEntryStartsTheProgramWithItsIcon_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("exec");
+        QTest::newRow("the monitor") << "vx350-monitor.desktop" << "VX-350lab Monitor" << "vx350-monitor";
+        QTest::newRow("its demo") << "vx350-monitor-demo.desktop" << "VX-350lab monitor (demo)"
+                                  << "vx350-monitor --demo";
+    }
+
     void desktopEntryStartsTheProgramWithItsIcon() {
-        QSettings entry(at("share/applications/vx350-monitor.desktop"), QSettings::IniFormat);
+        QFETCH(QString, file);
+        QFETCH(QString, name);
+        QFETCH(QString, exec);
+        QSettings entry(at("share/applications/" + file), QSettings::IniFormat);
         entry.beginGroup("Desktop Entry");
         QCOMPARE(entry.value("Type").toString(), QString("Application"));
-        const QString exec = entry.value("Exec").toString().section(' ', 0, 0);
-        QVERIFY2(QFileInfo(at("bin/" + exec)).isExecutable(), qPrintable("Exec names " + exec));
+        QCOMPARE(entry.value("Name").toString(), name);
+        QCOMPARE(entry.value("Exec").toString(), exec);
+        const QString program = exec.section(' ', 0, 0);
+        QVERIFY2(QFileInfo(at("bin/" + program)).isExecutable(), qPrintable("Exec names " + program));
+        // Only words for what the program does: it shows no other unit than mT.
+        QVERIFY(!entry.value("Keywords").toString().contains("gauss"));
 
         const QString icon = entry.value("Icon").toString();
         const QDir hicolor(at("share/icons/hicolor"));

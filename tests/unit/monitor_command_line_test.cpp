@@ -45,6 +45,10 @@ TEST(MonitorCommandLine, OwnOptionsQtOptionsAndTheDisplay) {
         {"a Qt option without its value", {"-platform"}, x11, MonitorStart::WrongUsage,
          "option '-platform' needs a value"},
         {"an argument", {"file.csv"}, x11, MonitorStart::WrongUsage, "unexpected argument 'file.csv'"},
+        {"--view without its file", {"--view"}, x11, MonitorStart::WrongUsage, "option '--view' needs a data file"},
+        {"--demo and --view", {"--demo", "--view", "a.csv"}, x11, MonitorStart::WrongUsage,
+         "--demo and --view go one at a time"},
+        {"--demo without a display", {"--demo"}, none, MonitorStart::NoDisplay, noDisplay},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -52,6 +56,18 @@ TEST(MonitorCommandLine, OwnOptionsQtOptionsAndTheDisplay) {
         EXPECT_EQ(line.start, c.start);
         EXPECT_EQ(line.error, c.error);
     }
+}
+
+TEST(MonitorCommandLine, DemoAndViewAmongQtsOptions) {
+    const DisplayEnvironment x11{true, false, ""};
+    const MonitorCommandLine demo = read_monitor_command_line({"--demo", "-platform", "offscreen"}, x11);
+    EXPECT_EQ(demo.start, MonitorStart::Window);
+    EXPECT_TRUE(demo.demo);
+    EXPECT_EQ(demo.viewFile, "");
+    const MonitorCommandLine view = read_monitor_command_line({"-style", "Fusion", "--view", "T0315A00.csv"}, x11);
+    EXPECT_EQ(view.start, MonitorStart::Window);
+    EXPECT_FALSE(view.demo);
+    EXPECT_EQ(view.viewFile, "T0315A00.csv");
 }
 
 }  // namespace

@@ -86,23 +86,25 @@ TEST(TrendFeed, AReadingShownWithoutItsBatchIsNoPoint) {
     EXPECT_TRUE(rig.history.empty());
 }
 
-TEST(TrendFeed, ReadingsOfABatchAreSpacedAtTheMetersCadenceBackFromTheirArrival) {
+TEST(TrendFeed, ReadingsOfABatchAreSpacedAtTheMetersCadenceBackFromTheirArrivalAndNeverShareATime) {
     FeedRig rig;
     rig.clock.advance(1000);
     rig.take({shown(1, MODE_DC_X1), shown(2, MODE_DC_X1)});
     rig.clock.advance(200);
     rig.take({shown(3, MODE_DC_X1)});
-    // A burst after a stall: spaced back no further than the point before.
+    // A burst after a stall: it shares the time since the point before.
     rig.clock.advance(100);
     rig.take({shown(4, MODE_DC_X1), shown(5, MODE_DC_X1), shown(6, MODE_DC_X1)});
-    const int64_t expected[] = {900, 1000, 1200, 1200, 1200, 1300};
-    ASSERT_EQ(rig.history.size(), 6u);
-    for (size_t i = 0; i < 6; ++i) {
+    // Two in the millisecond of the point before: a millisecond apart.
+    rig.take({shown(7, MODE_DC_X1), shown(8, MODE_DC_X1)});
+    const int64_t expected[] = {900, 1000, 1200, 1233, 1266, 1300, 1301, 1302};
+    ASSERT_EQ(rig.history.size(), 8u);
+    for (size_t i = 0; i < 8; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(rig.history[i].steadyMs, expected[i]);
         EXPECT_EQ(rig.history[i].wallMs, kTrendWallStartMs + expected[i]);
     }
-    EXPECT_EQ(rig.values(), (std::vector<double>{0.1, 0.2, 0.3, 0.4, 0.5, 0.6}));
+    EXPECT_EQ(rig.values(), (std::vector<double>{0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8}));
 }
 
 TEST(TrendFeed, StartsItsTimeWhenMade) {
@@ -184,6 +186,7 @@ TEST(TrendFeed, ACaptureIsAPointWithItsVerdict) {
     EXPECT_TRUE(rig.history[1].capture);
     EXPECT_EQ(rig.history[1].verdict, Verdict::Ng);
     EXPECT_EQ(rig.history[1].steadyMs, 40);
+    EXPECT_EQ(rig.history[2].steadyMs, 41) << "captures in one millisecond still apart";
     EXPECT_DOUBLE_EQ(rig.history[1].value, 87.5);
     EXPECT_TRUE(rig.history[2].capture && rig.history[2].overRange);
     EXPECT_EQ(rig.history[3].verdict, Verdict::Ok);
@@ -191,7 +194,7 @@ TEST(TrendFeed, ACaptureIsAPointWithItsVerdict) {
     EXPECT_EQ(rig.history[3].mode, MODE_DC_X10);
 }
 
-TEST(TrendFeed, KeepsTheLimitsWhileJudgingAndTheRunningRecordingsStretch) {
+TEST(TrendFeed, KeepsTheLimitsWhileJudging) {
     FeedRig rig;
     EXPECT_EQ(rig.feed.limits(), std::nullopt);
     Judgment judgment;
@@ -204,19 +207,54 @@ TEST(TrendFeed, KeepsTheLimitsWhileJudgingAndTheRunningRecordingsStretch) {
     judgment.on = false;
     rig.feed.judgmentChanged(judgment);
     EXPECT_EQ(rig.feed.limits(), std::nullopt);
+}
 
-    EXPECT_EQ(rig.feed.recordingSpan(), std::nullopt);
-    rig.clock.advance(2500);
-    rig.take({shown(1, MODE_DC_X1)});
-    rig.feed.runStarted(RunSettings{});
-    rig.clock.advance(100);
-    rig.take({shown(2, MODE_DC_X1), shown(3, MODE_DC_X1)});
-    ASSERT_TRUE(rig.feed.recordingSpan());
-    const TrendSlice recorded = rig.history.between(*rig.feed.recordingSpan());
-    EXPECT_EQ(recorded.first, 1u) << "the reading before the start is not the recording's";
-    EXPECT_EQ(recorded.size(), 2u) << "the readings after it are, though timed back to the start";
+// The figures of the samples stored, as dCount counts them, not of the readings shown.
+TEST(TrendFeed, CountsTheSamplesStoredInTheCurrentFile) {
+    FeedRig rig;
+    Judgment judgment;
+    judgment.on = true, judgment.minimum = 10.0f, judgment.maximum = 20.0f;
+    rig.feed.judgmentChanged(judgment);
+    EXPECT_EQ(rig.feed.recording(), std::nullopt);
+    const auto store = [&](std::string_view file, int index, Sample sample, uint8_t mode) {
+        rig.take({shown(sample.counts, mode)});
+        rig.take({shown(sample.counts, mode)});  // readings shown between samples count for nothing here
+        rig.feed.sampleStored(SampleStored{file, index, sample, mode});
+    };
+    rig.feed.fileStarted("A.csv");
+    store("A.csv", 1, Sample{150}, MODE_DC_X1);
+    store("A.csv", 2, Sample{0, true}, MODE_DC_X1);
+    store("A.csv", 3, Sample{-250, false, true}, MODE_DC_X1);
+    store("A.csv", 4, Sample{1234}, MODE_AC_X10);
+    ASSERT_TRUE(rig.feed.recording());
+    const RecordingFigures& figures = *rig.feed.recording();
+    EXPECT_EQ(figures.fileName, "A.csv");
+    EXPECT_EQ(figures.stored, 4);
+    ASSERT_EQ(figures.statistics.modes.size(), 2u);
+    EXPECT_EQ(figures.statistics.modes[0].values.count, 2u) << "over range has no value";
+    EXPECT_DOUBLE_EQ(figures.statistics.modes[0].values.minimum, -25.0);
+    EXPECT_DOUBLE_EQ(figures.statistics.modes[1].values.mean, 12.34);
+    EXPECT_EQ(figures.statistics.captures, 1u);
+    EXPECT_EQ(figures.statistics.ngCaptures, 1u) << "-25 mT lies outside 10 to 20 by magnitude";
+
+    // The run moves on to the next file: its count starts again, as dCount does.
+    rig.feed.fileStarted("A_1.csv");
+    store("A_1.csv", 1, Sample{120}, MODE_DC_X1);
+    EXPECT_EQ(rig.feed.recording()->fileName, "A_1.csv");
+    EXPECT_EQ(rig.feed.recording()->stored, 1);
+    EXPECT_EQ(rig.feed.recording()->statistics.modes.size(), 1u);
     rig.feed.runEnded(RunEnd::MeterOff);
-    EXPECT_EQ(rig.feed.recordingSpan(), std::nullopt);
+    EXPECT_EQ(rig.feed.recording(), std::nullopt);
+}
+
+TEST(TrendFeed, ALostLinkBreaksTheLine) {
+    FeedRig rig;
+    rig.take({shown(5, MODE_DC_X1)});
+    rig.clock.advance(300);
+    rig.feed.linkLost("gone");
+    ASSERT_EQ(rig.history.size(), 2u);
+    EXPECT_TRUE(rig.history.latest().isGap());
+    EXPECT_EQ(rig.history.latest().steadyMs, 300);
 }
 
 TEST(TrendFeed, TellsItsViewAfterEveryTick) {
@@ -246,10 +284,11 @@ TEST(TrendFeed, FollowsASession) {
     clock.advance(1000);
     rig.parse(test::readingFrame(1234) + test::readingFrame(-56));
     ASSERT_EQ(rig.session.startRun(RunSettings{1.0f, true}), RunStart::Started);
-    ASSERT_TRUE(feed.recordingSpan());
     ASSERT_TRUE(rig.session.capture());
+    ASSERT_TRUE(feed.recording());
+    EXPECT_EQ(feed.recording()->stored, 1);
     rig.session.stopRun();
-    EXPECT_EQ(feed.recordingSpan(), std::nullopt);
+    EXPECT_EQ(feed.recording(), std::nullopt);
     rig.parse(test::statusFrame(test::onFlags(), 3));
     rig.parse(test::statusFrame(test::onFlags()) + test::readingFrame(20));
 

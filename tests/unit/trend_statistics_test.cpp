@@ -47,11 +47,14 @@ TEST(TrendStatistics, MatchHandComputedFigures) {
         SCOPED_TRACE(c.name);
         const TrendHistory history = history_of(c.points);
         const TrendStatistics s = trend_statistics(history, history.within(TrendSpan::All));
-        EXPECT_EQ(s.count, c.count);
-        EXPECT_DOUBLE_EQ(s.minimum, c.minimum);
-        EXPECT_DOUBLE_EQ(s.maximum, c.maximum);
-        EXPECT_DOUBLE_EQ(s.mean, c.mean);
-        EXPECT_NEAR(s.standardDeviation, c.standardDeviation, 1e-9);
+        ASSERT_EQ(s.modes.size(), c.count == 0 ? 0u : 1u);
+        if (c.count == 0) continue;
+        const ValueFigures& v = s.modes[0].values;
+        EXPECT_EQ(v.count, c.count);
+        EXPECT_DOUBLE_EQ(v.minimum, c.minimum);
+        EXPECT_DOUBLE_EQ(v.maximum, c.maximum);
+        EXPECT_DOUBLE_EQ(v.mean, c.mean);
+        EXPECT_NEAR(v.standardDeviation, c.standardDeviation, 1e-9);
     }
 }
 
@@ -64,31 +67,51 @@ TEST(TrendStatistics, CountOnlyTheSliceAndEveryCaptureWithItsVerdict) {
         captured(reading(4000, 3.0), Verdict::Ok),
     });
     const TrendStatistics s = trend_statistics(history, history.between({1000}));
-    EXPECT_EQ(s.count, 3u);
-    EXPECT_EQ(s.maximum, 3.0);
+    ASSERT_EQ(s.modes.size(), 1u);
+    EXPECT_EQ(s.modes[0].values.count, 3u);
+    EXPECT_EQ(s.modes[0].values.maximum, 3.0);
     EXPECT_EQ(s.captures, 4u);
     EXPECT_EQ(s.okCaptures, 2u);
     EXPECT_EQ(s.ngCaptures, 1u);
 }
 
+// Signed DC values and AC magnitudes never share a mean; both AC ranges are one mode.
+TEST(TrendStatistics, OneRowPerModeInTheOrderTheyCame) {
+    const TrendHistory history = history_of({
+        reading(0, -4.0), reading(100, 6.0),                         // DC x1
+        reading(200, 30.0, MODE_AC_X1), reading(300, 50.0, MODE_AC_X10),  // AC
+        reading(400, 2.0),                                           // DC x1 again
+        reading(500, 1.25, MODE_DC_X10),
+    });
+    const TrendStatistics s = trend_statistics(history, history.within(TrendSpan::All));
+    ASSERT_EQ(s.modes.size(), 3u);
+    EXPECT_EQ(s.modes[0].mode, MODE_DC_X1);
+    EXPECT_EQ(s.modes[0].values.count, 3u);
+    EXPECT_DOUBLE_EQ(s.modes[0].values.mean, 4.0 / 3);
+    EXPECT_EQ(s.modes[1].mode, MODE_AC_X1);
+    EXPECT_DOUBLE_EQ(s.modes[1].values.mean, 40.0);
+    EXPECT_EQ(s.modes[2].mode, MODE_DC_X10);
+    EXPECT_EQ(statistics_text(s, "readings"),
+              "DC x1: 3 readings  min -4.00  max 6.00  mean 1.333  sample SD 5.033 mT\n"
+              "AC: 2 readings  min 30.00  max 50.00  mean 40.000  sample SD 14.142 mT\n"
+              "DC x10: 1 reading  min 1.25  max 1.25  mean 1.250 mT\n"
+              "captures 0");
+}
+
 TEST(TrendStatistics, TextForTheStatisticsArea) {
-    const auto with = [](size_t count, double minimum, double maximum, double mean, double sd, size_t captures,
-                         size_t ok, size_t ng) {
-        return TrendStatistics{count, minimum, maximum, mean, sd, captures, ok, ng};
-    };
     struct Case {
-        TrendStatistics statistics;
+        std::vector<TrendPoint> points;
         const char* text;
     };
     const Case cases[] = {
-        {with(12, -1.5, 3.2, 0.84166, 1.93149, 2, 1, 1),
-         "12 values  min -1.50  max 3.20  mean 0.842  sample SD 1.931 mT  captures 2: OK 1, NG 1"},
-        {with(1, 12.3, 12.3, 12.3, 0, 0, 0, 0), "1 value  min 12.30  max 12.30  mean 12.300 mT  captures 0"},
-        {with(0, 0, 0, 0, 0, 1, 0, 1), "no values  captures 1: OK 0, NG 1"},
-        {with(2, 1, 2, 1.5, 0.7071, 3, 0, 0),
-         "2 values  min 1.00  max 2.00  mean 1.500  sample SD 0.707 mT  captures 3"},
+        {{reading(0, -1.5), captured(reading(1, 3.2), Verdict::Ok), captured(over_range(2), Verdict::Ng)},
+         "DC x1: 2 samples  min -1.50  max 3.20  mean 0.850  sample SD 3.323 mT\ncaptures 2: OK 1, NG 1"},
+        {{over_range(0), captured(meter_error(1), Verdict::None)}, "no values\ncaptures 1"},
     };
-    for (const Case& c : cases) EXPECT_EQ(statistics_text(c.statistics), c.text);
+    for (const Case& c : cases) {
+        const TrendHistory history = history_of(c.points);
+        EXPECT_EQ(statistics_text(trend_statistics(history, history.within(TrendSpan::All)), "samples"), c.text);
+    }
 }
 
 }  // namespace

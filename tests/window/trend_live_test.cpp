@@ -23,6 +23,7 @@
 #include "desktop/numeric_field.h"
 #include "desktop/trend_chart.h"
 #include "desktop/trend_window.h"
+#include "link/frame.h"
 #include "session/session.h"
 #include "window/window_presenter.h"
 #include "window/window_run.h"
@@ -87,6 +88,12 @@ public:
         field->onCommit();
     }
     void capture() { QTest::keyClick(ui.window(), Qt::Key_F9); }
+    // MODE pressed on the meter itself, while the window's key is locked by a run.
+    void pressModeOnTheMeter() {
+        uint8_t frame[kCommandFrameLength] = {kStartByte, CMD_MODE, 0};
+        frame[2] = check_byte(frame, 2);
+        port_.write(frame, kCommandFrameLength);
+    }
     // As the user does: Ctrl+T on the meter's window, in front.
     void openTrend() {
         ui.window()->activateWindow();
@@ -126,7 +133,7 @@ private:
     test::FakeLauncher launcher_;
 
 public:
-    MonitorUi ui{QStringList{VX_SOURCE_DIR "/icon"}, files_, trendClock_, zone_};
+    MonitorUi ui{QStringList{VX_SOURCE_DIR "/icon"}, files_, trendClock_, zone_, launcher_};
 
     std::unique_ptr<Session> session = std::make_unique<Session>(SessionServices{port_, clock_, files_});
     WindowPresenter presenter{*session, ui, files_, launcher_};
@@ -193,7 +200,8 @@ private slots:
         TrendFeed feed(history, clock);
         PosixDataFiles files(dir->path().toStdString());
         test::FixedTimeZone zone(kCentralEurope);
-        TrendViewer viewer(feed, files, zone);
+        test::FakeLauncher launcher;
+        TrendViewer viewer(feed, files, zone, launcher);
         QWidget meterWindow;
         auto* reading = new QLabel(&meterWindow);
         reading->setToolTip("The reading");
@@ -219,9 +227,9 @@ private slots:
         monitor->click(SW_MODE);
         monitor->run(2000);
         QCOMPARE(history.latest().mode, MODE_DC_X10);
-        const QList<ModeMark> marks = monitor->chart()->modeMarks();
-        QCOMPARE(marks.size(), 1);
-        QCOMPARE(marks[0].name, QString("DC x10"));
+        const QList<ModeBand> bands = monitor->chart()->modeBands();
+        QCOMPARE(bands.size(), 2);
+        QCOMPARE(bands[1].name, QString("DC x10"));
         QCOMPARE(monitor->linePoints(), history_points(history));
     }
 
@@ -229,27 +237,51 @@ private slots:
         start(counting_meter());
         monitor->openTrend();
         monitor->run(4000);
-        const size_t beforeRun = monitor->history().size();
-        monitor->click(SW_RECORD);
-        monitor->run(6000);
         const TrendHistory& history = monitor->history();
         QVERIFY(counts_on_by_one_tenth(history));
 
         // n readings a, a + 0.1, ... : the mean halfway, the spread that of
         // 1..n times 0.1 mT, sqrt(n (n + 1) / 12) / 10 with n - 1 in the divisor.
-        const auto by_hand = [](double first, size_t n) {
-            TrendStatistics s;
-            s.count = n;
-            s.minimum = first;
-            s.maximum = first + (n - 1) * 0.1;
-            s.mean = first + (n - 1) * 0.05;
-            s.standardDeviation = std::sqrt(n * (n + 1) / 12.0) / 10;
-            return QString::fromStdString(statistics_text(s));
+        const double first = history[0].value;
+        const double n = static_cast<double>(history.size());
+        const QString byHand = QString("DC x1: %1 readings  min %2  max %3  mean %4  sample SD %5 mT\ncaptures 0")
+                                   .arg(history.size())
+                                   .arg(first, 0, 'f', 2)
+                                   .arg(first + (n - 1) * 0.1, 0, 'f', 2)
+                                   .arg(first + (n - 1) * 0.05, 0, 'f', 3)
+                                   .arg(std::sqrt(n * (n + 1) / 12.0) / 10, 0, 'f', 3);
+        QCOMPARE(monitor->statistics("shownStatistics"), byHand);
+    }
+
+    // The recording row counts what dCount counts: samples stored in the current file.
+    void theRecordingFigureIsTheDataCount() {
+        start(counting_meter());
+        monitor->openTrend();
+        monitor->enter(NUM_RECORD_CYCLE, 0.5);
+        monitor->click(SW_RECORD);
+        const auto dCount = [this] { return monitor->ui.widget(DISPLAY_DATA_COUNT)->property("text").toString(); };
+        // As drawn: the figures follow the samples at the trend's next drawing.
+        const auto recording = [this] {
+            monitor->ui.trend().open();
+            return monitor->statistics("recordingStatistics");
         };
-        QCOMPARE(monitor->statistics("shownStatistics"), by_hand(history[0].value, history.size()));
+        monitor->run(3000);
         QVERIFY(monitor->trend()->findChild<QLabel*>("recordingStatistics")->isVisibleTo(monitor->trend()));
-        QCOMPARE(monitor->statistics("recordingStatistics"),
-                 by_hand(history[beforeRun].value, history.size() - beforeRun));
+        const QString firstFile = recording().section(':', 0, 0);
+        QVERIFY2(dCount().toInt() >= 5, qPrintable(dCount()));
+        QVERIFY2(recording().startsWith(firstFile + ": " + dCount() + " samples stored in this file (dCount)\nDC x1: " +
+                                        dCount() + " samples  min "),
+                 qPrintable(recording() + " / dCount " + dCount()));
+
+        // A mode changed on the meter goes on in a new file, counted from 1 again.
+        monitor->pressModeOnTheMeter();
+        monitor->run(2000);
+        QCOMPARE(monitor->history().latest().mode, MODE_DC_X10);
+        const QString secondFile = recording().section(':', 0, 0);
+        QVERIFY(secondFile != firstFile);
+        QVERIFY2(dCount().toInt() >= 2, qPrintable(dCount()));
+        QVERIFY2(recording().startsWith(secondFile + ": " + dCount() + " samples stored in this file (dCount)\nDC x10: "),
+                 qPrintable(recording() + " / dCount " + dCount()));
 
         monitor->click(SW_RECORD);
         monitor->run(100);
@@ -308,7 +340,7 @@ private slots:
             saved = folder + "/" + dialog->findChild<QLineEdit*>("fileNameEdit")->text();
             static_cast<QDialog*>(dialog)->accept();
         });
-        monitor->trend()->findChild<QPushButton*>()->click();
+        monitor->trend()->findChild<QPushButton*>("export")->click();
 
         QFile file(saved);
         QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(saved));

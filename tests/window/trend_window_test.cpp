@@ -1,7 +1,12 @@
 // The trend window on the real Qt Charts, offscreen, exporting real files.
 #include <QAbstractItemView>
 #include <QChart>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDateTimeAxis>
+#include <QLegend>
+#include <QLegendMarker>
+#include <QWheelEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -21,6 +26,7 @@
 #include "posix/posix_data_files.h"
 #include "desktop/trend_chart.h"
 #include "desktop/trend_window.h"
+#include "tests/support/fakes.h"
 #include "tests/support/fixed_time_zone.h"
 #include "tests/support/modal_dialogs.h"
 #include "tests/support/trend_points.h"
@@ -69,13 +75,14 @@ class TrendWindowTest : public QObject {
     test::FixedTimeZone zone{kCentralEurope};
     std::unique_ptr<TrendHistory> history;
     std::unique_ptr<PosixDataFiles> files;
+    test::FakeLauncher launcher;
     std::unique_ptr<TrendWindow> window;
 
     // A window exporting to `dataFolder` (by default one not made yet), shown.
     void open(const QString& dataFolder = {}) {
         const QString folder = dataFolder.isEmpty() ? dir->filePath("VX-350lab") : dataFolder;
         files = std::make_unique<PosixDataFiles>(folder.toStdString());
-        window = std::make_unique<TrendWindow>(*history, *files, zone);
+        window = std::make_unique<TrendWindow>(*history, *files, zone, launcher);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     }
@@ -129,7 +136,7 @@ private slots:
         QStringList labels;
         for (int i = 0; i < span->count(); ++i) labels << span->itemText(i);
         QCOMPARE(labels, (QStringList{"1 min", "5 min", "30 min", "All"}));
-        QVERIFY(!window->findChild<QPushButton*>()->isEnabled());  // nothing to export yet
+        QVERIFY(!window->findChild<QPushButton*>("export")->isEnabled());  // nothing to export yet
     }
 
     void lineFollowsAppendedPointsAndBreaksAtGaps() {
@@ -188,7 +195,7 @@ private slots:
             int shown = 0;
             for (QLineSeries* piece : shownPieces()) shown += piece->count();
             QCOMPARE(shown, c.values);
-            QVERIFY(statistics("shownStatistics").startsWith(QString::number(c.values) + " values"));
+            QVERIFY(statistics("shownStatistics").startsWith("DC x1: " + QString::number(c.values) + " readings"));
         }
     }
 
@@ -227,53 +234,134 @@ private slots:
         QCOMPARE(unjudged->points(), (QList<QPointF>{{wall_x(800), 2.0}}));
     }
 
-    void modeChangesAreMarkedWithTheNewModesName() {
+    // One band of colour per stretch in one mode, named where there is room:
+    // names never run into each other, and the legend keys the colours.
+    void modesAreBandsWithALegend() {
         open();
         append({reading(0, 1.0), reading(200, 1.0, MODE_DC_X10), reading(400, 1.0, MODE_AC_X1),
-                captured(reading(600, 1.0, MODE_AC_X10), Verdict::Ok)});
-        const QList<ModeMark> marks = chart()->modeMarks();
-        QCOMPARE(marks.size(), 2);
-        QCOMPARE(marks[0].x, wall_x(200));
-        QCOMPARE(marks[0].name, QString("DC x10"));
-        QCOMPARE(marks[1].x, wall_x(400));
-        QCOMPARE(marks[1].name, QString("AC"));
+                captured(reading(600, 1.0, MODE_AC_X10), Verdict::Ok), reading(30'000, 1.0, MODE_DC_X10)});
+        const QList<ModeBand> bands = chart()->modeBands();
+        QCOMPARE(bands.size(), 4);
+        QCOMPARE(bands[0].name, QString("DC x1"));
+        QCOMPARE(bands[1].fromX, wall_x(200));
+        QCOMPARE(bands[1].toX, wall_x(400));
+        QCOMPARE(bands[2].name, QString("AC"));
+        QCOMPARE(bands[2].toX, wall_x(30'000));
+        QCOMPARE(bands[3].name, QString("DC x10"));
 
-        // Drawn: the mode colour runs down the plot area where the mark is.
-        window->setLimits(std::pair(0.0, 2.0));
+        QStringList keys;
+        for (QLegendMarker* marker : chart()->chart()->legend()->markers())
+            if (marker->series()->isVisible() && !marker->label().isEmpty()) keys << marker->label();
+        QCOMPARE(keys, (QStringList{"Capture OK", "Capture NG", "Capture, not judged", "DC x1", "DC x10", "AC",
+                                    "Reading"}));
+
+        // Drawn: the AC band's colour fills its stretch; the narrow bands carry no name.
         const QImage image = chart()->grab().toImage();
         const QRectF area = chart()->chart()->plotArea();
-        const qreal x = chart()->chart()->mapToPosition(QPointF(marks[0].x, 0), shownPieces()[0]).x();
-        // A line between two pixel columns is drawn in one of them.
-        int marked = 0;
-        for (int column = qFloor(x - 0.5); column <= qCeil(x - 0.5); ++column) {
-            int inColumn = 0;
-            for (int y = qCeil(area.top()); y < area.bottom(); ++y)
-                inColumn += image.pixelColor(column, y) == QColor(kLightBlue);
-            marked = std::max(marked, inColumn);
-        }
-        QVERIFY2(marked > area.height() / 3, qPrintable(QString("%1 of the column marked").arg(marked)));
+        const qreal x = chart()->chart()->mapToPosition(QPointF(wall_x(15'000), 0), shownPieces()[0]).x();
+        int inBand = 0;
+        for (int y = qCeil(area.top()); y < area.bottom(); ++y) inBand += image.pixelColor(qRound(x), y) == QColor(0xEBDDF7);
+        QVERIFY2(inBand > area.height() / 2, qPrintable(QString("%1 of the column in the band's colour").arg(inBand)));
     }
 
-    void statisticsOfTheSpanAndOfTheRecording() {
+    void statisticsOfTheSpanPerModeAndOfTheRecording() {
         open();
         const double values[] = {2, 4, 4, 4, 5, 5, 7, 9};
         for (int i = 0; i < 8; ++i) history->append(reading(i * 200, values[i]));
-        append({captured(over_range(1600), Verdict::Ng)});
+        append({captured(over_range(1600), Verdict::Ng), reading(1800, 20.0, MODE_AC_X1),
+                reading(2000, 30.0, MODE_AC_X10)});
         QCOMPARE(statistics("shownStatistics"),
-                 QString("8 values  min 2.00  max 9.00  mean 5.000  sample SD 2.138 mT  captures 1: OK 0, NG 1"));
+                 QString("DC x1: 8 readings  min 2.00  max 9.00  mean 5.000  sample SD 2.138 mT\n"
+                         "AC: 2 readings  min 20.00  max 30.00  mean 25.000  sample SD 7.071 mT\n"
+                         "captures 1: OK 0, NG 1"));
         QVERIFY(!recordingRowShown());
 
-        window->setRecordingSpan(SteadyRange{800});  // still running: open-ended
+        RecordingFigures recording{"T0315A00.csv", 1, {}};
+        recording.statistics.addValue(MODE_DC_X1, 5.0);
+        window->setRecording(recording);
         QVERIFY(recordingRowShown());
         QCOMPARE(statistics("recordingStatistics"),
-                 QString("4 values  min 5.00  max 9.00  mean 6.500  sample SD 1.915 mT  captures 1: OK 0, NG 1"));
-        append({reading(1800, 12.0)});
-        QCOMPARE(statistics("recordingStatistics"),
-                 QString::fromStdString(statistics_text(trend_statistics(*history, history->between({800})))));
-        QVERIFY(statistics("recordingStatistics").startsWith("5 values  min 5.00  max 12.00"));
-
-        window->setRecordingSpan(std::nullopt);
+                 QString("T0315A00.csv: 1 sample stored in this file (dCount)\n"
+                         "DC x1: 1 sample  min 5.00  max 5.00  mean 5.000 mT\ncaptures 0"));
+        window->setRecording(std::nullopt);
         QVERIFY(!recordingRowShown());
+    }
+
+    // The wheel zooms the time axis about the pointer, Ctrl+wheel the values,
+    // a drag pans; Home and a double click go back to the span.
+    void wheelAndDragChangeTheSpanAndHomeRestoresIt() {
+        open();
+        for (int i = 0; i <= 600; ++i) history->append(reading(i * 100, i % 10));
+        window->refresh();
+        auto* timeAxis = qobject_cast<QDateTimeAxis*>(chart()->chart()->axes(Qt::Horizontal).first());
+        auto* valueAxis = qobject_cast<QValueAxis*>(chart()->chart()->axes(Qt::Vertical).first());
+        const auto span = [&] { return timeAxis->max().toMSecsSinceEpoch() - timeAxis->min().toMSecsSinceEpoch(); };
+        const qint64 whole = span();
+        const QPoint middle = chart()->mapFromScene(chart()->chart()->plotArea().center());
+        const auto wheel = [&](int notches, Qt::KeyboardModifiers modifiers) {
+            QWheelEvent event(middle, chart()->mapToGlobal(middle), {}, QPoint(0, notches * 120), Qt::NoButton,
+                              modifiers, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(chart()->viewport(), &event);
+        };
+        wheel(2, Qt::NoModifier);
+        QCOMPARE(span(), qint64(std::llround(whole * 0.8 * 0.8)));
+        const int shownNow = statistics("shownStatistics").section(' ', 2, 2).toInt();
+        QVERIFY2(shownNow > 350 && shownNow < 400, qPrintable(statistics("shownStatistics")));
+
+        const qint64 before = timeAxis->min().toMSecsSinceEpoch();
+        QTest::mousePress(chart()->viewport(), Qt::LeftButton, {}, middle);
+        QTest::mouseMove(chart()->viewport(), middle + QPoint(100, 0));
+        QTest::mouseRelease(chart()->viewport(), Qt::LeftButton, {}, middle + QPoint(100, 0));
+        QVERIFY2(timeAxis->min().toMSecsSinceEpoch() < before - 1000, "dragged right: earlier times");
+        QCOMPARE(span(), qint64(std::llround(whole * 0.8 * 0.8)));
+
+        const double valuesBefore = valueAxis->max() - valueAxis->min();
+        wheel(1, Qt::ControlModifier);
+        QVERIFY(std::abs((valueAxis->max() - valueAxis->min()) - valuesBefore * 0.8) < 1e-9);
+
+        QTest::keyClick(window.get(), Qt::Key_Home);
+        QCOMPARE(span(), whole);
+        QCOMPARE(valueAxis->max() - valueAxis->min(), valuesBefore);
+        wheel(-3, Qt::NoModifier);
+        QVERIFY(span() > whole);
+        QTest::mouseDClick(chart()->viewport(), Qt::LeftButton, {}, middle);
+        QCOMPARE(span(), whole);
+    }
+
+    void hoveringAPointShowsItsReadout() {
+        open();
+        append({reading(0, 1.5), captured(reading(30'000, 12.34, MODE_DC_X10), Verdict::Ng), over_range(45'000),
+                reading(60'000, 3.0)});
+        const auto hover = [&](int64_t steadyMs, qreal value) {
+            const QPointF at = chart()->chart()->mapToPosition(QPointF(wall_x(steadyMs), value), shownPieces()[0]);
+            const QPointF to = chart()->mapFromScene(at) + QPointF(3, 0);
+            QMouseEvent move(QEvent::MouseMove, to, chart()->viewport()->mapToGlobal(to), Qt::NoButton, Qt::NoButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(chart()->viewport(), &move);
+            return window->findChild<QLabel*>("hoverReadout")->text();
+        };
+        // On the clock of the time axis: the system's.
+        const auto clock = [](int64_t steadyMs) {
+            return QDateTime::fromMSecsSinceEpoch(kTrendWallStartMs + steadyMs).toString("yyyy-MM-dd hh:mm:ss.zzz");
+        };
+        QCOMPARE(hover(30'000, 12.34), clock(30'000) + "  12.34 mT  DC x10  capture  NG");
+        QCOMPARE(hover(45'000, 5.0), clock(45'000) + "  over range  DC x1");
+        QCOMPARE(series<QScatterSeries>("hoveredPoint")->count(), 1);
+    }
+
+    // One spike of 2,600 mT would flatten the band of the rest: the fit leaves it out.
+    void fitValuesLeavesOutIsolatedSpikes() {
+        open();
+        for (int i = 0; i < 600; ++i) history->append(i == 300 ? reading(i * 100, 2600.0) : reading(i * 100, 10 + i % 40));
+        history->append(over_range(60'100));
+        window->refresh();
+        auto* valueAxis = qobject_cast<QValueAxis*>(chart()->chart()->axes(Qt::Vertical).first());
+        QVERIFY(valueAxis->max() >= 2600.0);
+        window->findChild<QCheckBox*>("fitValues")->setChecked(true);
+        QVERIFY2(valueAxis->min() <= 10.0 && valueAxis->max() >= 49.0 && valueAxis->max() <= 60.0,
+                 qPrintable(QString("%1 to %2").arg(valueAxis->min()).arg(valueAxis->max())));
+        window->findChild<QCheckBox*>("fitValues")->setChecked(false);
+        QVERIFY(valueAxis->max() >= 2600.0);
     }
 
     void exportRoundTripsThroughTheDataFolder() {
@@ -291,7 +379,7 @@ private slots:
             offeredName = dialog->findChild<QLineEdit*>("fileNameEdit")->text();
             static_cast<QDialog*>(dialog)->accept();
         });
-        window->findChild<QPushButton*>()->click();
+        window->findChild<QPushButton*>("export")->click();
         QCOMPARE(offeredFolder, QFileInfo(folder).absoluteFilePath());
         QCOMPARE(offeredName, QString("trend-261215-0905-07.csv"));
         QCOMPARE(entries(folder), QStringList{offeredName});
@@ -329,7 +417,7 @@ private slots:
             });
             static_cast<QDialog*>(QApplication::activeModalWidget())->accept();
         });
-        window->findChild<QPushButton*>()->click();
+        window->findChild<QPushButton*>("export")->click();
         QVERIFY(asked);
         QCOMPARE(text_of(existing), QString("kept\n"));
     }
@@ -357,7 +445,7 @@ private slots:
             type_name(dialog, blocker + "/trend.csv");
             static_cast<QDialog*>(dialog)->accept();
         });
-        window->findChild<QPushButton*>()->click();
+        window->findChild<QPushButton*>("export")->click();
         QCOMPARE(title, QString("File error"));
         QCOMPARE(message, "The trend was not saved to " + blocker + "/trend.csv.\n"
                           "Cannot create a temporary file: Not a directory");

@@ -1,0 +1,107 @@
+#include "desktop/data_file_window.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "trend/file_trend.h"
+#include "window/spreadsheet_opener.h"
+
+namespace vx {
+namespace {
+
+constexpr const char* kNotOpenedTitle = "Data file not opened";
+
+QString summary(const DataFileRead& file) {
+    QString text = QString("Started %1.%2.%3 %4:%5, %6, ")
+                       .arg(file.start.year)
+                       .arg(file.start.month, 2, 10, QChar('0'))
+                       .arg(file.start.day, 2, 10, QChar('0'))
+                       .arg(file.start.hour, 2, 10, QChar('0'))
+                       .arg(file.start.minute, 2, 10, QChar('0'))
+                       .arg(QString::fromUtf8(mode_name(file.mode).data()));
+    text += file.run.triggerOnly ? QString("captures only (shown 1 s apart)")
+                                 : QString("a sample every %1 s").arg(file.run.cycleSeconds, 0, 'f', 1);
+    text += QString(", %1 samples").arg(file.samples.size());
+    if (file.judgment.on) {
+        const int digits = mode_rules(file.mode).decimals;
+        text += QString(", judged %1 to %2 mT%3")
+                    .arg(file.judgment.minimum, 0, 'f', digits)
+                    .arg(file.judgment.maximum, 0, 'f', digits)
+                    .arg(file.judgment.byPolarity ? " by polarity" : " by magnitude");
+    } else {
+        text += ", judgment off";
+    }
+    return text;
+}
+
+int64_t start_wall_ms(const LocalTime& start) {
+    return QDateTime(QDate(start.year, start.month, start.day), QTime(start.hour, start.minute))
+        .toMSecsSinceEpoch();
+}
+
+}  // namespace
+
+DataFileWindow::DataFileWindow(const QString& path, const DataFileRead& file, int64_t startWallMs, DataFiles& files,
+                               const LocalTimeZone& zone, Launcher& launcher, QWidget* parent)
+    : HeldHistory{file_history(file, startWallMs)},
+      TrendWindow(HeldHistory::history, files, zone, launcher, parent),
+      path_(path) {
+    setWindowTitle("Data file " + QFileInfo(path).fileName());
+    setCounted("samples");
+    showWholeHistory();
+    setLimits(file_limits(file));
+    if (file.problem.empty()) {
+        setNote(summary(file), false);
+    } else {
+        setNote(QString("%1 is damaged at %2. Shown: the %3 whole samples before it.\n%4")
+                    .arg(QFileInfo(path).fileName(), QString::fromStdString(file.problem))
+                    .arg(file.samples.size())
+                    .arg(summary(file)),
+                true);
+    }
+    auto* spreadsheet = new QPushButton("Open in spreadsheet program");
+    spreadsheet->setObjectName("openInSpreadsheet");
+    bar()->insertWidget(bar()->count() - 1, spreadsheet);
+    connect(spreadsheet, &QPushButton::clicked, this, [this] { openInSpreadsheet(); });
+    refresh();
+}
+
+void DataFileWindow::openInSpreadsheet() {
+    SpreadsheetFailure failure;
+    if (start_spreadsheet(launcher(), QFile::encodeName(path_).toStdString(), failure)) return;
+    QMessageBox box(QMessageBox::Warning, QString::fromStdString(failure.title), QString::fromStdString(failure.text),
+                    QMessageBox::Ok, this);
+    box.exec();
+}
+
+DataFileWindow* open_data_file_window(const QString& path, DataFiles& files, const LocalTimeZone& zone,
+                                      Launcher& launcher, QWidget* parent) {
+    std::string bytes, error;
+    QString problem;
+    DataFileRead file;
+    if (!files.readWhole(QFile::encodeName(path).toStdString(), bytes, error)) {
+        problem = QString("%1 could not be read.\n%2").arg(path, QString::fromStdString(error));
+    } else {
+        file = read_data_file(bytes);
+        if (!file.headerWhole)
+            problem = QString("%1 is not a data file of this program, or its header is damaged.\n%2")
+                          .arg(path, QString::fromStdString(file.problem));
+    }
+    if (!problem.isEmpty()) {
+        QMessageBox box(QMessageBox::Warning, kNotOpenedTitle, problem, QMessageBox::Ok, parent);
+        box.exec();
+        return nullptr;
+    }
+    auto* window = new DataFileWindow(path, file, start_wall_ms(file.start), files, zone, launcher, parent);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
+}  // namespace vx
