@@ -57,6 +57,7 @@ private slots:
         QTest::addColumn<QString>("program");
         QTest::newRow("the window") << "vx350-monitor";
         QTest::newRow("the recorder") << "vx350-record";
+        QTest::newRow("the collector") << "vx350-collect";
     }
 
     void programsAreInBinWithTheirManPages() {
