@@ -8,7 +8,7 @@ namespace vx {
 namespace {
 
 constexpr int kKeepAliveSeconds = 10;
-constexpr auto kConnectRetry = std::chrono::seconds(2);
+constexpr auto kConnectRetry = std::chrono::seconds(1);
 
 std::string paho_uri(const BrokerAddress& broker) {
     return (broker.tls ? "ssl://" : "tcp://") + broker.host + ":" + std::to_string(broker.port);
@@ -51,6 +51,10 @@ struct PahoCallbacks {
 
     static void connectionLost(void* context, char* cause) {
         MqttConnection& c = of(context);
+        {
+            const std::lock_guard lock(c.mutex_);
+            c.connectFailed_ = true;
+        }
         c.report("lost the broker at " + broker_url(c.settings_.broker) + (cause ? std::string(": ") + cause : "") +
                  "; messages wait until it is back");
     }
@@ -136,9 +140,8 @@ void MqttConnection::connect() {
     options.keepAliveInterval = kKeepAliveSeconds;
     // The broker keeps the session: what was in flight and the subscriptions outlive a connection.
     options.cleansession = 0;
-    options.automaticReconnect = 1;
-    options.minRetryInterval = 1;
-    options.maxRetryInterval = 4;
+    // Connecting again is the tick's: the client's own reconnection gave up after a refused attempt.
+    options.automaticReconnect = 0;
     options.connectTimeout = 5;
     options.MQTTVersion = MQTTVERSION_3_1_1;
     options.onFailure = &PahoCallbacks::connectFailed;

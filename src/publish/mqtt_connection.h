@@ -68,7 +68,7 @@ private:
 
     std::mutex mutex_;  // guards what the client's threads hand over
     bool madeConnection_ = false;
-    bool connectFailed_ = false;
+    bool connectFailed_ = false;  // or the connection was lost: connect again
     std::vector<std::string> lines_;
     std::string tlsProblem_;
     std::deque<ArrivedMessage> arrived_;
