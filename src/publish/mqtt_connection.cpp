@@ -21,7 +21,7 @@ std::string refusal_text(int code) {
     case 2: return "the broker refused the client id";
     case 3: return "the broker is unavailable";
     case 4: return "the broker refused the user name or password";
-    case 5: return "the broker refused: not authorised";
+    case 5: return "the broker refused the user name or password, or does not let this client in";
     default: return MQTTAsync_strerror(code);
     }
 }
@@ -75,7 +75,9 @@ struct PahoCallbacks {
             c.tlsProblem_.clear();
             c.connectFailed_ = true;
         }
-        if (reason.empty() && failure) reason = failure->message ? failure->message : refusal_text(failure->code);
+        // A positive code is the broker's refusal; the client's own failures are negative.
+        if (reason.empty() && failure)
+            reason = failure->code > 0 || !failure->message ? refusal_text(failure->code) : failure->message;
         c.report("cannot connect to the broker at " + broker_url(c.settings_.broker) + ": " + reason +
                  "; trying again, messages wait meanwhile");
     }
