@@ -10,7 +10,7 @@ import re
 import sys
 
 # Lowest first.
-ORDER = ["link", "meter", "judge", "record", "session", "trend",
+ORDER = ["link", "meter", "judge", "record", "session", "trend", "publish",
          "window", "console", "desktop", "posix", "app"]
 CORE = ["link", "meter", "judge", "record", "session", "trend"]
 
@@ -24,11 +24,14 @@ ALLOWED = {
     "record": ["link", "meter", "judge"],
     "session": ["link", "meter", "judge", "record"],
     "trend": CORE[:5],
-    "window": CORE,
-    "console": CORE,
-    "desktop": CORE + ["window"],
+    # The publisher and the collector's storage: a front end of the core
+    # whose options the other front ends read.
+    "publish": CORE,
+    "window": CORE + ["publish"],
+    "console": CORE + ["publish"],
+    "desktop": CORE + ["window", "publish"],
     # The backends implement interfaces of any layer below them.
-    "posix": CORE + ["window", "console", "desktop"],
+    "posix": CORE + ["publish", "window", "console", "desktop"],
     "app": ORDER[:-1],
 }
 

@@ -12,6 +12,7 @@
 #include "posix/host_station.h"
 #include "posix/system_port_finder.h"
 #include "app/record_loop.h"
+#include "app/station_publishing.h"
 #include "console/recorder.h"
 
 namespace vx {
@@ -63,11 +64,23 @@ int run_record_program(RecordOptions options, SerialPort& port) {
     SystemCaptureClock captureClock;
     PosixResultsLog results(files.dataDirectory());
     const auto finder = port_finder(options, console);
+    StationPublishing publishing;
+    if (!options.publish.empty()) {
+        const PublishSettings settings{options.broker, options.station, "vx350-record", files.dataDirectory(),
+                                       options.publishCa, options.publishCert, options.publishKey,
+                                       options.publishCredentials};
+        if (!publishing.open(settings, captureClock, [&console](const std::string& line) { console.error(line); },
+                             error)) {
+            console.error(error);
+            return kExitError;
+        }
+    }
     Recorder recorder(options, {port, clock, files, *finder, console, &results, &captureClock,
-                                options.output.empty() ? nullptr : &stream});
+                                options.output.empty() ? nullptr : &stream, publishing.observers()});
     // A port that cannot be found or opened has been told with its reason.
-    if (!recorder.start()) return recorder.exitStatus();
-    return run_record_loop(recorder, wakeups);
+    const int status = recorder.start() ? run_record_loop(recorder, wakeups) : recorder.exitStatus();
+    publishing.close();
+    return status;
 }
 
 }  // namespace vx

@@ -72,6 +72,11 @@ bool take_format(RecordOptions& o, std::string_view text) {
     return true;
 }
 
+bool take_publish(RecordOptions& o, std::string_view text) {
+    o.publish = text;
+    return read_broker_address(text, o.broker).empty();
+}
+
 bool take_duration(RecordOptions& o, std::string_view text) {
     o.durationMs = read_duration(text);
     return o.durationMs.has_value();
@@ -100,6 +105,15 @@ constexpr Option kOptions[] = {
      "write every sample and capture as it is stored to FILE, or - for standard output", set_path<&RecordOptions::output>},
     {"--format", "FORMAT", "csv or jsonl", "the format of --output: csv (default) or jsonl, a JSON object a line",
      take_format},
+    {"--publish", "URL", "mqtt://HOST[:PORT] or mqtts://HOST[:PORT]",
+     "publish the status, readings, samples, captures and files to the MQTT broker at URL", take_publish},
+    {"--publish-ca", "FILE", "a file", "the CA certificate an mqtts:// broker's certificate is checked against",
+     set_path<&RecordOptions::publishCa>},
+    {"--publish-cert", "FILE", "a file", "this station's client certificate for an mqtts:// broker",
+     set_path<&RecordOptions::publishCert>},
+    {"--publish-key", "FILE", "a file", "the private key of --publish-cert", set_path<&RecordOptions::publishKey>},
+    {"--publish-credentials", "FILE", "a file",
+     "the broker's user name and password, from a file only its owner can read", set_path<&RecordOptions::publishCredentials>},
     {"--duration", "TIME", "a time above 0 such as 90, 90s, 5m or 2h", "stop after TIME: 90, 90s, 5m, 2h",
      take_duration},
     {"--samples", "N", "a whole number, 1 or more", "stop after N samples", take_samples},
@@ -119,6 +133,13 @@ const Option* find_option(std::string_view name) {
     return nullptr;
 }
 
+// A URL says what is wrong with it; other values say what they take.
+std::string value_problem(const Option& option, std::string_view value) {
+    BrokerAddress unused;
+    if (option.take == take_publish) return read_broker_address(value, unused);
+    return std::string("expected ") + option.expected;
+}
+
 std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
 std::string limits_text(const RecordOptions& o) {
@@ -135,12 +156,28 @@ std::string range_text(const LimitRange& range) {
     return text;
 }
 
+std::string check_publish_options(const RecordOptions& o) {
+    const std::pair<const char*, const std::string*> needing[] = {{"--publish-ca", &o.publishCa},
+                                                                  {"--publish-cert", &o.publishCert},
+                                                                  {"--publish-key", &o.publishKey},
+                                                                  {"--publish-credentials", &o.publishCredentials}};
+    for (const auto& [name, value] : needing) {
+        if (value->empty()) continue;
+        if (o.publish.empty()) return std::string(name) + ": goes with --publish, which is missing";
+        if (value != &o.publishCredentials && !o.broker.tls)
+            return std::string(name) + ": needs an mqtts:// broker, got " + o.publish;
+    }
+    if (o.publishCert.empty() != o.publishKey.empty()) return "--publish-cert and --publish-key go together";
+    return "";
+}
+
 // What one option says only together with the others.
 std::string check_together(const RecordOptions& o, bool cycleGiven, bool formatGiven) {
     const JudgmentSettings& j = o.judgment;
     if (o.run.triggerOnly && cycleGiven) return "--cycle: a trigger-only run takes no periodic samples";
     if (j.byPolarity && !j.on) return "--polarity: judges against the limits of --judge, which is missing";
     if (formatGiven && o.output.empty()) return "--format: is the format of --output, which is missing";
+    if (const std::string misfit = check_publish_options(o); !misfit.empty()) return misfit;
     if (!j.on) return "";
     if (j.minimum > j.maximum) return "--judge: MIN must not be above MAX, got " + limits_text(o);
     // The widest range, DC x1's; the mode narrows it once the meter tells it.
@@ -193,7 +230,7 @@ OptionsRead read_record_options(const std::vector<std::string>& args, RecordOpti
             value = args[++i];
         }
         if (!option->take(options, value)) {
-            error = std::string(option->name) + ": expected " + option->expected + ", got " + quoted(value);
+            error = std::string(option->name) + ": " + value_problem(*option, value) + ", got " + quoted(value);
             return OptionsRead::BadValue;
         }
         if (options.help || options.version) return OptionsRead::Fine;

@@ -33,6 +33,7 @@ bool Recorder::start() {
     // Large: a file's samples live in it.
     session_ = std::make_unique<Session>(SessionServices{services_.port, services_.clock, services_.files});
     session_->addObserver(*this);
+    for (SessionObserver* observer : services_.observers) session_->addObserver(*observer);
     session_->setStation(options_.station);
     if (services_.results && services_.captureClock) session_->keepResults(*services_.results, *services_.captureClock);
     session_->recoverLeftRuns();
@@ -222,14 +223,10 @@ void Recorder::sampleStored(const SampleStored& stored) {
     ++samplesStored_;
     // A capture's line comes with its part and verdict, once it is judged.
     if (stored.sample.captured || !services_.stream) return;
-    const Sample& sample = stored.sample;
-    const int32_t counts = sample.overRange ? (sample.negative ? -1 : 1) : sample.counts;
-    CaptureRecord record = judged_record(ShownReading{counts, stored.mode, sample.overRange}, session_->judgment());
+    CaptureRecord record =
+        sample_record(stored.sample, stored.mode, session_->judgment(), stored.fileName, stored.index);
     if (services_.captureClock) record.time = services_.captureClock->now();
     record.station = options_.station;
-    record.dataFile = stored.fileName;
-    record.sampleIndex = stored.index;
-    record.captured = false;
     streamLine(record);
 }
 

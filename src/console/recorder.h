@@ -26,6 +26,8 @@ struct RecorderServices {
     ResultsLog* results;         // null: captures are not logged
     CaptureClock* captureClock;  // times the captures and the stream's lines
     RecordStream* stream;        // null: no --output
+    // Told every event of every session, after the recorder (a publisher).
+    std::vector<SessionObserver*> observers = {};
 };
 
 enum ExitStatus : int { kExitDone = 0, kExitError = 1, kExitUsage = 2, kExitLinkLost = 3 };

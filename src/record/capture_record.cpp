@@ -49,23 +49,6 @@ std::string csv_field(std::string_view text) {
     return quoted + '"';
 }
 
-std::string json_string(std::string_view text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    return out + '"';
-}
 
 bool is_letter_or_digit(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -85,6 +68,16 @@ CaptureRecord judged_record(const ShownReading& reading, const Judgment& judgmen
     record.upper = judgment.maximum;
     record.limitDigits = judgment.range.digits;
     record.verdict = judge_value(reading.counts, reading.overRange, reading.mode, judgment);
+    return record;
+}
+
+CaptureRecord sample_record(const Sample& sample, uint8_t mode, const Judgment& judgment, std::string_view dataFile,
+                            int index) {
+    const int32_t counts = sample.overRange ? (sample.negative ? -1 : 1) : sample.counts;
+    CaptureRecord record = judged_record(ShownReading{counts, mode, sample.overRange}, judgment);
+    record.dataFile = dataFile;
+    record.sampleIndex = index;
+    record.captured = false;
     return record;
 }
 
@@ -129,18 +122,40 @@ std::string csv_line(const CaptureRecord& record, std::span<const RecordField> f
 }
 
 std::string json_line(const CaptureRecord& record, std::span<const RecordField> fields) {
-    std::string line = "{";
+    return "{" + json_members(record, fields) + "}\n";
+}
+
+std::string json_text(std::string_view text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out + '"';
+}
+
+std::string json_members(const CaptureRecord& record, std::span<const RecordField> fields) {
+    std::string line;
     for (size_t i = 0; i < fields.size(); ++i) {
         if (i > 0) line += ',';
-        line += json_string(field_name(fields[i])) + ':';
+        line += json_text(field_name(fields[i])) + ':';
         const std::string text = field_text(record, fields[i]);
         switch (info(fields[i]).kind) {
-        case Kind::Text: line += json_string(text); break;
+        case Kind::Text: line += json_text(text); break;
         case Kind::Number: line += text.empty() ? "null" : text; break;
         case Kind::Flag: line += text == "1" ? "true" : "false"; break;
         }
     }
-    return line + "}\n";
+    return line;
 }
 
 std::string fixed_text(double value, int digits) {

@@ -10,6 +10,7 @@
 
 #include "judge/judgment.h"
 #include "meter/shown_reading.h"
+#include "record/sample.h"
 
 namespace vx {
 
@@ -45,6 +46,9 @@ struct CaptureRecord {
 
 // The record of a reading judged with the judgment as it stands.
 CaptureRecord judged_record(const ShownReading& reading, const Judgment& judgment);
+// The record of a periodic sample a run stored in its file, untimed.
+CaptureRecord sample_record(const Sample& sample, uint8_t mode, const Judgment& judgment, std::string_view dataFile,
+                            int index);
 
 enum class RecordField : uint8_t {
     Time, Station, Part, Value, Pole, Mode, OverRange, Judgment, Lower, Upper, Verdict, DataFile, Index, Captured,
@@ -63,6 +67,10 @@ std::string csv_header(std::span<const RecordField> fields);
 std::string csv_line(const CaptureRecord& record, std::span<const RecordField> fields);
 // One JSON object on one line, with its line end: numbers and flags as such, no value as null.
 std::string json_line(const CaptureRecord& record, std::span<const RecordField> fields);
+// The members of that object, without its braces: `"time":"…","station":"…"`.
+std::string json_members(const CaptureRecord& record, std::span<const RecordField> fields);
+// A JSON string with its quotes.
+std::string json_text(std::string_view text);
 
 // A point as decimal separator whatever the locale.
 std::string fixed_text(double value, int digits);

@@ -58,6 +58,7 @@ private slots:
         QTest::newRow("the window") << "vx350-monitor";
         QTest::newRow("the recorder") << "vx350-record";
         QTest::newRow("the simulated meter") << "vx350-sim";
+        QTest::newRow("the collector") << "vx350-collect";
     }
 
     void programsAreInBinWithTheirManPages() {

@@ -1,0 +1,128 @@
+// vx350-collect: every station's messages from the broker into one database.
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "posix/host_station.h"
+#include "publish/collect_options.h"
+#include "publish/credentials_file.h"
+#include "publish/results_database.h"
+
+namespace {
+
+using namespace vx;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kExitError = 1, kExitUsage = 2;
+constexpr long kWaitNs = 50'000'000;  // how often arrived messages are stored: 20 times a second
+
+void say(const std::string& line) { std::fprintf(stderr, "vx350-collect: %s\n", line.c_str()); }
+
+class StatusLine {
+public:
+    explicit StatusLine(bool quiet) : quiet_(quiet), terminal_(::isatty(STDERR_FILENO) == 1) {}
+
+    // Once a second on a terminal, every ten seconds into a file.
+    void show(Clock::time_point now, int64_t stored, int64_t repeated, size_t stations) {
+        if (quiet_) return;
+        const auto every = terminal_ ? std::chrono::seconds(1) : std::chrono::seconds(10);
+        if (now - last_ < every) return;
+        const double seconds = std::chrono::duration<double>(now - last_).count();
+        const double rate = last_ == Clock::time_point{} ? 0.0 : static_cast<double>(stored - lastStored_) / seconds;
+        std::fprintf(stderr, "%s%.1f messages/s | %zu stations | %lld stored, %lld repeated%s", terminal_ ? "\r" : "",
+                     rate, stations, static_cast<long long>(stored), static_cast<long long>(repeated),
+                     terminal_ ? "\033[K" : "\n");
+        last_ = now;
+        lastStored_ = stored;
+    }
+    // A message on its own line.
+    void clear() {
+        if (terminal_ && !quiet_) std::fputs("\r\033[K", stderr);
+    }
+
+private:
+    bool quiet_, terminal_;
+    Clock::time_point last_{};
+    int64_t lastStored_ = 0;
+};
+
+int collect(const CollectOptions& options) {
+    // Blocked before the client's threads start, so that only the main loop takes them.
+    sigset_t ending;
+    sigemptyset(&ending);
+    sigaddset(&ending, SIGINT);
+    sigaddset(&ending, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &ending, nullptr);
+
+    std::string error;
+    ResultsDatabase database;
+    if (!database.open(options.database, error)) return say("--database: " + error), kExitError;
+    ConnectionSettings settings;
+    settings.broker = options.address;
+    settings.clientId = options.clientId.empty() ? "vx350-collect-" + host_station() : options.clientId;
+    settings.caFile = options.caFile;
+    settings.certFile = options.certFile;
+    settings.keyFile = options.keyFile;
+    if (!options.credentialsFile.empty() &&
+        !read_credentials_file(options.credentialsFile, settings.credentials, error))
+        return say("--credentials: " + error), kExitError;
+    for (const char* kind : {"sample", "capture", "file", "status"})
+        settings.subscriptions.push_back(std::string("vx350/+/") + kind);
+    MqttConnection connection;
+    if (!connection.open(settings, error)) return say(error), kExitError;
+
+    StatusLine status(options.quiet);
+    int64_t stored = 0, repeated = 0;
+    int exitStatus = 0;
+    bool running = true;
+    while (running) {
+        const timespec wait{0, kWaitNs};
+        running = sigtimedwait(&ending, nullptr, &wait) < 0;
+        for (const std::string& line : connection.takeNews().lines) {
+            status.clear();
+            if (!options.quiet || line.starts_with("cannot") || line.starts_with("lost")) say(line);
+        }
+        StoreOutcome outcome;
+        if (!database.store(connection.takeMessages(), outcome, error)) {
+            status.clear();
+            say("--database: " + error + "; the broker keeps what was not stored");
+            exitStatus = kExitError;
+            break;
+        }
+        for (const std::string& problem : outcome.problems) status.clear(), say(problem);
+        stored += outcome.stored;
+        repeated += outcome.repeated;
+        status.show(Clock::now(), stored, repeated, database.stationsSeen().size());
+    }
+    connection.close(std::chrono::milliseconds(0));
+    // What arrived while the connection closed is stored too.
+    StoreOutcome outcome;
+    if (exitStatus == 0 && !database.store(connection.takeMessages(), outcome, error)) {
+        say("--database: " + error);
+        exitStatus = kExitError;
+    }
+    stored += outcome.stored;
+    status.clear();
+    say(std::to_string(stored) + " messages stored from " + std::to_string(database.stationsSeen().size()) +
+        " stations into " + options.database);
+    return exitStatus;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CollectOptions options;
+    const std::string problem = read_collect_options(std::vector<std::string>(argv + 1, argv + argc), options);
+    if (!problem.empty()) {
+        say(problem);
+        std::fputs("Try 'vx350-collect --help'.\n", stderr);
+        return kExitUsage;
+    }
+    if (options.help) return std::fputs(collect_usage().c_str(), stdout), 0;
+    if (options.version) return std::puts("vx350-collect " VX_VERSION), 0;
+    return collect(options);
+}

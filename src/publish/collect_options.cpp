@@ -1,0 +1,80 @@
+#include "publish/collect_options.h"
+
+#include <algorithm>
+#include <string_view>
+
+namespace vx {
+namespace {
+
+struct Option {
+    const char* name;
+    const char* argument;  // nullptr for a switch
+    const char* help;
+    std::string CollectOptions::*text;
+    bool CollectOptions::*flag;
+};
+
+constexpr Option kOptions[] = {
+    {"--broker", "URL", "the broker: mqtt://HOST[:PORT] or mqtts://HOST[:PORT]", &CollectOptions::broker, nullptr},
+    {"--database", "FILE", "the SQLite database the messages go into (made when missing)", &CollectOptions::database,
+     nullptr},
+    {"--broker-ca", "FILE", "the CA certificate an mqtts:// broker's certificate is checked against",
+     &CollectOptions::caFile, nullptr},
+    {"--broker-cert", "FILE", "the collector's client certificate", &CollectOptions::certFile, nullptr},
+    {"--broker-key", "FILE", "the private key of --broker-cert", &CollectOptions::keyFile, nullptr},
+    {"--credentials", "FILE", "the broker's user name and password, from a file only its owner can read",
+     &CollectOptions::credentialsFile, nullptr},
+    {"--client-id", "ID", "the collector's client id, the name of its session on the broker (default: from the host name)",
+     &CollectOptions::clientId, nullptr},
+    {"--quiet", nullptr, "print errors only", nullptr, &CollectOptions::quiet},
+    {"--help", nullptr, "print this text and exit (also -h)", nullptr, &CollectOptions::help},
+    {"--version", nullptr, "print the version and exit", nullptr, &CollectOptions::version},
+};
+
+}  // namespace
+
+std::string read_collect_options(const std::vector<std::string>& args, CollectOptions& o) {
+    o = CollectOptions{};
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i] == "-h" ? "--help" : std::string_view(args[i]);
+        const auto option = std::find_if(std::begin(kOptions), std::end(kOptions),
+                                         [&](const Option& candidate) { return arg == candidate.name; });
+        if (option == std::end(kOptions))
+            return (arg.starts_with("-") ? "unknown option '" : "unexpected argument '") + std::string(arg) + "'";
+        if (option->flag) {
+            o.*option->flag = true;
+            continue;
+        }
+        if (i + 1 >= args.size() || args[i + 1].empty())
+            return std::string(option->name) + ": expected " + option->argument + ", got nothing";
+        o.*option->text = args[++i];
+    }
+    if (o.help || o.version) return "";
+    if (o.broker.empty()) return "--broker: is missing";
+    if (const std::string problem = read_broker_address(o.broker, o.address); !problem.empty())
+        return "--broker: " + problem + ", got '" + o.broker + "'";
+    if (o.database.empty()) return "--database: is missing";
+    if (!o.address.tls && (!o.caFile.empty() || !o.certFile.empty() || !o.keyFile.empty()))
+        return "--broker-ca, --broker-cert and --broker-key need an mqtts:// broker";
+    if (o.certFile.empty() != o.keyFile.empty()) return "--broker-cert and --broker-key go together";
+    return "";
+}
+
+std::string collect_usage() {
+    std::string text =
+        "usage: vx350-collect --broker URL --database FILE [OPTIONS]\n"
+        "Stores the samples, captures, files and status that VX-350 stations publish to an MQTT broker\n"
+        "in one SQLite database, a table a kind; a message delivered twice is stored once.\n\n";
+    for (const Option& option : kOptions) {
+        std::string left = std::string("  ") + option.name;
+        if (option.argument) left += std::string(" ") + option.argument;
+        left.resize(std::max<size_t>(left.size() + 2, 24), ' ');
+        text += left + option.help + "\n";
+    }
+    text +=
+        "\nCtrl+C and SIGTERM end it with every message it took stored.\n"
+        "Exit status: 0 done, 1 error, 2 wrong usage.\n";
+    return text;
+}
+
+}  // namespace vx

@@ -1,0 +1,25 @@
+#pragma once
+// The collector's command line.
+#include <string>
+#include <vector>
+
+#include "publish/broker_address.h"
+
+namespace vx {
+
+struct CollectOptions {
+    std::string broker;
+    BrokerAddress address;
+    std::string database;
+    std::string caFile, certFile, keyFile, credentialsFile;
+    std::string clientId;  // empty: made of the host name
+    bool quiet = false;
+    bool help = false;
+    bool version = false;
+};
+
+// Empty when the arguments after the program's name make a run, else the one-line reason.
+std::string read_collect_options(const std::vector<std::string>& args, CollectOptions& options);
+std::string collect_usage();
+
+}  // namespace vx

@@ -1,0 +1,34 @@
+#pragma once
+// Where a station's messages go: a client that keeps what the broker has not
+// taken yet on the disk, and tells the tick what its own threads saw.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vx {
+
+struct OutgoingMessage {
+    std::string_view topic;
+    std::string_view payload;
+    int qos = 1;  // 1: kept until the broker has it; 0: sent while connected, else dropped
+    bool retained = false;
+};
+
+// What happened since the tick last asked.
+struct OutboxNews {
+    bool connected = false;          // a connection was made (again)
+    std::vector<std::string> lines;  // for the user, one line each
+};
+
+class MessageOutbox {
+public:
+    virtual ~MessageOutbox() = default;
+    virtual bool connected() const = 0;
+    // QoS 1 messages the broker has not acknowledged yet.
+    virtual int waiting() const = 0;
+    // False, with the reason, when the message did not go in.
+    virtual bool send(const OutgoingMessage& message, std::string& error) = 0;
+    virtual OutboxNews takeNews() = 0;
+};
+
+}  // namespace vx

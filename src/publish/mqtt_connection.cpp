@@ -1,0 +1,276 @@
+#include "publish/mqtt_connection.h"
+
+#include <MQTTAsync.h>
+
+#include <thread>
+
+namespace vx {
+namespace {
+
+constexpr int kKeepAliveSeconds = 10;
+constexpr auto kConnectRetry = std::chrono::seconds(1);
+
+std::string paho_uri(const BrokerAddress& broker) {
+    return (broker.tls ? "ssl://" : "tcp://") + broker.host + ":" + std::to_string(broker.port);
+}
+
+// What a broker's refusal means, in words.
+std::string refusal_text(int code) {
+    switch (code) {
+    case 1: return "the broker does not speak MQTT 3.1.1";
+    case 2: return "the broker refused the client id";
+    case 3: return "the broker is unavailable";
+    case 4: return "the broker refused the user name or password";
+    case 5: return "the broker refused the user name or password, or does not let this client in";
+    default: return MQTTAsync_strerror(code);
+    }
+}
+
+}  // namespace
+
+struct PahoCallbacks {
+    static MqttConnection& of(void* context) { return *static_cast<MqttConnection*>(context); }
+
+    static int messageArrived(void* context, char* topic, int topicLength, MQTTAsync_message* message) {
+        MqttConnection& c = of(context);
+        ArrivedMessage arrived{topicLength > 0 ? std::string(topic, topicLength) : std::string(topic),
+                               std::string(static_cast<const char*>(message->payload), message->payloadlen)};
+        {
+            const std::lock_guard lock(c.mutex_);
+            c.arrived_.push_back(std::move(arrived));
+        }
+        MQTTAsync_freeMessage(&message);
+        MQTTAsync_free(topic);
+        return 1;
+    }
+
+    static void deliveryComplete(void* context, MQTTAsync_token) {
+        MqttConnection& c = of(context);
+        if (c.waiting_.load() > 0) --c.waiting_;
+    }
+
+    static void connectionLost(void* context, char* cause) {
+        MqttConnection& c = of(context);
+        {
+            const std::lock_guard lock(c.mutex_);
+            c.connectFailed_ = true;
+        }
+        c.report("lost the broker at " + broker_url(c.settings_.broker) + (cause ? std::string(": ") + cause : "") +
+                 "; messages wait until it is back");
+    }
+
+    static void connected(void* context, char*) {
+        MqttConnection& c = of(context);
+        const std::lock_guard lock(c.mutex_);
+        c.madeConnection_ = true;
+        c.lines_.push_back("connected to the broker at " + broker_url(c.settings_.broker));
+    }
+
+    static void connectFailed(void* context, MQTTAsync_failureData* failure) {
+        MqttConnection& c = of(context);
+        std::string reason;
+        {
+            const std::lock_guard lock(c.mutex_);
+            reason = c.tlsProblem_;
+            c.tlsProblem_.clear();
+            c.connectFailed_ = true;
+        }
+        // A positive code is the broker's refusal; the client's own failures are negative.
+        if (reason.empty() && failure)
+            reason = failure->code > 0 || !failure->message ? refusal_text(failure->code) : failure->message;
+        c.report("cannot connect to the broker at " + broker_url(c.settings_.broker) + ": " + reason +
+                 "; trying again, messages wait meanwhile");
+    }
+
+    static void subscribeFailed(void* context, MQTTAsync_failureData* failure) {
+        MqttConnection& c = of(context);
+        c.report("the broker refused the subscriptions: " +
+                 std::string(failure && failure->message ? failure->message : "no reason given"));
+    }
+
+    static int tlsError(const char* text, size_t length, void* context) {
+        MqttConnection& c = of(context);
+        const std::lock_guard lock(c.mutex_);
+        // The first is the cause; the rest follow from it.
+        if (c.tlsProblem_.empty()) c.tlsProblem_ = std::string(text, length);
+        while (!c.tlsProblem_.empty() && (c.tlsProblem_.back() == '\n' || c.tlsProblem_.back() == ' '))
+            c.tlsProblem_.pop_back();
+        return 0;
+    }
+};
+
+MqttConnection::MqttConnection() = default;
+
+MqttConnection::~MqttConnection() {
+    if (client_) MQTTAsync_destroy(&client_);
+}
+
+bool MqttConnection::open(const ConnectionSettings& settings, std::string& error) {
+    settings_ = settings;
+    MQTTAsync_createOptions create = MQTTAsync_createOptions_initializer;
+    create.sendWhileDisconnected = 1;
+    create.maxBufferedMessages = settings.bound;
+    create.MQTTVersion = MQTTVERSION_3_1_1;
+    create.persistQoS0 = 0;
+    const bool stored = !settings.storeFolder.empty();
+    const int code = MQTTAsync_createWithOptions(&client_, paho_uri(settings.broker).c_str(), settings.clientId.c_str(),
+                                                 stored ? MQTTCLIENT_PERSISTENCE_DEFAULT : MQTTCLIENT_PERSISTENCE_NONE,
+                                                 stored ? const_cast<char*>(settings_.storeFolder.c_str()) : nullptr,
+                                                 &create);
+    if (code != MQTTASYNC_SUCCESS) {
+        client_ = nullptr;
+        error = std::string("cannot make the MQTT client: ") + MQTTAsync_strerror(code);
+        return false;
+    }
+    // What a former run left waiting goes out first.
+    MQTTAsync_token* tokens = nullptr;
+    if (MQTTAsync_getPendingTokens(client_, &tokens) == MQTTASYNC_SUCCESS && tokens) {
+        int count = 0;
+        while (tokens[count] != -1) ++count;
+        waiting_ = count;
+        MQTTAsync_free(tokens);
+    }
+    MQTTAsync_setCallbacks(client_, this, &PahoCallbacks::connectionLost, &PahoCallbacks::messageArrived,
+                           &PahoCallbacks::deliveryComplete);
+    MQTTAsync_setConnected(client_, this, &PahoCallbacks::connected);
+    connect();
+    return true;
+}
+
+void MqttConnection::connect() {
+    MQTTAsync_connectOptions options = MQTTAsync_connectOptions_initializer;
+    options.keepAliveInterval = kKeepAliveSeconds;
+    // The broker keeps the session: what was in flight and the subscriptions outlive a connection.
+    options.cleansession = 0;
+    // Connecting again is the tick's: the client's own reconnection gave up after a refused attempt.
+    options.automaticReconnect = 0;
+    options.connectTimeout = 5;
+    options.MQTTVersion = MQTTVERSION_3_1_1;
+    options.onFailure = &PahoCallbacks::connectFailed;
+    options.context = this;
+    MQTTAsync_willOptions will = MQTTAsync_willOptions_initializer;
+    if (!settings_.willTopic.empty()) {
+        will.topicName = settings_.willTopic.c_str();
+        will.message = settings_.willPayload.c_str();
+        will.retained = 1;
+        will.qos = 1;
+        options.will = &will;
+    }
+    if (!settings_.credentials.username.empty()) {
+        options.username = settings_.credentials.username.c_str();
+        options.password = settings_.credentials.password.c_str();
+    }
+    MQTTAsync_SSLOptions tls = MQTTAsync_SSLOptions_initializer;
+    if (settings_.broker.tls) {
+        tls.trustStore = settings_.caFile.empty() ? nullptr : settings_.caFile.c_str();
+        tls.keyStore = settings_.certFile.empty() ? nullptr : settings_.certFile.c_str();
+        tls.privateKey = settings_.keyFile.empty() ? nullptr : settings_.keyFile.c_str();
+        tls.enableServerCertAuth = 1;
+        tls.verify = 1;  // the certificate must name the host
+        tls.ssl_error_cb = &PahoCallbacks::tlsError;
+        tls.ssl_error_context = this;
+        options.ssl = &tls;
+    }
+    const int code = MQTTAsync_connect(client_, &options);
+    if (code != MQTTASYNC_SUCCESS) {
+        report("cannot connect to the broker at " + broker_url(settings_.broker) + ": " + MQTTAsync_strerror(code));
+        const std::lock_guard lock(mutex_);
+        connectFailed_ = true;
+    }
+}
+
+void MqttConnection::subscribe() {
+    if (settings_.subscriptions.empty()) return;
+    std::vector<char*> topics;
+    std::vector<int> qos;
+    for (std::string& topic : settings_.subscriptions) {
+        topics.push_back(topic.data());
+        qos.push_back(1);
+    }
+    MQTTAsync_responseOptions response = MQTTAsync_responseOptions_initializer;
+    response.onFailure = &PahoCallbacks::subscribeFailed;
+    response.context = this;
+    MQTTAsync_subscribeMany(client_, static_cast<int>(topics.size()), topics.data(), qos.data(), &response);
+}
+
+void MqttConnection::report(std::string line) {
+    const std::lock_guard lock(mutex_);
+    lines_.push_back(std::move(line));
+}
+
+void MqttConnection::close(std::chrono::milliseconds timeout) {
+    if (!client_) return;
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (connected() && waiting_.load() > 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (MQTTAsync_isConnected(client_)) {
+        MQTTAsync_disconnectOptions options = MQTTAsync_disconnectOptions_initializer;
+        options.timeout = 1000;
+        MQTTAsync_disconnect(client_, &options);
+        for (int i = 0; i < 100 && MQTTAsync_isConnected(client_); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    MQTTAsync_destroy(&client_);
+    client_ = nullptr;
+}
+
+bool MqttConnection::connected() const { return client_ && MQTTAsync_isConnected(client_); }
+
+bool MqttConnection::send(const OutgoingMessage& message, std::string& error) {
+    if (message.qos == 0 && !connected()) return true;  // a live value, never kept
+    MQTTAsync_responseOptions response = MQTTAsync_responseOptions_initializer;
+    const std::string topic(message.topic);
+    const int code = MQTTAsync_send(client_, topic.c_str(), static_cast<int>(message.payload.size()),
+                                    message.payload.data(), message.qos, message.retained ? 1 : 0, &response);
+    if (code == MQTTASYNC_SUCCESS) {
+        if (message.qos > 0) ++waiting_;
+        return true;
+    }
+    error = code == MQTTASYNC_MAX_BUFFERED_MESSAGES
+                ? "the outbox is full (" + std::to_string(settings_.bound) + " messages wait)"
+                : MQTTAsync_strerror(code);
+    return false;
+}
+
+OutboxNews MqttConnection::takeNews() {
+    OutboxNews news;
+    bool failed = false;
+    {
+        const std::lock_guard lock(mutex_);
+        news.connected = madeConnection_;
+        madeConnection_ = false;
+        failed = connectFailed_;
+        connectFailed_ = false;
+        news.lines.swap(lines_);
+    }
+    if (news.connected) {
+        subscribe();
+        lastLine_.clear();
+    }
+    // A trouble that repeats on every attempt is told once.
+    std::erase_if(news.lines, [this](const std::string& line) {
+        const bool again = line == lastLine_;
+        lastLine_ = line;
+        return again;
+    });
+    const auto now = std::chrono::steady_clock::now();
+    if (failed) {
+        retryDue_ = true;
+        retryAt_ = now + kConnectRetry;
+    }
+    if (retryDue_ && now >= retryAt_) {
+        retryDue_ = false;
+        connect();
+    }
+    return news;
+}
+
+std::vector<ArrivedMessage> MqttConnection::takeMessages() {
+    const std::lock_guard lock(mutex_);
+    std::vector<ArrivedMessage> messages(std::make_move_iterator(arrived_.begin()),
+                                         std::make_move_iterator(arrived_.end()));
+    arrived_.clear();
+    return messages;
+}
+
+}  // namespace vx

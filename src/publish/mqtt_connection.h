@@ -1,0 +1,81 @@
+#pragma once
+// A connection to a broker on the asynchronous MQTT client: it connects and
+// reconnects on its own threads, keeps unsent QoS 1 messages in a file store
+// that outlives the program, and hands everything it learns to the caller's
+// thread through a queue. Nothing of the client's threads reaches the caller.
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "publish/broker_address.h"
+#include "publish/message_outbox.h"
+
+namespace vx {
+
+struct Credentials {
+    std::string username, password;
+};
+
+struct ConnectionSettings {
+    BrokerAddress broker;
+    std::string clientId;
+    std::string storeFolder;  // where unsent messages wait; empty: in memory only
+    std::string caFile, certFile, keyFile;  // mqtts:// only
+    Credentials credentials;
+    std::string willTopic, willPayload;  // retained, QoS 1
+    std::vector<std::string> subscriptions;  // taken at QoS 1 on every connection
+    int bound = 1000;  // messages that may wait while disconnected
+};
+
+struct ArrivedMessage {
+    std::string topic, payload;
+};
+
+class MqttConnection : public MessageOutbox {
+public:
+    MqttConnection();
+    MqttConnection(const MqttConnection&) = delete;
+    MqttConnection& operator=(const MqttConnection&) = delete;
+    ~MqttConnection() override;
+
+    // Creates the client, takes back the messages a former run left waiting,
+    // and starts connecting; false with the reason when the client cannot be made.
+    bool open(const ConnectionSettings& settings, std::string& error);
+    // Waits up to `timeout` for the waiting messages to leave, then disconnects.
+    void close(std::chrono::milliseconds timeout);
+
+    bool connected() const override;
+    int waiting() const override { return waiting_.load(); }
+    bool send(const OutgoingMessage& message, std::string& error) override;
+    // Also tries again to connect when a first attempt failed.
+    OutboxNews takeNews() override;
+    // The messages that arrived on the subscriptions, in order.
+    std::vector<ArrivedMessage> takeMessages();
+
+private:
+    friend struct PahoCallbacks;
+
+    void connect();
+    void subscribe();
+    void report(std::string line);
+
+    void* client_ = nullptr;
+    ConnectionSettings settings_;
+    std::atomic<int> waiting_{0};
+
+    std::mutex mutex_;  // guards what the client's threads hand over
+    bool madeConnection_ = false;
+    bool connectFailed_ = false;  // or the connection was lost: connect again
+    std::vector<std::string> lines_;
+    std::string tlsProblem_;
+    std::deque<ArrivedMessage> arrived_;
+
+    std::string lastLine_;  // the same trouble is told once
+    std::chrono::steady_clock::time_point retryAt_{};
+    bool retryDue_ = false;
+};
+
+}  // namespace vx

@@ -1,0 +1,43 @@
+#include "publish/station_messages.h"
+
+namespace vx {
+namespace {
+
+using F = RecordField;
+constexpr RecordField kReadingFields[] = {F::Time, F::Station, F::Value, F::Pole, F::Mode, F::OverRange};
+
+std::string flag(bool value) { return value ? "true" : "false"; }
+
+}  // namespace
+
+std::string station_topic(std::string_view station, std::string_view kind) {
+    return "vx350/" + std::string(station) + "/" + std::string(kind);
+}
+
+std::string status_payload(std::string_view station, const StationState& s, const CaptureTime& time) {
+    const std::string meter = !s.meterKnown ? "unknown" : s.meterOn ? "on" : "off";
+    const std::string mode = s.meterKnown && s.meterOn ? json_text(mode_log_name(s.mode)) : "null";
+    return "{\"station\":" + json_text(station) + ",\"online\":" + flag(s.online) + ",\"meter\":\"" + meter +
+           "\",\"mode\":" + mode + ",\"recording\":" + flag(s.recording) + ",\"time\":" +
+           json_text(iso_time_text(time)) + "}";
+}
+
+std::string offline_payload(std::string_view station) {
+    return "{\"station\":" + json_text(station) + ",\"online\":false}";
+}
+
+std::string reading_payload(const CaptureRecord& record) { return "{" + json_members(record, kReadingFields) + "}"; }
+
+std::string record_payload(const CaptureRecord& record, std::string_view run, int64_t seq) {
+    return "{" + json_members(record, stream_fields()) + ",\"run\":" + json_text(run) +
+           ",\"seq\":" + std::to_string(seq) + "}";
+}
+
+std::string file_payload(const WrittenFile& f) {
+    return "{\"station\":" + json_text(f.station) + ",\"run\":" + json_text(f.run) + ",\"name\":" + json_text(f.name) +
+           ",\"samples\":" + std::to_string(f.samples) + ",\"mode\":" + json_text(mode_log_name(f.mode)) +
+           ",\"start\":" + json_text(iso_time_text(f.started)) + ",\"time\":" + json_text(iso_time_text(f.written)) +
+           "}";
+}
+
+}  // namespace vx

@@ -1,0 +1,38 @@
+#pragma once
+// The JSON payloads a station publishes, each made in one place.
+#include <string>
+#include <string_view>
+
+#include "meter/meter_status.h"
+#include "record/capture_record.h"
+
+namespace vx {
+
+// The topics of a station: "vx350/<station>/<kind>".
+std::string station_topic(std::string_view station, std::string_view kind);
+
+struct StationState {
+    bool online = true;
+    bool meterKnown = false;
+    bool meterOn = false;
+    uint8_t mode = 0;
+    bool recording = false;
+};
+
+std::string status_payload(std::string_view station, const StationState& state, const CaptureTime& time);
+// The last will: the broker tells it when the station goes without a word.
+std::string offline_payload(std::string_view station);
+// A reading as the display shows it.
+std::string reading_payload(const CaptureRecord& record);
+// A sample or a capture: the stream's fields, the run and the message's number in it.
+std::string record_payload(const CaptureRecord& record, std::string_view run, int64_t seq);
+
+struct WrittenFile {
+    std::string_view station, run, name;
+    int samples = 0;
+    uint8_t mode = 0;
+    CaptureTime started, written;
+};
+std::string file_payload(const WrittenFile& file);
+
+}  // namespace vx

@@ -1,0 +1,61 @@
+#pragma once
+// A session's events as a station's messages: its status, its readings, the
+// samples and captures of its runs and the files they wrote. It never keeps
+// the session waiting: the outbox takes a message or says why not.
+#include <functional>
+#include <string>
+
+#include "publish/message_outbox.h"
+#include "publish/station_messages.h"
+#include "session/session_events.h"
+
+namespace vx {
+
+// Samples stop going into the outbox once this many messages wait in it
+// (half an hour of samples at 0.1 s); captures and file events go on.
+inline constexpr int kOutboxSampleBound = 18000;
+// The outbox's own bound, above which nothing goes in.
+inline constexpr int kOutboxBound = 20000;
+
+class StationPublisher : public SessionObserver {
+public:
+    using Tell = std::function<void(const std::string&)>;
+    StationPublisher(MessageOutbox& outbox, std::string station, CaptureClock& clock, Tell tell,
+                     int sampleBound = kOutboxSampleBound);
+
+    // The station going offline in an orderly way, before the client disconnects.
+    void sayOffline();
+
+    void meterStatusChanged(const MeterStatusChanged& changed) override;
+    void readingShown(const ReadingShown& shown) override;
+    void judgmentChanged(const Judgment& judgment) override;
+    void runStarted(const RunSettings& settings) override;
+    void fileStarted(std::string_view fileName) override;
+    void sampleStored(const SampleStored& stored) override;
+    void captureJudged(const CaptureJudged& judged) override;
+    void fileWritten(const FileWritten& written) override;
+    void runEnded(RunEnd why) override;
+    void tickEnded() override;
+
+private:
+    void sendStatus();
+    void sendRecord(std::string_view kind, const CaptureRecord& record);
+    void send(const OutgoingMessage& message);
+
+    MessageOutbox& outbox_;
+    std::string station_;
+    CaptureClock& clock_;
+    Tell tell_;
+    int sampleBound_;
+    StationState state_;
+    Judgment judgment_;
+    // Captures outside a run count under the publisher's start.
+    std::string run_;
+    int64_t seq_ = 0;
+    CaptureTime fileStart_;
+    uint8_t fileMode_ = 0;
+    bool samplesHeldBack_ = false;
+    std::string lastError_;
+};
+
+}  // namespace vx

@@ -1,0 +1,303 @@
+// The recorder publishing to a real broker, and the collector storing what
+// the stations publish: every sample and capture arrives once, across a
+// broker restart and a recorder killed while its messages wait.
+#include <signal.h>
+#include <sqlite3.h>
+
+#include <QDate>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "tests/e2e/fault_rig.h"
+#include "tests/e2e/mqtt_broker.h"
+
+namespace vx::e2e {
+namespace {
+
+constexpr int kStartMs = 5000;
+
+QStringList lines_of(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+}
+
+// The simulated meter with its moving magnet, and a recorder on it.
+struct Station {
+    Station(const QString& folder) : data(folder + "/data"), meter(folder) {}
+
+    bool start(const QStringList& options) {
+        if (!meter.running() && !meter.start()) return false;
+        errors.clear();
+        recorder.start(VX_RECORD_PATH, QStringList{"--port", meter.link(), "--dir", data} + options);
+        return recorder.waitForStarted(kStartMs);
+    }
+    bool said(const QString& text, int ms = kStartMs) {
+        return QTest::qWaitFor(
+            [&] {
+                errors += QString::fromUtf8(recorder.readAllStandardError());
+                return errors.contains(text);
+            },
+            ms);
+    }
+    bool ended(int ms) {
+        const bool done = recorder.waitForFinished(ms);
+        errors += QString::fromUtf8(recorder.readAllStandardError());
+        return done && recorder.exitCode() == 0;
+    }
+    QStringList resultsLog() const {
+        return lines_of(data + "/results-" + QDate::currentDate().toString("yyyy-MM-dd") + ".csv");
+    }
+
+    const QString data;
+    SimMeter meter;
+    QProcess recorder;
+    QString errors;
+};
+
+// The data file's sample lines, by their index.
+struct FileSample {
+    QString pole, value, mark;
+};
+QList<FileSample> file_samples(const DataFile& file) {
+    QList<FileSample> samples;
+    const QStringList poles = file.field(1), values = file.field(2), marks = file.field(4);
+    for (int i = 0; i < values.size(); ++i) samples.append({poles[i], values[i], marks[i]});
+    return samples;
+}
+
+// A sample or capture message says what its line in the data file says.
+void compare_with_file(const QJsonObject& m, const QList<FileSample>& samples) {
+    const int index = m["index"].toInt();
+    QVERIFY2(index >= 1 && index <= samples.size(), qPrintable(QString::number(index)));
+    const FileSample& line = samples[index - 1];
+    if (m["over_range"].toBool()) {
+        QVERIFY(m["value_mT"].isNull());
+        return;
+    }
+    QCOMPARE(m["pole"].toString(), line.pole);
+    QCOMPARE(QString::number(std::abs(m["value_mT"].toDouble()), 'f', line.value.section('.', 1).size()), line.value);
+}
+
+// The rows of a query, each as its columns' text joined by '|'.
+QStringList query(const QString& database, const QString& sql) {
+    sqlite3* db = nullptr;
+    QStringList rows;
+    if (sqlite3_open_v2(database.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return rows;
+    }
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &statement, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            QStringList columns;
+            for (int i = 0; i < sqlite3_column_count(statement); ++i)
+                columns << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, i)));
+            rows << columns.join('|');
+        }
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return rows;
+}
+
+// Seq numbers 1, 2, 3, ... in the order given.
+bool without_gaps(const QList<int>& seqs) {
+    for (int i = 0; i < seqs.size(); ++i)
+        if (seqs[i] != i + 1) return false;
+    return !seqs.isEmpty();
+}
+
+}  // namespace
+
+class PublishProgramTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+
+private slots:
+    void aShortRunArrivesCompleteWithTheValuesOfTheDataFileAndTheResultsLog() {
+        const QString folder = subfolder(dir, "run");
+        Broker broker(folder);
+        QVERIFY(broker.start());
+        Subscriber subscriber;
+        QVERIFY(subscriber.start(broker, "vx350/line-1/#"));
+        Station station(folder);
+        QVERIFY(station.start({"--cycle", "0.1", "--duration", "3", "--judge", "0:50", "--station", "line-1",
+                               "--publish", broker.url()}));
+        QVERIFY(station.said("recording into"));
+        station.recorder.write("A-1\nA-2\n");
+        QVERIFY2(station.ended(15000), qPrintable(station.errors));
+        QVERIFY2(station.errors.contains("publishing: connected to the broker at " + broker.url()),
+                 qPrintable(station.errors));
+
+        const QList<DataFile> files = data_files(station.data);
+        QCOMPARE(files.size(), 1);
+        const QList<FileSample> samples = file_samples(files[0]);
+        // The last message of the run is its file; the station then says it goes offline.
+        QVERIFY(QTest::qWaitFor([&] { return !subscriber.of("file").isEmpty(); }, kStartMs));
+        QList<int> seqs;
+        QString run;
+        int captures = 0;
+        for (const Message& m : subscriber.messages()) {
+            if (!m.topic.endsWith("/sample") && !m.topic.endsWith("/capture")) continue;
+            seqs << m.payload["seq"].toInt();
+            run = run.isEmpty() ? m.payload["run"].toString() : run;
+            QCOMPARE(m.payload["run"].toString(), run);
+            QCOMPARE(m.payload["data_file"].toString(), files[0].name);
+            QCOMPARE(m.payload["capture"].toBool(), m.topic.endsWith("/capture"));
+            compare_with_file(m.payload, samples);
+            if (!m.topic.endsWith("/capture")) continue;
+            // The same record as the results log's line.
+            const QStringList log = station.resultsLog();
+            QVERIFY(log.size() > captures + 1);
+            const QStringList fields = log[++captures].split(',');
+            QCOMPARE(m.payload["time"].toString(), fields[0]);
+            QCOMPARE(m.payload["station"].toString(), fields[1]);
+            QCOMPARE(m.payload["part"].toString(), fields[2]);
+            QCOMPARE(m.payload["verdict"].toString(), fields[10]);
+            QCOMPARE(m.payload["mode"].toString(), fields[5]);
+        }
+        QVERIFY2(without_gaps(seqs), qPrintable(QString::number(seqs.size())));
+        QCOMPARE(seqs.size(), samples.size());
+        QCOMPARE(captures, 2);
+        const QJsonObject file = subscriber.of("file").first().payload;
+        QCOMPARE(file["name"].toString(), files[0].name);
+        QCOMPARE(file["samples"].toInt(), samples.size());
+        QCOMPARE(file["run"].toString(), run);
+        QVERIFY(QTest::qWaitFor([&] { return subscriber.of("status").size() >= 2; }, kStartMs));
+        QCOMPARE(subscriber.of("status").last().payload["online"].toBool(), false);
+        QVERIFY(!subscriber.of("reading").isEmpty());
+    }
+
+    // The broker is stopped for 5 s of a run (the way a service is stopped
+    // and started again), which a 0.1 s cycle fills with 50 samples.
+    void theCollectorHoldsEverySampleAndCaptureOnceAcrossABrokerRestart() {
+        const QString folder = subfolder(dir, "restart");
+        Broker broker(folder);
+        QVERIFY(broker.start());
+        const QString database = folder + "/results.db";
+        QProcess collector;
+        collector.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        collector.start(VX_COLLECT_PATH, {"--broker", broker.url(), "--database", database});
+        QVERIFY(QTest::qWaitFor([&] { return broker.subscriptions() >= 4; }, kStartMs));
+
+        Station station(folder);
+        QVERIFY(station.start({"--cycle", "0.1", "--duration", "9", "--station", "line-2", "--publish", broker.url()}));
+        QVERIFY(station.said("recording into"));
+        station.recorder.write("B-1\n");
+        QTest::qWait(1500);
+        broker.stop();
+        QVERIFY(station.said("publishing: lost the broker"));
+        station.recorder.write("B-2\n");
+        QTest::qWait(5000);
+        QVERIFY(broker.start());
+        QVERIFY2(station.ended(20000), qPrintable(station.errors));
+
+        const QList<DataFile> files = data_files(station.data);
+        QCOMPARE(files.size(), 1);
+        const int total = files[0].dataCount();
+        const QString count = "SELECT (SELECT count(*) FROM samples) + (SELECT count(*) FROM captures)";
+        const bool allStored = QTest::qWaitFor([&] { return query(database, count).value(0).toInt() == total; }, 15000);
+        if (!allStored) qWarning().noquote() << station.errors << lines_of(broker.folder() + "/broker.log").join('\n');
+        QVERIFY2(allStored, qPrintable(query(database, count).value(0) + " of " + QString::number(total)));
+        collector.terminate();
+        QVERIFY(collector.waitForFinished(kStartMs));
+        QCOMPARE(collector.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(collector.exitCode(), 0);
+
+        // Once each, in seq order the data file's order, with the captures among them.
+        const QStringList rows = query(database,
+                                       "SELECT seq, sample_index, part FROM samples UNION ALL "
+                                       "SELECT seq, sample_index, part FROM captures ORDER BY seq");
+        QCOMPARE(rows.size(), total);
+        for (int i = 0; i < rows.size(); ++i)
+            QCOMPARE(rows[i].section('|', 0, 1), QString("%1|%1").arg(i + 1));
+        QCOMPARE(query(database, "SELECT part FROM captures ORDER BY seq"), (QStringList{"B-1", "B-2"}));
+        QCOMPARE(query(database, "SELECT count(DISTINCT run) FROM samples").value(0), QString("1"));
+        QCOMPARE(query(database, "SELECT name, samples FROM files"),
+                 QStringList{files[0].name + "|" + QString::number(total)});
+    }
+
+    void aRecorderKilledWhileTheBrokerIsDownSendsWhatWaitsAtItsNextStart() {
+        const QString folder = subfolder(dir, "killed");
+        Broker broker(folder);  // made, not started: nothing listens on its port
+        Station station(folder);
+        QVERIFY(station.start({"--cycle", "0.1", "--station", "line-3", "--publish", broker.url()}));
+        QVERIFY(station.said("publishing: cannot connect to the broker"));
+        QVERIFY(station.said("recording into"));
+        station.recorder.write("K-1\n");
+        QVERIFY(station.said("capture K-1"));
+        QTest::qWait(1000);
+        ::kill(static_cast<pid_t>(station.recorder.processId()), SIGKILL);
+        QVERIFY(station.recorder.waitForFinished(kStartMs));
+
+        QVERIFY(broker.start());
+        Subscriber subscriber;
+        QVERIFY(subscriber.start(broker, "vx350/line-3/#"));
+        QVERIFY(station.start({"--cycle", "0.1", "--samples", "3", "--station", "line-3", "--publish", broker.url()}));
+        QVERIFY2(station.ended(15000), qPrintable(station.errors));
+        QVERIFY(QTest::qWaitFor([&] { return subscriber.of("file").size() == 1; }, kStartMs));
+
+        // The killed run's messages first, without a gap, its capture among them.
+        const QList<Message> records = subscriber.of("sample") + subscriber.of("capture");
+        const QString killedRun = subscriber.messages().isEmpty() ? "" : records.value(0).payload["run"].toString();
+        QList<int> seqs;
+        bool captured = false;
+        for (const Message& m : subscriber.messages()) {
+            if (m.payload["run"].toString() != killedRun || m.topic.endsWith("/file")) continue;
+            seqs << m.payload["seq"].toInt();
+            captured = captured || m.payload["part"].toString() == "K-1";
+        }
+        QVERIFY2(seqs.size() >= 10 && without_gaps(seqs), qPrintable(QString::number(seqs.size())));
+        QVERIFY(captured);
+        // And the new run's after them.
+        QCOMPARE(subscriber.of("file").first().payload["samples"].toInt(), 3);
+        QVERIFY(subscriber.of("file").first().payload["run"].toString() != killedRun);
+    }
+
+    void badInputEndsWithStatusTwoAndItsReason_data() {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("reason");
+        const QString record = VX_RECORD_PATH, collect = VX_COLLECT_PATH;
+        QTest::newRow("a slash in the station") << record << QStringList{"--station", "a/b"}
+                                                << "--station: expected letters, digits, '-' and '_' only";
+        QTest::newRow("a hash in the station") << record << QStringList{"--station", "line#1"}
+                                               << "--station: expected letters, digits, '-' and '_' only";
+        QTest::newRow("a plus in the station") << record << QStringList{"--station", "+"}
+                                               << "--station: expected letters, digits, '-' and '_' only";
+        QTest::newRow("an unknown scheme") << record << QStringList{"--publish", "http://broker.lab"}
+                                           << "--publish: unknown scheme 'http', expected mqtt:// or mqtts://";
+        QTest::newRow("no scheme") << record << QStringList{"--publish", "broker.lab:1883"}
+                                   << "--publish: expected mqtt://HOST[:PORT] or mqtts://HOST[:PORT]";
+        QTest::newRow("no host") << record << QStringList{"--publish", "mqtt://:1883"}
+                                 << "--publish: the URL names no host";
+        QTest::newRow("a port out of range") << record << QStringList{"--publish", "mqtt://broker.lab:70000"}
+                                             << "--publish: the port must be a number from 1 to 65535";
+        QTest::newRow("a CA for a plain broker")
+            << record << QStringList{"--publish", "mqtt://broker.lab", "--publish-ca", "ca.pem"}
+            << "--publish-ca: needs an mqtts:// broker";
+        QTest::newRow("the collector's unknown scheme")
+            << collect << QStringList{"--broker", "tcp://broker.lab", "--database", "x.db"}
+            << "--broker: unknown scheme 'tcp'";
+        QTest::newRow("the collector without a database")
+            << collect << QStringList{"--broker", "mqtt://broker.lab"} << "--database: is missing";
+    }
+
+    void badInputEndsWithStatusTwoAndItsReason() {
+        QFETCH(QString, program);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, reason);
+        QProcess process;
+        process.start(program, arguments);
+        QVERIFY(process.waitForFinished(kStartMs));
+        QCOMPARE(process.exitCode(), 2);
+        const QStringList lines = QString::fromUtf8(process.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
+        QVERIFY2(!lines.isEmpty() && lines[0].contains(reason), qPrintable(lines.join('\n')));
+    }
+};
+
+}  // namespace vx::e2e
+
+QTEST_MAIN(vx::e2e::PublishProgramTest)
+#include "publish_program_test.moc"

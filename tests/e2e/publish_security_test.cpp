@@ -1,0 +1,168 @@
+// Publishing over TLS with a CA and a server certificate the test makes with
+// openssl, with the user name and password from a file: the secret never
+// shows, a file others can read is refused, and a broker that cannot be
+// trusted or refuses the password is one line while the run records on.
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "tests/e2e/fault_rig.h"
+#include "tests/e2e/mqtt_broker.h"
+
+namespace vx::e2e {
+namespace {
+
+constexpr const char* kPassword = "s3cret-Pa55word";
+
+bool run(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    return process.waitForFinished(30000) && process.exitCode() == 0;
+}
+
+// A CA and a certificate for 127.0.0.1 signed by it.
+bool make_certificates(const QString& folder, const QString& ca) {
+    const QString key = folder + "/" + ca;
+    return run("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=" + ca,
+                           "-keyout", key + ".key", "-out", key + ".pem"});
+}
+
+bool make_server_certificate(const QString& folder) {
+    QFile extensions(folder + "/server.ext");
+    if (!extensions.open(QIODevice::WriteOnly)) return false;
+    extensions.write("subjectAltName=IP:127.0.0.1\n");
+    extensions.close();
+    return run("openssl", {"req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1", "-keyout",
+                           folder + "/server.key", "-out", folder + "/server.csr"}) &&
+           run("openssl", {"x509", "-req", "-in", folder + "/server.csr", "-CA", folder + "/test-ca.pem", "-CAkey",
+                           folder + "/test-ca.key", "-CAcreateserial", "-days", "2", "-extfile", folder + "/server.ext",
+                           "-out", folder + "/server.pem"});
+}
+
+bool write_file(const QString& path, const QByteArray& text, QFileDevice::Permissions permissions) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    file.write(text);
+    file.close();
+    return file.setPermissions(permissions);
+}
+
+constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+}  // namespace
+
+class PublishSecurityTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+    QString folder;
+    int tlsPort = 0;
+    std::unique_ptr<Broker> broker;
+    std::unique_ptr<SimMeter> meter;
+
+    // A 2 s recorder run publishing to the TLS listener; its standard error.
+    QString record(const QString& name, const QStringList& options, int& status) {
+        QProcess recorder;
+        recorder.start(VX_RECORD_PATH, QStringList{"--port", meter->link(), "--dir", folder + "/data-" + name,
+                                                   "--cycle", "0.1", "--duration", "2", "--station", name,
+                                                   "--publish", QString("mqtts://127.0.0.1:%1").arg(tlsPort)} +
+                                           options);
+        recorder.waitForFinished(20000);
+        status = recorder.exitCode();
+        return QString::fromUtf8(recorder.readAllStandardError());
+    }
+
+private slots:
+    void initTestCase() {
+        folder = subfolder(dir, "tls");
+        QVERIFY(make_certificates(folder, "test-ca"));
+        QVERIFY(make_certificates(folder, "other-ca"));
+        QVERIFY(make_server_certificate(folder));
+        // The broker's user, made by its own tool.
+        QVERIFY(write_file(folder + "/passwords", "", kOwnerOnly));
+        QVERIFY(run(mosquitto_program("mosquitto_passwd"), {"-b", folder + "/passwords", "station", kPassword}));
+        tlsPort = free_port();
+        broker = std::make_unique<Broker>(folder, QString("allow_anonymous false\npassword_file %1/passwords\n"
+                                                          "listener %2 127.0.0.1\ncafile %1/test-ca.pem\n"
+                                                          "certfile %1/server.pem\nkeyfile %1/server.key\n")
+                                                      .arg(folder)
+                                                      .arg(tlsPort));
+        QVERIFY(broker->start());
+        meter = std::make_unique<SimMeter>(folder);
+        QVERIFY(meter->start());
+        QVERIFY(write_file(folder + "/credentials", QByteArray("username=station\npassword=") + kPassword + "\n",
+                           kOwnerOnly));
+        QVERIFY(write_file(folder + "/wrong-credentials", "username=station\npassword=not-it\n", kOwnerOnly));
+        QVERIFY(write_file(folder + "/open-credentials", QByteArray("username=station\npassword=") + kPassword + "\n",
+                           kOwnerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    }
+
+    void theRightCaAndCredentialsPublishOverTls() {
+        QProcess subscriber;
+        subscriber.start(mosquitto_program("mosquitto_sub"),
+                         {"-h", "127.0.0.1", "-p", QString::number(broker->port()), "-u", "station", "-P", kPassword,
+                          "-q", "1", "-t", "vx350/tls-1/file"});
+        QVERIFY(subscriber.waitForStarted(5000));
+        QTest::qWait(500);
+        int status = -1;
+        const QString errors = record("tls-1", {"--publish-ca", folder + "/test-ca.pem", "--publish-credentials",
+                                                folder + "/credentials"}, status);
+        QCOMPARE(status, 0);
+        QVERIFY2(errors.contains(QString("publishing: connected to the broker at mqtts://127.0.0.1:%1").arg(tlsPort)),
+                 qPrintable(errors));
+        QVERIFY(!errors.contains(kPassword));
+        QVERIFY(QTest::qWaitFor([&] { return subscriber.canReadLine() || subscriber.waitForReadyRead(100); }, 5000));
+        QVERIFY(subscriber.readLine().contains("\"station\":\"tls-1\""));
+        subscriber.terminate();
+        subscriber.waitForFinished(3000);
+    }
+
+    // One line with the reason, and the run records on into its data file.
+    void aBrokerThatCannotBeUsedIsOneLineAndTheRunRecordsOn_data() {
+        QTest::addColumn<QString>("station");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("a CA that did not sign the broker's certificate")
+            << "refused-ca" << QStringList{"--publish-ca", "other-ca.pem", "--publish-credentials", "credentials"}
+            << "certificate verify failed";
+        QTest::newRow("a wrong password")
+            << "refused-password" << QStringList{"--publish-ca", "test-ca.pem", "--publish-credentials", "wrong-credentials"}
+            << "the broker refused the user name or password";
+    }
+
+    void aBrokerThatCannotBeUsedIsOneLineAndTheRunRecordsOn() {
+        QFETCH(QString, station);
+        QFETCH(QStringList, options);
+        QFETCH(QString, line);
+        for (int i = 1; i < options.size(); i += 2) options[i] = folder + "/" + options[i];
+        int status = -1;
+        const QString errors = record(station, options, status);
+        QCOMPARE(status, 0);
+        const QStringList lines = errors.split('\n').filter("cannot connect to the broker");
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines[0].contains(line), qPrintable(lines[0]));
+        QVERIFY(!errors.contains(kPassword) && !errors.contains("not-it"));
+        const QList<DataFile> files = data_files(folder + "/data-" + station);
+        QCOMPARE(files.size(), 1);
+        QVERIFY(files[0].complete());
+    }
+
+    void aCredentialsFileOthersCanReadIsRefused() {
+        int status = -1;
+        const QString errors = record("open", {"--publish-ca", folder + "/test-ca.pem", "--publish-credentials",
+                                               folder + "/open-credentials"}, status);
+        QCOMPARE(status, 1);
+        QVERIFY2(errors.contains("--publish-credentials: " + folder +
+                                 "/open-credentials: others than its owner can read it (mode 0644); chmod 600 it first"),
+                 qPrintable(errors));
+        QVERIFY(!errors.contains(kPassword));
+    }
+
+    void cleanupTestCase() {
+        meter.reset();
+        broker.reset();
+    }
+};
+
+}  // namespace vx::e2e
+
+QTEST_MAIN(vx::e2e::PublishSecurityTest)
+#include "publish_security_test.moc"

@@ -1,0 +1,157 @@
+// The publisher's rules without a broker: URLs, the payloads read back, the
+// outbox's bound, and the collector's database keeping a message once.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "publish/broker_address.h"
+#include "publish/flat_json.h"
+#include "publish/results_database.h"
+#include "publish/station_publisher.h"
+#include "tests/support/memory_results_log.h"
+
+namespace vx {
+namespace {
+
+struct UrlCase {
+    const char* url;
+    const char* problem;  // "" when it names a broker
+    bool tls;
+    int port;
+};
+
+TEST(BrokerAddress, ReadsABrokerOrSaysWhyNot) {
+    const UrlCase cases[] = {
+        {"mqtt://broker.lab", "", false, 1883},
+        {"mqtts://broker.lab", "", true, 8883},
+        {"mqtt://127.0.0.1:1884/", "", false, 1884},
+        {"http://broker.lab", "unknown scheme 'http', expected mqtt:// or mqtts://", false, 0},
+        {"broker.lab:1883", "expected mqtt://HOST[:PORT] or mqtts://HOST[:PORT]", false, 0},
+        {"mqtt://", "the URL names no host", false, 0},
+        {"mqtt://broker.lab:0", "the port must be a number from 1 to 65535, got '0'", false, 0},
+        {"mqtt://broker.lab:12x", "the port must be a number from 1 to 65535, got '12x'", false, 0},
+        {"mqtt://user@broker.lab", "a host name takes letters, digits, '-', '_' and '.' only", false, 0},
+    };
+    for (const UrlCase& c : cases) {
+        BrokerAddress address;
+        EXPECT_EQ(read_broker_address(c.url, address), c.problem) << c.url;
+        if (*c.problem) continue;
+        EXPECT_EQ(address.tls, c.tls) << c.url;
+        EXPECT_EQ(address.port, c.port) << c.url;
+    }
+}
+
+TEST(FlatJson, ReadsPlainMembersAndRefusesTheRest) {
+    const auto object = read_flat_object(R"({"a":"x\"y\u00e9","b":-1.5,"c":true,"d":null})");
+    ASSERT_TRUE(object.has_value());
+    EXPECT_EQ(object->at("a").text, "x\"y\xc3\xa9");
+    EXPECT_EQ(object->at("b").number, -1.5);
+    EXPECT_TRUE(object->at("c").flag);
+    EXPECT_EQ(object->at("d").kind, JsonValue::Kind::Null);
+    for (const char* bad : {"", "{", "[1]", R"({"a":1,})", R"({"a":{"b":1}})", R"({"a":1} x)", R"({"a":"x)"})
+        EXPECT_FALSE(read_flat_object(bad).has_value()) << bad;
+}
+
+// An outbox that takes messages until it holds `capacity` of them.
+class FakeOutbox : public MessageOutbox {
+public:
+    bool connected() const override { return online; }
+    int waiting() const override { return static_cast<int>(sent.size()) - delivered; }
+    bool send(const OutgoingMessage& message, std::string& error) override {
+        if (waiting() >= capacity) return error = "full", false;
+        sent.push_back({std::string(message.topic), std::string(message.payload)});
+        return true;
+    }
+    OutboxNews takeNews() override { return {}; }
+
+    bool online = false;
+    int capacity = 1000;
+    int delivered = 0;
+    std::vector<ArrivedMessage> sent;
+};
+
+struct PublisherRig {
+    PublisherRig() : publisher(outbox, "line-1", clock, [this](const std::string& line) { told.push_back(line); }, 3) {
+        publisher.runStarted(RunSettings{});
+    }
+    void sample(int index) {
+        publisher.sampleStored({"R.csv", index, Sample{234, false, false, false}, MODE_DC_X1});
+    }
+    void capture(const char* part) {
+        CaptureRecord record;
+        record.part = part;
+        publisher.captureJudged({ShownReading{}, Pole::None, Verdict::None, &record});
+    }
+    FakeOutbox outbox;
+    test::SteppingCaptureClock clock;
+    std::vector<std::string> told;
+    StationPublisher publisher;
+};
+
+TEST(StationPublisher, SamplesStopAtTheBoundWithOneNoticeWhileCapturesGoOn) {
+    PublisherRig rig;
+    for (int i = 1; i <= 5; ++i) rig.sample(i);
+    rig.capture("P-1");
+    ASSERT_EQ(rig.outbox.sent.size(), 4u);
+    EXPECT_NE(rig.outbox.sent[3].payload.find("\"part\":\"P-1\""), std::string::npos);
+    EXPECT_EQ(rig.outbox.sent[3].topic, "vx350/line-1/capture");
+    ASSERT_EQ(rig.told.size(), 1u);
+    EXPECT_NE(rig.told[0].find("samples stop going into the outbox"), std::string::npos);
+    // Once the broker took them, samples go in again, with their seq counting on.
+    rig.outbox.delivered = 4;
+    rig.sample(6);
+    EXPECT_EQ(rig.told.size(), 2u);
+    ASSERT_EQ(rig.outbox.sent.size(), 5u);
+    EXPECT_NE(rig.outbox.sent[4].payload.find("\"index\":6"), std::string::npos);
+    EXPECT_NE(rig.outbox.sent[4].payload.find("\"seq\":5}"), std::string::npos);
+}
+
+TEST(StationPublisher, ReadingsAndStatusGoOutOnlyWhileConnected) {
+    PublisherRig rig;
+    const ShownReading reading{234, MODE_DC_X1, false};
+    rig.publisher.readingShown({reading, Pole::N, true, 0, {}});
+    EXPECT_TRUE(rig.outbox.sent.empty());
+    rig.outbox.online = true;
+    rig.publisher.readingShown({reading, Pole::N, true, 0, {}});
+    rig.publisher.runEnded(RunEnd::Stopped);
+    ASSERT_EQ(rig.outbox.sent.size(), 2u);
+    EXPECT_EQ(rig.outbox.sent[0].topic, "vx350/line-1/reading");
+    EXPECT_NE(rig.outbox.sent[0].payload.find("\"value_mT\":23.4"), std::string::npos);
+    EXPECT_NE(rig.outbox.sent[1].payload.find("\"recording\":false"), std::string::npos);
+}
+
+TEST(ResultsDatabase, KeepsAMessageDeliveredTwiceOnceAndLeavesOutWhatItCannotRead) {
+    const auto path = std::filesystem::temp_directory_path() / ("publish_test_" + std::to_string(::getpid()) + ".db");
+    std::filesystem::remove(path);
+    {
+        ResultsDatabase database;
+        std::string error;
+        ASSERT_TRUE(database.open(path.string(), error)) << error;
+        const std::string sample = R"({"time":"t","run":"r1","seq":1,"index":1,"value_mT":1.5,"part":"'; DROP TABLE samples; --"})";
+        const std::vector<ArrivedMessage> messages{
+            {"vx350/a/sample", sample},
+            {"vx350/a/sample", sample},
+            {"vx350/a/sample", R"({"run":"r1"})"},
+            {"vx350/a/capture", "not json"},
+            {"vx350/a/reading", R"({"value_mT":1})"},
+        };
+        StoreOutcome outcome;
+        ASSERT_TRUE(database.store(messages, outcome, error)) << error;
+        EXPECT_EQ(outcome.stored, 1);
+        EXPECT_EQ(outcome.repeated, 1);
+        ASSERT_EQ(outcome.problems.size(), 2u);
+        EXPECT_EQ(outcome.problems[0], "vx350/a/sample: left out, its seq is missing or wrong");
+        EXPECT_EQ(outcome.problems[1], "vx350/a/capture: left out, the payload is no JSON object");
+        EXPECT_EQ(database.stationsSeen().size(), 1u);
+        // The part went in as text, and the table is still there.
+        StoreOutcome again;
+        ASSERT_TRUE(database.store({{"vx350/a/sample", sample}}, again, error)) << error;
+        EXPECT_EQ(again.repeated, 1);
+    }
+    std::filesystem::remove(path);
+    std::filesystem::remove(path.string() + "-wal");
+    std::filesystem::remove(path.string() + "-shm");
+}
+
+}  // namespace
+}  // namespace vx
