@@ -6,6 +6,7 @@
 
 #include "meter/measure_mode.h"
 #include "console/option_values.h"
+#include "session/echoed_text.h"
 
 namespace vx {
 namespace {
@@ -99,8 +100,6 @@ const Option* find_option(std::string_view name) {
         if (name == option.name) return &option;
     return nullptr;
 }
-
-std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
 std::string limits_text(const RecordOptions& o) {
     char text[64];
