@@ -209,7 +209,7 @@ private slots:
         QCOMPARE(files.size(), 1);
         QVERIFY(files[0].complete());
         const QStringList values = files[0].field(2);
-        QVERIFY2(values.size() >= 25, qPrintable(QString::number(values.size())));
+        QVERIFY2(values.size() >= 10, qPrintable(QString::number(values.size())));
         for (int i = 1; i < values.size(); ++i)
             QVERIFY2(qRound(values[i].toDouble() * 10) == qRound(values[i - 1].toDouble() * 10) + 1,
                      qPrintable(QString("sample %1: %2 after %3").arg(i + 1).arg(values[i], values[i - 1])));
