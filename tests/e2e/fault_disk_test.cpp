@@ -10,6 +10,7 @@
 #include <signal.h>
 
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QProcess>
 
 #include <cerrno>
@@ -149,7 +150,10 @@ private slots:
                 if (dialogFolders.size() == 1) {
                     dialog->reject();
                 } else {
-                    dialog->selectFile(chosen);
+                    // Typed as the user would: the whole path into the name field.
+                    auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+                    if (!name) return;
+                    name->setText(chosen);
                     QMetaObject::invokeMethod(dialog, "accept");
                 }
             }
