@@ -1,6 +1,9 @@
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+
+#include "app/display_check.h"
 
 #include "posix/demo_meter.h"
 #include "posix/posix_serial_port.h"
@@ -11,6 +14,10 @@
 int main(int argc, char** argv) {
     // Before the toolkit starts: without a display it would abort.
     if (const auto status = vx::answer_without_window(argc, argv)) return *status;
+    if (const std::string problem = vx::display_problem(argc, argv); !problem.empty()) {
+        std::fprintf(stderr, "vx350-monitor: %s\n", problem.c_str());
+        return 1;
+    }
     const vx::MonitorCommandLine line = vx::monitor_command_line(argc, argv);
     QApplication app(argc, argv);
     vx::PosixDataFiles files;

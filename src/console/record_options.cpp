@@ -7,6 +7,7 @@
 #include "meter/measure_mode.h"
 #include "record/capture_record.h"
 #include "console/option_values.h"
+#include "session/echoed_text.h"
 
 namespace vx {
 namespace {
@@ -139,8 +140,6 @@ std::string value_problem(const Option& option, std::string_view value) {
     if (option.take == take_publish) return read_broker_address(value, unused);
     return std::string("expected ") + option.expected;
 }
-
-std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
 std::string limits_text(const RecordOptions& o) {
     char text[64];

@@ -33,4 +33,17 @@ int file_select_popup(QWidget* parent, const FileSelectSettings& settings, std::
     return 1;
 }
 
+int file_save_popup(QWidget* parent, const FileSelectSettings& settings, std::string& path) {
+    QFileDialog dialog(parent, QString::fromStdString(settings.title), QString::fromStdString(settings.directory),
+                       QString::fromStdString(settings.pattern));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix("csv");
+    if (!settings.fileName.empty()) dialog.selectFile(QString::fromStdString(settings.fileName));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return 0;
+    path = QFileInfo(dialog.selectedFiles().first()).absoluteFilePath().toStdString();
+    return 1;
+}
+
 }  // namespace vx

@@ -20,5 +20,8 @@ private:
 
 // > 0 and the chosen file's full path in `path`; 0 when cancelled.
 int file_select_popup(QWidget* parent, const FileSelectSettings& settings, std::string& path);
+// The same for a file to save: a new name, or an existing file the user
+// agreed to replace.
+int file_save_popup(QWidget* parent, const FileSelectSettings& settings, std::string& path);
 
 }  // namespace vx

@@ -7,6 +7,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include "desktop/file_open_dialog.h"
 #include "desktop/image_files.h"
@@ -245,6 +246,23 @@ void QtUi::showNotice(std::string_view title, std::string_view message) {
 
 int QtUi::chooseFile(const FileSelectSettings& settings, std::string& path) {
     return file_select_popup(window_.get(), settings, path);
+}
+
+int QtUi::chooseSaveFile(const FileSelectSettings& settings, std::string& path) {
+    return file_save_popup(window_.get(), settings, path);
+}
+
+bool QtUi::ask(std::string_view title, std::string_view question, std::string_view yes, std::string_view no) {
+    QWidget* parent = window_ && window_->isVisible() ? window_.get() : nullptr;
+    QMessageBox box(QMessageBox::Question, to_qt(title), to_qt(question), QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);
+    // The safe answer first: it is the default, and what Escape and closing give.
+    QPushButton* safe = box.addButton(to_qt(no), QMessageBox::RejectRole);
+    QPushButton* chosen = box.addButton(to_qt(yes), QMessageBox::DestructiveRole);
+    box.setDefaultButton(safe);
+    box.setEscapeButton(safe);
+    box.exec();
+    return box.clickedButton() == chosen;
 }
 
 QWidget* QtUi::window() const { return window_.get(); }

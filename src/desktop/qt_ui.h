@@ -46,6 +46,8 @@ public:
     void showMessage(std::string_view title, std::string_view message) override;
     void showNotice(std::string_view title, std::string_view message) override;
     int chooseFile(const FileSelectSettings& settings, std::string& path) override;
+    int chooseSaveFile(const FileSelectSettings& settings, std::string& path) override;
+    bool ask(std::string_view title, std::string_view question, std::string_view yes, std::string_view no) override;
 
     // The window and the widget of a control, for looking at them; null before loading.
     QWidget* window() const;

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "session/echoed_text.h"
+
 namespace vx {
 namespace {
 
@@ -68,13 +70,13 @@ MonitorCommandLine read_monitor_command_line(const std::vector<std::string>& arg
         }
         std::string_view name = arg;
         if (name.starts_with("--")) name.remove_prefix(1);
-        if (!name.starts_with("-") || name.size() < 2) return wrong("unexpected argument '" + args[i] + "'");
+        if (!name.starts_with("-") || name.size() < 2) return wrong("unexpected argument " + quoted(args[i]));
         name.remove_prefix(1);
         if (listed(kQtSwitches, name)) continue;
         const auto equals = name.find('=');
         if (equals != std::string_view::npos && listed(kQtOptionsWithEquals, name.substr(0, equals))) continue;
-        if (!listed(kQtOptionsWithValue, name)) return wrong("unknown option '" + args[i] + "'");
-        if (i + 1 >= args.size()) return wrong("option '" + args[i] + "' needs a value");
+        if (!listed(kQtOptionsWithValue, name)) return wrong("unknown option " + quoted(args[i]));
+        if (i + 1 >= args.size()) return wrong("option " + quoted(args[i]) + " needs a value");
         if (name == "platform") platform = args[i + 1];
         ++i;
     }

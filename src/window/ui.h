@@ -39,6 +39,7 @@ struct FileSelectSettings {
     std::string directory;  // where it starts; the user may go elsewhere
     std::string pattern;    // the only files it takes, such as *.csv
     std::string title;
+    std::string fileName;   // a save dialog's suggestion
 };
 
 // Receives the events of the window; the core dispatches them to its callbacks.
@@ -80,6 +81,12 @@ public:
     virtual void showNotice(std::string_view title, std::string_view message) = 0;
     // > 0 and the chosen file's full path in `path`; 0 on cancel; < 0 on failure
     virtual int chooseFile(const FileSelectSettings& settings, std::string& path) = 0;
+    // Where to save a file: > 0 and the full path, the user asked before a
+    // file is replaced; 0 on cancel; < 0 when no dialog can be shown.
+    virtual int chooseSaveFile(const FileSelectSettings& settings, std::string& path) = 0;
+    // A question with two answers: true for `yes`. Closing it answers `no`.
+    virtual bool ask(std::string_view title, std::string_view question, std::string_view yes,
+                     std::string_view no) = 0;
 };
 
 }  // namespace vx

@@ -23,6 +23,7 @@ constexpr int kStopLockTicks = 5;
 constexpr int kRetryPortTicks = 10;
 // Keys that mean nothing without a meter on the line.
 constexpr int kMeterKeys[] = {SW_POWER, SW_HOLD, SW_MODE, SW_ZERO};
+constexpr const char* kDiscardTitle = "Samples not saved";
 
 // Locked while a run goes on; SW_POWER, SW_TRIGGER and SW_RECORD stay operable.
 constexpr int kDimmedAtStart[] = {SW_HOLD,        SW_MODE, SW_ZERO, SW_OPEN_DATA,    NUM_RECORD_CYCLE, CHECK_TRIG_ONLY,
@@ -70,6 +71,7 @@ void WindowPresenter::close() {
     stopTimer();
     session_.close();
     showChanges();
+    askWhereToSaveKeptFiles();
     ui_.quitEventLoop(0);
 }
 
@@ -93,6 +95,7 @@ int WindowPresenter::controlEvent(int control, int event, int, int) {
         pressControl(control);
         showChanges();
     }
+    askWhereToSaveKeptFiles();
     return 0;
 }
 
@@ -101,6 +104,36 @@ void WindowPresenter::tick() {
     if (session_.linkLoss().empty()) return session_.tick();
     if (finder_ && ++ticksSinceLoss_ % kRetryPortTicks == 0) session_.reconnectMeterPort(*finder_);
     showChanges();
+}
+
+void WindowPresenter::askWhereToSaveKeptFiles() {
+    // The dialogs run the event loop: ticks go on meanwhile, and may add files.
+    if (!keptFilesToAsk_ || askingForKeptFiles_) return;
+    askingForKeptFiles_ = true;
+    keptFilesToAsk_ = false;
+    while (!session_.keptFiles().empty()) {
+        const KeptFile& kept = session_.keptFiles().front();
+        const std::string name = kept.name;
+        const std::string samples = std::to_string(kept.samples) + (kept.samples == 1 ? " sample" : " samples");
+        FileSelectSettings settings;
+        settings.directory = files_.fallbackDirectories().front();
+        settings.pattern = "*.csv";
+        settings.title = "Save the " + samples + " of " + name + " (the data folder could not take them)";
+        settings.fileName = name;
+        std::string path;
+        const int chosen = ui_.chooseSaveFile(settings, path);
+        if (chosen < 0) break;  // no dialog: they stay, in the journal too
+        if (chosen > 0) {
+            const SaveOutcome outcome = session_.writeKeptFileAs(0, path);
+            if (outcome.result != SaveResult::Written)
+                ui_.showMessage(kFileErrorTitle, outcome.problem + "\nChoose another place to save the samples.");
+            continue;
+        }
+        const std::string question = "The " + samples + " of " + name +
+                                     " are not saved anywhere yet. Discard them, or choose where to save them?";
+        if (ui_.ask(kDiscardTitle, question, "Discard", "Save...")) session_.discardKeptFile(0);
+    }
+    askingForKeptFiles_ = false;
 }
 
 void WindowPresenter::pressControl(int control) {
@@ -159,6 +192,7 @@ int WindowPresenter::windowEvent(int event, int eventData1, int) {
     default: break;
     }
     showChanges();
+    askWhereToSaveKeptFiles();
     return 0;
 }
 
@@ -329,7 +363,10 @@ void WindowPresenter::sampleStored(const SampleStored& stored) {
 
 // The box names a file only once it is written.
 void WindowPresenter::fileWritten(const FileWritten& written) { setText(DISPLAY_FILE_NAME, written.name); }
-void WindowPresenter::fileFailed(const FileFailed&) { setText(DISPLAY_FILE_NAME, kClearedText); }
+void WindowPresenter::fileFailed(const FileFailed&) {
+    setText(DISPLAY_FILE_NAME, kClearedText);
+    keptFilesToAsk_ = true;
+}
 
 void WindowPresenter::runEnded(RunEnd why) {
     if (samplesInFile_ == 0) setText(DISPLAY_FILE_NAME, kNoFileText);

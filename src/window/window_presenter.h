@@ -67,6 +67,9 @@ private:
     void stopTimer();
     void tick();
     void showDisconnected(bool disconnected);
+    // Asks where to save each file the data folder did not take, again and
+    // again, until it is saved or the user lets its samples go.
+    void askWhereToSaveKeptFiles();
 
     Session& session_;
     Ui& ui_;
@@ -78,6 +81,8 @@ private:
     WindowView view_;
     bool loaded_ = false;
     bool ticking_ = false;
+    bool keptFilesToAsk_ = false;
+    bool askingForKeptFiles_ = false;
     // The mode the indicators showed at the last status: AC stays lit through a
     // report of the same mode.
     uint8_t modeShown_ = MODE_DC_X1;

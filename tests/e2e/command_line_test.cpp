@@ -15,10 +15,12 @@ struct Answer {
     QString out, err;
 };
 
-// A program run to its end without any display to open.
-Answer run_without_display(const QString& program, const QStringList& args) {
+// A program run to its end without any display to open but those `settings`
+// ("NAME=VALUE") name.
+Answer run_without_display(const QString& program, const QStringList& args, const QStringList& settings) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) environment.remove(name);
+    for (const QString& setting : settings) environment.insert(setting.section('=', 0, 0), setting.section('=', 1));
     QProcess proc;
     proc.setProcessEnvironment(environment);
     proc.start(program, args);
@@ -43,6 +45,7 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("out");  // the start of standard output
         QTest::addColumn<QString>("err");  // the start of standard error
+        QTest::addColumn<QStringList>("environment");
         const QString monitor = VX_MONITOR_PATH;
         const QString record = VX_RECORD_PATH;
         const QString unwritable = dir.filePath("plain-file") + "/data";
@@ -52,11 +55,20 @@ private slots:
             QStringList args;
             int status;
             QString out, err;
+            QStringList environment = {};
         };
         const Row rows[] = {
             {"monitor: no display", monitor, {}, 1, "",
              "vx350-monitor: no display: neither DISPLAY nor WAYLAND_DISPLAY is set; to record without a window, "
              "use vx350-record (see vx350-record --help)\n"},
+            // The toolkit would abort at these; the program ends with one line first.
+            {"monitor: a display no server answers", monitor, {}, 1, "",
+             "vx350-monitor: no X server answers on the display :999 (/tmp/.X11-unix/X999: ", {"DISPLAY=:999"}},
+            {"monitor: a platform that is not there", monitor, {"-platform", "nonesuch"}, 1, "",
+             "vx350-monitor: the platform nonesuch is not available: no libqnonesuch.so in ", {"DISPLAY=:999"}},
+            {"monitor: a platform variable that names none", monitor, {}, 1, "",
+             "vx350-monitor: the platform bogus is not available: no libqbogus.so in ",
+             {"DISPLAY=:999", "QT_QPA_PLATFORM=bogus"}},
             {"monitor: help", monitor, {"--help"}, 0, "usage: vx350-monitor", ""},
             {"monitor: help after Qt's options", monitor, {"-platform", "xcb", "--help"}, 0, "usage: vx350-monitor", ""},
             {"monitor: version", monitor, {"--version"}, 0, "vx350-monitor 1.0.0\n", ""},
@@ -75,7 +87,8 @@ private slots:
              {"--dir", dir.filePath("data"), "--port", "/nonexistent"}, 1, "",
              "vx350-record: Connect error: Check USB cable connection! /nonexistent: no such device\n"},
         };
-        for (const Row& r : rows) QTest::newRow(r.name) << r.program << r.args << r.status << r.out << r.err;
+        for (const Row& r : rows)
+            QTest::newRow(r.name) << r.program << r.args << r.status << r.out << r.err << r.environment;
     }
 
     void answersWithoutADisplay() {
@@ -84,9 +97,12 @@ private slots:
         QFETCH(int, status);
         QFETCH(QString, out);
         QFETCH(QString, err);
+        QFETCH(QStringList, environment);
         QFile(dir.filePath("plain-file")).open(QIODevice::WriteOnly);
 
-        const Answer answer = run_without_display(program, args);
+        const Answer answer = run_without_display(program, args, environment);
+        // One line, and nothing of the toolkit's own.
+        if (status == 1) QCOMPARE(answer.err.count('\n'), 1);
 
         QCOMPARE(answer.status, status);
         // Nothing expected: nothing there.

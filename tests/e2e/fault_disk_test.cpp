@@ -1,10 +1,17 @@
-// A data file that cannot be written, end to end on the real backends: the
-// "File error" popup, no partial file, and the program goes on.
+// A data folder that cannot take a file, end to end on the real backends: no
+// run into it, the window's save dialog at the stop, the journal's catch-up
+// once the disk has room again.
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+
+#include <signal.h>
+
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QProcess>
 
 #include <cerrno>
 #include <cstring>
@@ -44,11 +51,24 @@ public:
         ::close(fd);
         return filled;
     }
+    // Every byte taken: not even one more record fits.
+    bool fillUp() {
+        if (!fillUpToLastPage()) return false;
+        const int fd = ::open((path_ + "/last-page").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        while (fd >= 0 && ::write(fd, "x", 1) == 1) {
+        }
+        const bool full = errno == ENOSPC;
+        if (fd >= 0) ::close(fd);
+        return full;
+    }
     long freeBytes() const {
         struct statvfs info {};
         return statvfs(path_.c_str(), &info) == 0 ? static_cast<long>(info.f_bavail * info.f_frsize) : -1;
     }
-    void empty() { ::unlink(filler_.c_str()); }
+    void empty() {
+        ::unlink(filler_.c_str());
+        ::unlink((path_ + "/last-page").c_str());
+    }
 
 private:
     std::string path_, filler_;
@@ -60,32 +80,6 @@ private:
 class FaultDiskTest : public QObject {
     Q_OBJECT
     QTemporaryDir dir;
-
-    // What is wrong after the failed write, if anything: a notice when the
-    // journal could not be written and the run went on, then one for the
-    // data file (added to the first while that still shows), each naming its
-    // file and the system's reason, the second also what the journal kept;
-    // the File Name box is to name no file, and the window is to be back to
-    // its idle look with the tick running, so that the program goes on.
-    static QString reportFault(LiveMonitor& monitor, const QString& fileName, const QString& reason,
-                               const QString& kept) {
-        // Notices: they show while the program goes on.
-        const auto both = [&] { return monitor.popups.join("\n").contains("The data file "); };
-        monitor.waitFor(both, 3000);
-        const QString all = monitor.popups.join("\n");
-        const int dataFileAt = all.indexOf("The data file ");
-        const QStringList popups = {all.left(dataFileAt), "File error|" + all.mid(dataFileAt)};
-        const QString journal = fileName + ".journal cannot be written.\n";
-        if (popups.size() != 2 || !popups[0].startsWith("File error|The journal ") || !popups[0].contains(journal) ||
-            !popups[0].contains(reason) || !popups[0].contains("The recording goes on") ||
-            !popups[1].startsWith("File error|The data file ") || !popups[1].contains(fileName) ||
-            !popups[1].contains(reason) || (kept.isEmpty() ? popups[1].contains("kept") : !popups[1].contains(kept)))
-            return "popups: " + popups.join(" / ");
-        if (!monitor.text(DISPLAY_FILE_NAME).trimmed().isEmpty()) return "file name box " + monitor.text(DISPLAY_FILE_NAME);
-        if (monitor.text(CAPTION_RECORD_ACTION) != "START") return "record caption " + monitor.text(CAPTION_RECORD_ACTION);
-        if (!monitor.ui.timerActive() || !monitor.enabled(SW_RECORD)) return "the window does not go on";
-        return {};
-    }
 
 private slots:
     void dataDirectoryThatCannotBeMade() {
@@ -120,64 +114,109 @@ private slots:
         QCOMPARE(monitor.popups.size(), 1);
     }
 
-    void fullDisk() {
+    // The disk fills during a run: at the stop the window asks where to save
+    // the samples, in a folder that can take them; a cancel asks again, and
+    // the chosen file holds every sample.
+    void fullDiskDuringARunAsksWhereToSave() {
         FullDisk disk;
         QString why;
         if (!disk.mount(subfolder(dir, "full/disk"), why)) QSKIP(qPrintable("no full disk to test with: " + why));
         const QString data = subfolder(dir, "full/disk/VX-350lab");
-        QVERIFY(disk.fillUpToLastPage());
-        QVERIFY2(disk.freeBytes() > 0 && disk.freeBytes() <= kPage, qPrintable(QString::number(disk.freeBytes())));
         SimMeter meter(subfolder(dir, "full/meter"));
         QVERIFY(meter.start({"--value", "123.4"}));
-        auto first = std::make_unique<LiveMonitor>(data);
-        LiveMonitor& monitor = *first;
+        LiveMonitor monitor(data);
         QVERIFY(monitor.start(meter.link()));
         QVERIFY(meter_ready(monitor));
 
-        // A trigger-only run of 250 captures: a file larger than the room left.
+        // A trigger-only run of 250 captures: the disk fills after the first 20.
         monitor.click(CHECK_TRIG_ONLY);
         monitor.click(SW_RECORD);
-        for (int i = 0; i < 250; ++i) monitor.key(Qt::Key_F9);
+        for (int i = 0; i < 20; ++i) monitor.key(Qt::Key_F9);
+        QVERIFY(disk.fillUpToLastPage());
+        for (int i = 0; i < 230; ++i) monitor.key(Qt::Key_F9);
         QCOMPARE(monitor.text(DISPLAY_DATA_COUNT), "250");
         const QString fileName = monitor.text(DISPLAY_FILE_NAME);
-        QVERIFY(monitor.stopRecording());
 
-        const QString journal = fileName + ".journal";
-        const QString fault = reportFault(monitor, fileName, "No space left on device",
-                                          " of its 250 samples are kept in the journal " + data + "/" + journal);
-        QVERIFY2(fault.isEmpty(), qPrintable(fault));
-        QCOMPARE(folder_entries(data), QStringList{journal});
-        const QString notices = monitor.popups.join("\n");
-        const int kept = notices.section("The first ", 1).section(' ', 0, 0).toInt();
-        QVERIFY2(kept > 0 && kept < 250, qPrintable(notices));
-        const qsizetype noticesSeen = monitor.popups.size();
-        // With room again, the next run's file is written whole.
-        disk.empty();
-        monitor.click(SW_RECORD);
-        monitor.key(Qt::Key_F9);
+        // The user cancels the first dialog, keeps the samples when asked, and
+        // saves them in the second.
+        const QString chosen = subfolder(dir, "full/chosen") + "/saved.csv";
+        QStringList dialogFolders;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, &user, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* dialog = qobject_cast<QFileDialog*>(w);
+                if (!dialog || !dialog->isVisible()) continue;
+                dialogFolders << dialog->directory().absolutePath();
+                if (dialogFolders.size() == 1) {
+                    dialog->reject();
+                } else {
+                    // Typed as the user would: the whole path into the name field.
+                    auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+                    if (!name) return;
+                    name->setText(chosen);
+                    QMetaObject::invokeMethod(dialog, "accept");
+                }
+            }
+        });
+        user.start(20);
         QVERIFY(monitor.stopRecording());
+        user.stop();
+
+        QCOMPARE(dialogFolders, QStringList(2, QDir::homePath()));
+        const QString all = monitor.popups.join("\n");
+        QVERIFY2(all.contains("File error|The data file " + data + "/" + fileName + " could not be written."),
+                 qPrintable(all));
+        QVERIFY2(all.contains("Samples not saved|The 250 samples of " + fileName + " are not saved anywhere yet."),
+                 qPrintable(all));
+        const QList<DataFile> saved = data_files(QFileInfo(chosen).path());
+        QCOMPARE(saved.size(), 1);
+        QCOMPARE(saved[0].name, QString("saved.csv"));
+        QVERIFY(saved[0].complete());
+        QCOMPARE(saved[0].field(2), QStringList(250, "123.4"));
+        QCOMPARE(saved[0].field(4), QStringList(250, "T"));
+        QVERIFY2(!folder_entries(data).join(" ").contains(".journal"), qPrintable(folder_entries(data).join(" ")));
+        QCOMPARE(monitor.text(CAPTION_RECORD_ACTION), "START");
+        QVERIFY(monitor.ui.timerActive());
+    }
+
+    // A 0.1 s run on a disk without a free byte, from its first sample on:
+    // no journal can be made. The disk has room again: within a second the
+    // journal holds every sample from the first, so a kill loses none.
+    // (A journal already begun only runs out at its next page; the unit tests
+    // take that case on the in-memory files.)
+    void fullDiskFreedThenKilledLosesNoSample() {
+        FullDisk disk;
+        QString why;
+        if (!disk.mount(subfolder(dir, "freed/disk"), why)) QSKIP(qPrintable("no full disk to test with: " + why));
+        const QString data = subfolder(dir, "freed/disk/VX-350lab");
+        SimMeter meter(subfolder(dir, "freed/meter"));
+        QVERIFY(meter.start({"--counter"}));
+        QVERIFY(disk.fillUp());
+        QProcess recorder;
+        recorder.start(VX_RECORD_PATH, {"--port", meter.link(), "--dir", data, "--cycle", "0.1"});
+        QVERIFY(recorder.waitForStarted());
+        QTest::qWait(3000);  // some 30 readings that cannot go to a journal
+        QVERIFY(QDir(data).entryList({"*.journal"}, QDir::Files).isEmpty());
+        QVERIFY(recorder.readAllStandardError().contains("cannot be written"));
+        disk.empty();
+        QTest::qWait(2000);  // caught up within a second, and synced
+        QCOMPARE(QDir(data).entryList({"*.journal"}, QDir::Files).size(), 1);
+        ::kill(static_cast<pid_t>(recorder.processId()), SIGKILL);
+        QVERIFY(recorder.waitForFinished(5000));
+        meter.stop();
+
+        // The next start saves every sample of the journal, in order, with no gap.
+        QProcess next;
+        next.start(VX_RECORD_PATH, {"--port", "/nonexistent/port", "--dir", data});
+        QVERIFY(next.waitForFinished(10000));
         const QList<DataFile> files = data_files(data);
         QCOMPARE(files.size(), 1);
         QVERIFY(files[0].complete());
-        QCOMPARE(monitor.popups.size(), noticesSeen);
-        first.reset();
-
-        // The next start saves what the journal kept, as the run would have
-        // named it: after the second run's file when that one took the name.
-        const QString name = files[0].name == fileName ? fileName.chopped(4) + "_2.csv" : fileName;
-        LiveMonitor next(data);
-        QVERIFY(next.start(meter.link()));
-        QCOMPARE(next.popups, QStringList{"Recordings recovered|A recording that did not end was saved from its "
-                                          "journal in " + data + ":\n" + name + ": " + QString::number(kept) +
-                                          " samples"});
-        QCOMPARE(folder_entries(data).size(), 2);
-        const QList<DataFile> after = data_files(data);
-        const DataFile recovered = after[0].name == name ? after[0] : after[1];
-        QCOMPARE(recovered.name, name);
-        QVERIFY(recovered.complete());
-        QCOMPARE(recovered.dataCount(), kept);
-        QCOMPARE(recovered.field(2), QStringList(kept, "123.4"));
-        QCOMPARE(recovered.field(4), QStringList(kept, "T"));
+        const QStringList values = files[0].field(2);
+        QVERIFY2(values.size() >= 10, qPrintable(QString::number(values.size())));
+        for (int i = 1; i < values.size(); ++i)
+            QVERIFY2(qRound(values[i].toDouble() * 10) == qRound(values[i - 1].toDouble() * 10) + 1,
+                     qPrintable(QString("sample %1: %2 after %3").arg(i + 1).arg(values[i], values[i - 1])));
     }
 };
 

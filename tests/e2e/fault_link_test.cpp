@@ -21,14 +21,15 @@ public:
     ~BatchLog() override { monitor_.ui.setEventHandler(&monitor_.watch); }
     int controlEvent(int control, int event, int eventData1, int eventData2) override {
         const bool readTick = control == TICK_TIMER && event == EVENT_TIMER_TICK && st_.nextTickReads();
+        const uint32_t framesBefore = st_.link().frames.valid;
         const int result = inner_.controlEvent(control, event, eventData1, eventData2);
-        if (readTick) batches.push_back(st_.link().batchLength);
+        if (readTick) batches.push_back(static_cast<int>(st_.link().frames.valid - framesBefore));
         return result;
     }
     int windowEvent(int event, int eventData1, int eventData2) override {
         return inner_.windowEvent(event, eventData1, eventData2);
     }
-    std::vector<int> batches;
+    std::vector<int> batches;  // valid frames read on each read tick
 
 private:
     LiveMonitor& monitor_;
@@ -115,24 +116,23 @@ private slots:
         QCOMPARE(run.status, 0);
     }
 
-    void burstLongerThanABatchIsReadOnceAndTheRestDropped() {
+    void burstLongerThanABatchIsReadWholeBatchByBatch() {
         SimMeter meter(subfolder(dir, "burst"));
         QVERIFY(meter.start({"--value", "123.4", "--burst", "1000@1.5"}));
         LiveMonitor monitor(dir.filePath("burst/data"));
         BatchLog log(monitor);
         QVERIFY(monitor.start(meter.link()));
 
-        auto fullBatch = [&] { return std::find(log.batches.begin(), log.batches.end(), 255) - log.batches.begin(); };
-        QVERIFY(monitor.waitFor([&] { return fullBatch() + 5 < static_cast<qsizetype>(log.batches.size()); }));
-
-        // One batch of 255 bytes, two when a read came while the burst was
-        // still arriving; the rest of the burst went with the flush after it,
-        // so the reads that follow see only what came next.
-        const auto full = std::count(log.batches.begin(), log.batches.end(), 255);
-        QVERIFY2(full == 1 || full == 2, qPrintable(QString::number(full)));
-        const auto burst = fullBatch() + full - 1;
-        for (auto i = burst + 1; i < static_cast<qsizetype>(log.batches.size()); ++i)
-            QVERIFY2(log.batches[i] <= 3 * kMeterFrameLength, qPrintable(QString::number(log.batches[i])));
+        // The tick after the burst reads all of its 200 frames, nothing flushed;
+        // the reads that follow see only what came next.
+        const int burstFrames = 1000 / kMeterFrameLength;
+        auto burstTick = [&] {
+            return std::find_if(log.batches.begin(), log.batches.end(), [&](int n) { return n >= burstFrames; }) -
+                   log.batches.begin();
+        };
+        QVERIFY(monitor.waitFor([&] { return burstTick() + 5 < static_cast<qsizetype>(log.batches.size()); }));
+        for (auto i = burstTick() + 1; i < static_cast<qsizetype>(log.batches.size()); ++i)
+            QVERIFY2(log.batches[i] <= 3, qPrintable(QString::number(log.batches[i])));
         QCOMPARE(monitor.text(DISPLAY_READING), "123.4");
         QCOMPARE(monitor.popups, QStringList{});
     }

@@ -1,6 +1,10 @@
 // The recorder program against the simulated meter program on a
 // pseudo-terminal: its files, its journal, its signals and its exit statuses.
 #include <signal.h>
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <memory>
 
 #include "desktop/numeric_field.h"
 #include "record/journal_format.h"
@@ -242,6 +246,82 @@ private slots:
         const QList<DataFile> files = scene.files();
         QCOMPARE(files.size(), 2);
         for (const DataFile& file : files) QVERIFY2(file.complete() && file.dataCount() > 0, qPrintable(file.name));
+    }
+
+    // At a 0.1 s cycle every reading of the counting meter is stored once, in
+    // order: also after the recorder was stopped for 5 s (the kernel kept the
+    // backlog), and nothing after the last frame of a meter that vanished.
+    void everyReadingOnceInOrder_data() {
+        QTest::addColumn<bool>("stall");
+        QTest::newRow("recorder stopped for 5 s") << true;
+        QTest::newRow("meter vanished") << false;
+    }
+
+    void everyReadingOnceInOrder() {
+        QFETCH(bool, stall);
+        Scene scene(dir, stall ? "stall" : "lost");
+        QVERIFY(scene.meter->start(stall ? QStringList{"--counter"} : QStringList{"--counter", "--vanish-at", "4"}));
+        scene.record({"--cycle", "0.1"});
+        QVERIFY(scene.recorder.said("recording into"));
+        if (stall) {
+            QTest::qWait(1000);
+            scene.recorder.signal(SIGSTOP);
+            QTest::qWait(5000);
+            scene.recorder.signal(SIGCONT);
+            QTest::qWait(1500);
+            scene.recorder.signal(SIGINT);
+        }
+        QCOMPARE(scene.recorder.status(15000), stall ? 0 : 3);
+
+        const QList<DataFile> files = scene.files();
+        QCOMPARE(files.size(), 1);
+        QVERIFY(files[0].complete());
+        const QStringList values = files[0].field(2);
+        // Some 7.5 s of readings with the stall, 3 s or so without.
+        QVERIFY2(values.size() >= (stall ? 60 : 20), qPrintable(QString::number(values.size())));
+        for (qsizetype i = 1; i < values.size(); ++i)
+            QVERIFY2(qRound(values[i].toDouble() * 10) == qRound(values[i - 1].toDouble() * 10) + 1,
+                     qPrintable(QString("sample %1: %2 after %3").arg(i + 1).arg(values[i], values[i - 1])));
+    }
+
+    // A journal of 3 GB (sparse) is read only as far as a full file can go:
+    // its samples are saved, the rest is damage, and memory stays small.
+    void aHugeJournalIsRecoveredInBoundedMemory() {
+        const QString data = subfolder(dir, "huge/data");
+        auto run = std::make_unique<RecordingRun>();
+        std::snprintf(run->fileName, sizeof run->fileName, "R240303-0905-07.csv");
+        run->fileStart = {2024, 3, 3, 9, 5, 7};
+        run->file.run = RunSettings{0.1f, false};
+        std::string bytes = journal_header(*run);
+        for (int i = 1; i <= 100; ++i) {
+            run->samples[i - 1] = 1000 + i;
+            JournalRecord record;
+            sample_record(*run, i, record);
+            bytes.append(record, sizeof record);
+        }
+        const QString path = data + "/R240303-0905-07.csv.journal";
+        QFile journal(path);
+        QVERIFY(journal.open(QIODevice::WriteOnly));
+        journal.write(bytes.data(), static_cast<qint64>(bytes.size()));
+        QVERIFY(journal.resize(3LL << 30));
+        journal.close();
+
+        Recorder next;
+        next.start({"--port", "/nonexistent", "--dir", data});
+        QCOMPARE(next.status(20000), 1);
+        rusage usage{};
+        QCOMPARE(getrusage(RUSAGE_CHILDREN, &usage), 0);
+        QVERIFY2(usage.ru_maxrss < 64 * 1024, qPrintable(QString("%1 KB").arg(usage.ru_maxrss)));
+        QVERIFY2(next.errors().contains("R240303-0905-07.csv: 100 samples; the last " +
+                                        QString::number((3LL << 30) - static_cast<qint64>(bytes.size())) +
+                                        " bytes of its journal could not be read; it is kept as " + path +
+                                        ".damaged"),
+                 qPrintable(next.errors()));
+        const QList<DataFile> files = data_files(data);
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(files[0].dataCount(), 100);
+        QCOMPARE(QDir(data).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{"R240303-0905-07.csv", "R240303-0905-07.csv.journal.damaged"}));
     }
 };
 

@@ -73,6 +73,19 @@ int FakeUi::chooseFile(const FileSelectSettings& settings, std::string& path) {
     return answer.result;
 }
 
+int FakeUi::chooseSaveFile(const FileSelectSettings& settings, std::string& path) {
+    if (answers_.empty()) return -1;
+    return chooseFile(settings, path);
+}
+
+bool FakeUi::ask(std::string_view title, std::string_view question, std::string_view, std::string_view) {
+    questions_.push_back(std::string(title) + "|" + std::string(question));
+    if (questionAnswers_.empty()) return false;
+    const bool yes = questionAnswers_.front();
+    questionAnswers_.pop_front();
+    return yes;
+}
+
 std::string FakeUi::shown(int id) {
     const auto& c = control(id);
     char buf[64];

@@ -51,6 +51,12 @@ public:
     void showMessage(std::string_view title, std::string_view message) override;
     void showNotice(std::string_view title, std::string_view message) override;
     int chooseFile(const FileSelectSettings& settings, std::string& path) override;
+    // Save dialogs take the same answers; with none left there is no dialog (-1).
+    int chooseSaveFile(const FileSelectSettings& settings, std::string& path) override;
+    // Questions as "title|question", answered in turn; with none left, `no`.
+    bool ask(std::string_view title, std::string_view question, std::string_view yes, std::string_view no) override;
+    void answerQuestion(bool yes) { questionAnswers_.push_back(yes); }
+    const std::vector<std::string>& questions() const { return questions_; }
 
     // Inspection
     HeadlessControl& ctrl(int id) { return control(id); }
@@ -83,6 +89,8 @@ private:
     std::vector<Popup> popups_;
     std::vector<FileSelectSettings> dialogs_;
     std::deque<FileDialogAnswer> answers_;
+    std::deque<bool> questionAnswers_;
+    std::vector<std::string> questions_;
     std::function<void()> runBody_;
 };
 

@@ -54,6 +54,8 @@ public:
     void showNotice(std::string_view title, std::string_view message) override { showMessage(title, message); }
     // There is no file dialog without a display.
     int chooseFile(const FileSelectSettings&, std::string&) override { return -1; }
+    int chooseSaveFile(const FileSelectSettings&, std::string&) override { return -1; }
+    bool ask(std::string_view, std::string_view, std::string_view, std::string_view) override { return false; }
 
     HeadlessControl& control(int id) { return controls_[id]; }
     const std::string& text(int id) { return controls_[id].text; }

@@ -95,6 +95,8 @@ TEST(RecordOptions, BadInputNamesTheOptionAndWhatItTakes) {
         {{"--duration", "m"}, bad, duration + "'m'"},
         {{"--samples", "0"}, bad, "--samples: expected a whole number, 1 or more, got '0'"},
         {{"--samples", "2.5"}, bad, "--samples: expected a whole number, 1 or more, got '2.5'"},
+        // Control characters are shown, never sent to the terminal.
+        {{"--samples", "1\x1b[2J\n"}, bad, "--samples: expected a whole number, 1 or more, got '1\\x1B[2J\\x0A'"},
         {{"--judge", "10"}, bad, judge + "'10'"},
         {{"--judge", "a:b"}, bad, judge + "'a:b'"},
         {{"--judge", "10.005:20"}, bad, judge + "'10.005:20'"},

@@ -410,5 +410,51 @@ TEST(ClosingDuringARun, SavesItAndLetsTheClosingFrameLeaveBeforeThePortCloses) {
     }
 }
 
+// A file the data folder does not take: the window asks where to save it,
+// starting in the home folder, and asks again until it is saved or the user
+// chooses to let the samples go.
+TEST(KeptFiles, TheWindowAsksWhereToSaveUntilSavedOrDiscarded) {
+    const std::string name = "R240303-0905-07.csv";
+    const std::string journal = kDir + name + ".journal";
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, std::string>> dialogs;  // answers, in turn
+        std::vector<bool> questions;                       // answers: true discards
+        std::string savedAs;                               // empty: discarded
+    };
+    const Case cases[] = {
+        {"saved at once", {{1, "/home/user/mine.csv"}}, {}, "/home/user/mine.csv"},
+        {"cancelled, asked again, saved", {{0, ""}, {0, ""}, {1, "/home/user/mine.csv"}}, {false, false},
+         "/home/user/mine.csv"},
+        {"a folder that fails too, then another", {{1, kDir + "again.csv"}, {1, "/tmp/mine.csv"}}, {}, "/tmp/mine.csv"},
+        {"cancelled, then discarded", {{0, ""}}, {true}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReadyRig rig;
+        rig.files.fullDirectories = {"/data/VX-350lab"};
+        for (const auto& [result, path] : c.dialogs) rig.ui.answerFileDialog(result, path);
+        for (bool discard : c.questions) rig.ui.answerQuestion(discard);
+        ASSERT_TRUE(rig.press());
+        rig.store({11, 22, 33});
+        ASSERT_EQ(rig.files.journals.count(journal), 1u);
+        ASSERT_TRUE(rig.press());
+
+        ASSERT_EQ(rig.ui.fileDialogs().size(), c.dialogs.size());
+        EXPECT_EQ(rig.ui.fileDialogs()[0].directory, "/home/user");
+        EXPECT_EQ(rig.ui.fileDialogs()[0].fileName, name);
+        EXPECT_EQ(rig.ui.questions().size(), c.questions.size());
+        EXPECT_TRUE(rig.session.keptFiles().empty());
+        EXPECT_TRUE(rig.files.journals.empty()) << "saved or discarded, its journal goes";
+        if (c.savedAs.empty()) {
+            EXPECT_TRUE(rig.files.files.empty());
+            continue;
+        }
+        ASSERT_EQ(rig.files.files.count(c.savedAs), 1u);
+        EXPECT_NE(rig.files.files[c.savedAs].find("Data Counts:,3,"), std::string::npos);
+        EXPECT_NE(rig.files.files[c.savedAs].find(" 3, N , 3.3 ,"), std::string::npos);
+    }
+}
+
 }  // namespace
 }  // namespace vx

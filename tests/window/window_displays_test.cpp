@@ -5,6 +5,9 @@
 // while the trigger is armed the title says how to capture.
 #include <QLabel>
 #include <QMessageBox>
+#include <QAbstractButton>
+#include <QTimer>
+#include <QFileDialog>
 #include <QTest>
 #include <memory>
 
@@ -134,8 +137,19 @@ private slots:
         if (nameTaken) rig->files.files[std::string(kDataDir) + kRunFile] = "older run";
         rig->files.failWrite = writeFails;
         record_one_capture(*rig);
+        // The file the data folder did not take: the user lets its samples go.
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, &user, [] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* dialog = qobject_cast<QFileDialog*>(modal)) dialog->reject();
+            if (auto* box = qobject_cast<QMessageBox*>(modal); box && box->windowTitle() == "Samples not saved")
+                for (QAbstractButton* button : box->buttons())
+                    if (button->text() == "Discard") button->click();
+        });
+        user.start(10);
 
         QTest::mouseClick(&rig->widget(SW_RECORD), Qt::LeftButton);
+        user.stop();
 
         // A failed write is a notice: it holds nothing up.
         QMessageBox* notice = test::shown_message_box();
