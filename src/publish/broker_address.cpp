@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "session/echoed_text.h"
+
 namespace vx {
 namespace {
 
@@ -17,7 +19,7 @@ std::string read_broker_address(std::string_view url, BrokerAddress& address) {
     if (schemeEnd == std::string_view::npos) return "expected mqtt://HOST[:PORT] or mqtts://HOST[:PORT]";
     const std::string_view scheme = url.substr(0, schemeEnd);
     if (scheme != "mqtt" && scheme != "mqtts")
-        return "unknown scheme '" + std::string(scheme) + "', expected mqtt:// or mqtts://";
+        return "unknown scheme " + quoted(scheme) + ", expected mqtt:// or mqtts://";
     BrokerAddress read;
     read.tls = scheme == "mqtts";
     std::string_view rest = url.substr(schemeEnd + 3);
@@ -34,7 +36,7 @@ std::string read_broker_address(std::string_view url, BrokerAddress& address) {
         int number = 0;
         const auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), number);
         if (port.empty() || error != std::errc{} || end != port.data() + port.size() || number < 1 || number > 65535)
-            return "the port must be a number from 1 to 65535, got '" + std::string(port) + "'";
+            return "the port must be a number from 1 to 65535, got " + quoted(port);
         read.port = number;
     }
     address = read;

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "publish/flat_json.h"
+#include "session/echoed_text.h"
 #include "record/capture_record.h"
 
 namespace vx {
@@ -157,12 +158,12 @@ bool ResultsDatabase::storeOne(const ArrivedMessage& message, StoreOutcome& outc
     while (index < std::size(kKinds) && kKinds[index].topicKind != kindName) ++index;
     if (index == std::size(kKinds)) return true;  // readings are live values, not kept
     if (!station_problem(station).empty()) {
-        outcome.problems.push_back(message.topic + ": left out, the topic names no station");
+        outcome.problems.push_back(quoted(message.topic) + ": left out, the topic names no station");
         return true;
     }
     const auto payload = read_flat_object(message.payload);
     if (!payload) {
-        outcome.problems.push_back(message.topic + ": left out, the payload is no JSON object");
+        outcome.problems.push_back(quoted(message.topic) + ": left out, the payload is no JSON object");
         return true;
     }
     const MessageKind& kind = kKinds[index];
@@ -177,7 +178,7 @@ bool ResultsDatabase::storeOne(const ArrivedMessage& message, StoreOutcome& outc
                                  : found == payload->end() ? nullptr
                                                            : &found->second;
         if (!bind(statement, place++, column, value)) {
-            outcome.problems.push_back(message.topic + ": left out, its " + column.member + " is missing or wrong");
+            outcome.problems.push_back(quoted(message.topic) + ": left out, its " + column.member + " is missing or wrong");
             return true;
         }
     }

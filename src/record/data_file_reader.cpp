@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "meter/shown_reading.h"
+#include "record/csv_text.h"
 #include "record/sample.h"
 
 namespace vx {
@@ -271,8 +272,29 @@ private:
     DataFileRead read_;
 };
 
+// Lines such as "Measured Time:" and "MAX value:" follow from the samples: a
+// file whose lines say otherwise is damaged at the first that does.
+void check_lines_follow_from_samples(std::string_view text, DataFileRead& read) {
+    std::vector<int32_t> stored;
+    stored.reserve(read.samples.size());
+    for (const ReadSample& sample : read.samples) stored.push_back(sample.stored);
+    const std::string written = data_file_text(FileSettings{read.run, read.mode, read.judgment}, read.start, stored);
+    if (written == text) return;
+    size_t at = 0;
+    int line = 1;
+    while (at < text.size() && at < written.size() && text[at] == written[at]) line += text[at++] == '\n';
+    const size_t start = text.rfind('\n', at == 0 ? 0 : at - 1);
+    const size_t from = start == std::string_view::npos || at == 0 ? 0 : start + 1;
+    read.problem = "line " + std::to_string(line) + ": does not follow from the file's samples: " +
+                   quoted(text.substr(from, text.find('\n', from) - from));
+}
+
 }  // namespace
 
-DataFileRead read_data_file(std::string_view text) { return Reader(text).read(); }
+DataFileRead read_data_file(std::string_view text) {
+    DataFileRead read = Reader(text).read();
+    if (read.problem.empty()) check_lines_follow_from_samples(text, read);
+    return read;
+}
 
 }  // namespace vx

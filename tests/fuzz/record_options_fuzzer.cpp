@@ -43,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const vx::OptionsRead read = vx::read_record_options(arguments(data, size), options, error);
     if (read == vx::OptionsRead::Fine) {
         require(error.empty(), "an error with options that are fine");
-        checkInRange(options);
+        // --help and --version end the program before the options are used.
+        if (!options.help && !options.version) checkInRange(options);
         return 0;
     }
     require(!error.empty(), "a refusal without a reason");

@@ -127,6 +127,8 @@ TEST(DataFileReader, NamesTheLineAtFaultAndKeepsWhatIsWhole) {
          "line 17: the file ends after 2 samples, but its \"Data Counts:\" line says 4", 2, true},
         {"a line too many", whole + " 5, N , 50.0 , NG ,    ,\n",
          "line 19: a sample beyond the 4 its \"Data Counts:\" line says", 5, true},
+        {"a maximum the samples do not have", replaced(9, "MAX value:, [N]99.0 [mT],"),
+         "line 9: does not follow from the file's samples: \"MAX value:, [N]99.0 [mT],\"", 4, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -140,8 +140,8 @@ TEST(ResultsDatabase, KeepsAMessageDeliveredTwiceOnceAndLeavesOutWhatItCannotRea
         EXPECT_EQ(outcome.stored, 1);
         EXPECT_EQ(outcome.repeated, 1);
         ASSERT_EQ(outcome.problems.size(), 2u);
-        EXPECT_EQ(outcome.problems[0], "vx350/a/sample: left out, its seq is missing or wrong");
-        EXPECT_EQ(outcome.problems[1], "vx350/a/capture: left out, the payload is no JSON object");
+        EXPECT_EQ(outcome.problems[0], "'vx350/a/sample': left out, its seq is missing or wrong");
+        EXPECT_EQ(outcome.problems[1], "'vx350/a/capture': left out, the payload is no JSON object");
         EXPECT_EQ(database.stationsSeen().size(), 1u);
         // The part went in as text, and the table is still there.
         StoreOutcome again;
