@@ -3,14 +3,11 @@
 #include <QAreaSeries>
 #include <QChart>
 #include <QChartView>
-#include <QFile>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
-#include <QMessageBox>
 #include <QPen>
 #include <QPushButton>
 #include <QTableWidget>
@@ -19,6 +16,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "desktop/csv_export.h"
 #include "record/capture_statistics.h"
 
 namespace vx {
@@ -187,24 +185,11 @@ void CapturesWindow::showHistogram() {
 
 void CapturesWindow::exportList() {
     if (captures_.empty()) return;
-    const std::string folder = files_.dataDirectory();
-    std::string notMade;  // the dialog then opens where it can
-    files_.makeDirectory(folder, notMade);
-    QFileDialog dialog(this, "Export captures", QString::fromStdString(folder));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilter("CSV files (*.csv)");
-    dialog.setDefaultSuffix("csv");
-    dialog.selectFile("captures.csv");
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-    const QString path = dialog.selectedFiles().first();
-    std::string bytes = csv_header(results_log_fields());
-    for (const CaptureRecord& record : captures_) bytes += csv_line(record, results_log_fields());
-    std::string error;
-    if (files_.replaceWhole(QFile::encodeName(path).toStdString(), bytes, error)) return;
-    QMessageBox box(QMessageBox::Warning, "File error",
-                    QString("The captures were not saved to %1.\n%2").arg(path, text(error)), QMessageBox::Ok, this);
-    box.exec();
+    export_csv(this, files_, "Export captures", "captures.csv", "The captures", [this] {
+        std::string bytes = csv_header(results_log_fields());
+        for (const CaptureRecord& record : captures_) bytes += csv_line(record, results_log_fields());
+        return bytes;
+    });
 }
 
 }  // namespace vx

@@ -3,16 +3,15 @@
 #include <QChart>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFile>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include "desktop/csv_export.h"
 #include "desktop/data_file_window.h"
 #include "desktop/trend_chart.h"
 #include "trend/trend_csv.h"
@@ -172,28 +171,10 @@ void TrendWindow::openDataFile() {
 void TrendWindow::exportShown() {
     const TrendSlice offered = shownSlice();
     if (offered.empty()) return;
-    const std::string folder = files_.dataDirectory();
-    std::string notMade;  // the dialog then opens where it can, and the user picks a folder
-    files_.makeDirectory(folder, notMade);
-
-    QFileDialog dialog(this, "Export trend", QString::fromStdString(folder));
-    // The toolkit's own dialog, as for opening data files; it asks before replacing a file.
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilter("CSV files (*.csv)");
-    dialog.setDefaultSuffix("csv");
-    dialog.selectFile(QString::fromStdString(trend_file_name(history_[offered.first].wallMs, zone_)));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-
-    const QString path = dialog.selectedFiles().first();
-    // Readings went on arriving while the dialog was open: the file holds the span as it is now.
-    const std::string text = trend_csv_text(history_, shownSlice(), zone_);
-    std::string error;
-    if (files_.replaceWhole(QFile::encodeName(path).toStdString(), text, error)) return;
-    QMessageBox box(QMessageBox::Warning, "File error",
-                    QString("The trend was not saved to %1.\n%2").arg(path, QString::fromStdString(error)),
-                    QMessageBox::Ok, this);
-    box.exec();
+    const QString name = QString::fromStdString(trend_file_name(history_[offered.first].wallMs, zone_));
+    // Readings go on arriving while the dialog is open: the file holds the span as it is then.
+    export_csv(this, files_, "Export trend", name, "The trend",
+               [this] { return trend_csv_text(history_, shownSlice(), zone_); });
 }
 
 }  // namespace vx

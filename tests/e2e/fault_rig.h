@@ -71,6 +71,13 @@ inline QStringList folder_entries(const QString& dir) {
 }
 
 // The data files in the folder, without the results log beside them.
+// The lines of a text file, empty ones left out; none when it cannot be read.
+inline QStringList lines_of(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+}
+
 inline QList<DataFile> data_files(const QString& dir) {
     QList<DataFile> files;
     for (const QString& name : QDir(dir).entryList({"*.csv"}, QDir::Files, QDir::Name)) {

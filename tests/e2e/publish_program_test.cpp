@@ -16,12 +16,6 @@ namespace {
 
 constexpr int kStartMs = 5000;
 
-QStringList lines_of(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
-}
-
 // The simulated meter with its moving magnet, and a recorder on it.
 struct Station {
     Station(const QString& folder) : data(folder + "/data"), meter(folder) {}

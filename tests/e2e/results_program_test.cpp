@@ -16,12 +16,6 @@ namespace {
 
 constexpr int kStartMs = 5000;
 
-QStringList lines_of(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
-}
-
 // The simulated meter reading 23.4 mT, and the recorder on it with its data folder beside it.
 struct Scene {
     Scene(const QTemporaryDir& dir, const QString& name)

@@ -45,12 +45,6 @@ void type_next_part(CapturesWindow* captures, const QString& part) {
     QTest::keyClick(field, Qt::Key_Return);
 }
 
-QStringList lines_of(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
-}
-
 }  // namespace
 
 class ResultsWindowTest : public QObject {
