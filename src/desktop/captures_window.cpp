@@ -100,6 +100,10 @@ CapturesWindow::CapturesWindow(const std::vector<CaptureRecord>& captures, DataF
     refresh();
 }
 
+// A visible window is closed in QWidget's destructor, after ours: the field's
+// focus-out must not reach a half-destroyed window.
+CapturesWindow::~CapturesWindow() { disconnect(nextPart_, nullptr, this, nullptr); }
+
 void CapturesWindow::refresh() {
     showList();
     showStatistics();
@@ -145,7 +149,7 @@ void CapturesWindow::showHistogram() {
         const Histogram histogram = capture_histogram(captures_, mode);
         chart->setTitle(QString("Values in %1 (mT)").arg(QString::fromUtf8(mode.data(), mode.size())));
         if (!histogram.counts.empty()) {
-            auto* outline = new QLineSeries;
+            auto* outline = new QLineSeries(chart);  // an area series does not own its line
             int top = 1;
             for (size_t i = 0; i < histogram.counts.size(); ++i) {
                 const double left = histogram.start + histogram.binWidth * static_cast<double>(i);

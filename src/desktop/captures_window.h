@@ -24,6 +24,7 @@ class CapturesWindow : public QWidget {
 public:
     // Exports go to `files`' data directory unless the user picks another.
     CapturesWindow(const std::vector<CaptureRecord>& captures, DataFiles& files, QWidget* parent = nullptr);
+    ~CapturesWindow() override;
 
     // Everything again from the captures.
     void refresh();
