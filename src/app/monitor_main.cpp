@@ -33,5 +33,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vx350-monitor: demo: the simulated meter runs on %s\n", demo.port().c_str());
     }
     vx::PosixSerialPort port;
-    return vx::run_monitor_program(port, files, line.demo ? " — demo: simulated meter" : "");
+    return vx::run_monitor_program(
+        port, files, {line.demo ? " — demo: simulated meter" : "", line.station, line.publishing});
 }

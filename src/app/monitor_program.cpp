@@ -12,6 +12,7 @@
 #include "desktop/monitor_settings.h"
 #include "desktop/monitor_ui.h"
 #include "desktop/orderly_end.h"
+#include "app/station_publishing.h"
 #include "posix/host_station.h"
 #include "posix/local_clock.h"
 #include "posix/posix_results_log.h"
@@ -30,7 +31,6 @@ void restore(const MonitorSettings& s, Session& session, MonitorUi& ui) {
     session.setJudgment(s.judgment);
     session.setRecordCycle(s.cycleSeconds);
     session.setTriggerOnly(s.triggerOnly);
-    session.setStation(s.station.empty() ? host_station() : s.station);
     session.setNextPart(s.nextPart);
     ui.trend().setPlace(s.trendPlace);
     ui.captures().setPlace(s.capturesPlace);
@@ -48,24 +48,50 @@ MonitorSettings gathered(const MonitorSettings& restored, const Session& session
     return s;
 }
 
+// The command line's choice, else the settings', else the host's name.
+std::string station_of(const MonitorRunOptions& options, const MonitorSettings& remembered) {
+    if (!options.station.empty()) return options.station;
+    return remembered.station.empty() ? host_station() : remembered.station;
+}
+
+// Publishes what the command line or, without --publish there, the settings
+// say. A broker out of reach is no reason to stay off the line: its messages wait.
+void start_publishing(StationPublishing& publishing, const MonitorRunOptions& options,
+                      const MonitorSettings& remembered, const std::string& station, DataFiles& files,
+                      CaptureClock& clock, QtUi& ui) {
+    const PublishOptions& chosen = options.publishing.url.empty() ? remembered.publishing : options.publishing;
+    if (chosen.url.empty()) return;
+    auto tell = [&ui](const std::string& line, bool trouble) {
+        std::fprintf(stderr, "vx350-monitor: %s\n", line.c_str());
+        if (trouble) ui.showNotice("Publishing", line);
+    };
+    std::string error = publish_options_problem(chosen);
+    if (error.empty() &&
+        publishing.open({chosen, station, "vx350-monitor", files.dataDirectory()}, clock, tell, error))
+        return;
+    tell("publishing: nothing is published: " + error, true);
+}
+
 }  // namespace
 
-int run_monitor_program(SerialPort& port, DataFiles& files, const std::string& titleNote) {
+int run_monitor_program(SerialPort& port, DataFiles& files, const MonitorRunOptions& options) {
     SystemTrendClock trendClock;
     SystemTimeZone zone;
     DesktopLauncher launcher;
     MonitorUi ui(standard_image_folders(), files, trendClock, zone, launcher);
     LocalClock clock;
+    SystemCaptureClock captureClock;
+    // Outlives the session that tells it.
+    StationPublishing publishing;
     // Large: a file's samples live in it.
     auto session = std::make_unique<Session>(SessionServices{port, clock, files});
     WindowPresenter presenter(*session, ui, files, launcher);
     presenter.setDataViewer(&ui.trend());
-    presenter.setTitleNote(titleNote);
+    presenter.setTitleNote(options.titleNote);
     session->addObserver(ui.observer());
     session->addObserver(ui.captures());
     ui.captures().onNextPart = [&session](std::string part) { session->setNextPart(std::move(part)); };
     PosixResultsLog results(files.dataDirectory());
-    SystemCaptureClock captureClock;
     session->keepResults(results, captureClock);
 
     const QString settingsPath = monitor_settings_path();
@@ -74,6 +100,10 @@ int run_monitor_program(SerialPort& port, DataFiles& files, const std::string& t
     if (!problem.isEmpty())
         std::fprintf(stderr, "vx350-monitor: the settings in %s are damaged (%s): starting with the defaults\n",
                      qPrintable(settingsPath), qPrintable(problem));
+    const std::string station = station_of(options, remembered);
+    session->setStation(station);
+    start_publishing(publishing, options, remembered, station, files, captureClock, ui);
+    for (SessionObserver* observer : publishing.observers()) session->addObserver(*observer);
     bool shown = false;
     ui.beforeShow = [&] {
         restore(remembered, *session, ui);
@@ -97,6 +127,7 @@ int run_monitor_program(SerialPort& port, DataFiles& files, const std::string& t
         std::fprintf(stderr, "vx350-monitor: the link to the meter was lost: %s\n", session->linkLoss().c_str());
     if (session->portOpening() == PortOpening::Failed)
         std::fprintf(stderr, "vx350-monitor: cannot open %s\n", port.errorText().c_str());
+    publishing.close();
     return status < 0 ? 255 : status;
 }
 

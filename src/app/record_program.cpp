@@ -65,11 +65,9 @@ int run_record_program(RecordOptions options, SerialPort& port) {
     PosixResultsLog results(files.dataDirectory());
     const auto finder = port_finder(options, console);
     StationPublishing publishing;
-    if (!options.publish.empty()) {
-        const PublishSettings settings{options.broker, options.station, "vx350-record", files.dataDirectory(),
-                                       options.publishCa, options.publishCert, options.publishKey,
-                                       options.publishCredentials};
-        if (!publishing.open(settings, captureClock, [&console](const std::string& line) { console.error(line); },
+    if (!options.publishing.url.empty()) {
+        const PublishSettings settings{options.publishing, options.station, "vx350-record", files.dataDirectory()};
+        if (!publishing.open(settings, captureClock, [&console](const std::string& line, bool) { console.error(line); },
                              error)) {
             console.error(error);
             return kExitError;

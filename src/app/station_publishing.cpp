@@ -12,13 +12,14 @@ constexpr std::chrono::milliseconds kCloseTimeout{3000};
 bool StationPublishing::open(const PublishSettings& s, CaptureClock& clock, StationPublisher::Tell tell,
                              std::string& error) {
     ConnectionSettings connection;
-    connection.broker = s.broker;
+    connection.broker = s.options.broker;
     connection.clientId = s.program + "-" + s.station;
     connection.storeFolder = s.dataDirectory + kOutboxFolder;
-    connection.caFile = s.caFile;
-    connection.certFile = s.certFile;
-    connection.keyFile = s.keyFile;
-    if (!s.credentialsFile.empty() && !read_credentials_file(s.credentialsFile, connection.credentials, error)) {
+    connection.caFile = s.options.caFile;
+    connection.certFile = s.options.certFile;
+    connection.keyFile = s.options.keyFile;
+    if (!s.options.credentialsFile.empty() &&
+        !read_credentials_file(s.options.credentialsFile, connection.credentials, error)) {
         error = "--publish-credentials: " + error;
         return false;
     }

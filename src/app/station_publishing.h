@@ -7,16 +7,16 @@
 #include <vector>
 
 #include "publish/mqtt_connection.h"
+#include "publish/publish_options.h"
 #include "publish/station_publisher.h"
 
 namespace vx {
 
 struct PublishSettings {
-    BrokerAddress broker;
+    PublishOptions options;
     std::string station;
     std::string program;  // with the station, the client's id and the name of its outbox
     std::string dataDirectory;
-    std::string caFile, certFile, keyFile, credentialsFile;
 };
 
 class StationPublishing {

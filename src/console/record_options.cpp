@@ -35,6 +35,12 @@ bool set_path(RecordOptions& o, std::string_view path) {
     return !path.empty();
 }
 
+template <std::string PublishOptions::*Field>
+bool set_publish_file(RecordOptions& o, std::string_view path) {
+    o.publishing.*Field = path;
+    return !path.empty();
+}
+
 bool set_trigger_only(RecordOptions& o, std::string_view) {
     o.run.triggerOnly = true;
     return true;
@@ -74,8 +80,8 @@ bool take_format(RecordOptions& o, std::string_view text) {
 }
 
 bool take_publish(RecordOptions& o, std::string_view text) {
-    o.publish = text;
-    return read_broker_address(text, o.broker).empty();
+    o.publishing.url = text;
+    return read_broker_address(text, o.publishing.broker).empty();
 }
 
 bool take_duration(RecordOptions& o, std::string_view text) {
@@ -109,12 +115,12 @@ constexpr Option kOptions[] = {
     {"--publish", "URL", "mqtt://HOST[:PORT] or mqtts://HOST[:PORT]",
      "publish the status, readings, samples, captures and files to the MQTT broker at URL", take_publish},
     {"--publish-ca", "FILE", "a file", "the CA certificate an mqtts:// broker's certificate is checked against",
-     set_path<&RecordOptions::publishCa>},
+     set_publish_file<&PublishOptions::caFile>},
     {"--publish-cert", "FILE", "a file", "this station's client certificate for an mqtts:// broker",
-     set_path<&RecordOptions::publishCert>},
-    {"--publish-key", "FILE", "a file", "the private key of --publish-cert", set_path<&RecordOptions::publishKey>},
+     set_publish_file<&PublishOptions::certFile>},
+    {"--publish-key", "FILE", "a file", "the private key of --publish-cert", set_publish_file<&PublishOptions::keyFile>},
     {"--publish-credentials", "FILE", "a file",
-     "the broker's user name and password, from a file only its owner can read", set_path<&RecordOptions::publishCredentials>},
+     "the broker's user name and password, from a file only its owner can read", set_publish_file<&PublishOptions::credentialsFile>},
     {"--duration", "TIME", "a time above 0 such as 90, 90s, 5m or 2h", "stop after TIME: 90, 90s, 5m, 2h",
      take_duration},
     {"--samples", "N", "a whole number, 1 or more", "stop after N samples", take_samples},
@@ -155,28 +161,13 @@ std::string range_text(const LimitRange& range) {
     return text;
 }
 
-std::string check_publish_options(const RecordOptions& o) {
-    const std::pair<const char*, const std::string*> needing[] = {{"--publish-ca", &o.publishCa},
-                                                                  {"--publish-cert", &o.publishCert},
-                                                                  {"--publish-key", &o.publishKey},
-                                                                  {"--publish-credentials", &o.publishCredentials}};
-    for (const auto& [name, value] : needing) {
-        if (value->empty()) continue;
-        if (o.publish.empty()) return std::string(name) + ": goes with --publish, which is missing";
-        if (value != &o.publishCredentials && !o.broker.tls)
-            return std::string(name) + ": needs an mqtts:// broker, got " + o.publish;
-    }
-    if (o.publishCert.empty() != o.publishKey.empty()) return "--publish-cert and --publish-key go together";
-    return "";
-}
-
 // What one option says only together with the others.
 std::string check_together(const RecordOptions& o, bool cycleGiven, bool formatGiven) {
     const JudgmentSettings& j = o.judgment;
     if (o.run.triggerOnly && cycleGiven) return "--cycle: a trigger-only run takes no periodic samples";
     if (j.byPolarity && !j.on) return "--polarity: judges against the limits of --judge, which is missing";
     if (formatGiven && o.output.empty()) return "--format: is the format of --output, which is missing";
-    if (const std::string misfit = check_publish_options(o); !misfit.empty()) return misfit;
+    if (const std::string misfit = publish_options_problem(o.publishing); !misfit.empty()) return misfit;
     if (!j.on) return "";
     if (j.minimum > j.maximum) return "--judge: MIN must not be above MAX, got " + limits_text(o);
     // The widest range, DC x1's; the mode narrows it once the meter tells it.

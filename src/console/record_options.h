@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "judge/judgment.h"
-#include "publish/broker_address.h"
+#include "publish/publish_options.h"
 #include "record/run_settings.h"
 
 namespace vx {
@@ -22,9 +22,7 @@ struct RecordOptions {
     std::string station;    // empty: made of the host name
     std::string output;     // where the stream of samples and captures goes; "-": standard output
     StreamFormat format = StreamFormat::Csv;
-    std::string publish;  // the broker's URL; empty: nothing is published
-    BrokerAddress broker;  // read from `publish`
-    std::string publishCa, publishCert, publishKey, publishCredentials;
+    PublishOptions publishing;
     std::optional<int64_t> durationMs;
     std::optional<int64_t> samples;
     bool zero = false;

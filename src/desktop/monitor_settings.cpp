@@ -3,6 +3,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <cmath>
+#include <utility>
 
 #include "record/capture_record.h"
 
@@ -62,7 +63,8 @@ MonitorSettings read_monitor_settings(const QString& path, QString& problem) {
     }
     static const QStringList known{"judgment/on",      "judgment/byPolarity", "judgment/lower",   "judgment/upper",
                                    "record/cycle",     "record/triggerOnly",  "captures/station", "captures/nextPart",
-                                   "windows/trend",    "windows/captures"};
+                                   "windows/trend",    "windows/captures",    "publish/broker",   "publish/ca",
+                                   "publish/cert",     "publish/key",         "publish/credentials"};
     for (const QString& key : file.allKeys()) {
         if (known.contains(key)) continue;
         problem = QString("it holds %1, which is no setting").arg(key.left(40));
@@ -81,6 +83,13 @@ MonitorSettings read_monitor_settings(const QString& path, QString& problem) {
     s.nextPart = read.text("captures/nextPart");
     s.trendPlace = file.value("windows/trend").toByteArray();
     s.capturesPlace = file.value("windows/captures").toByteArray();
+    PublishOptions& p = s.publishing;
+    p.url = read.text("publish/broker");
+    if (!p.url.empty() && !read_broker_address(p.url, p.broker).empty()) read.problem = "publish/broker is no broker's URL";
+    p.caFile = read.text("publish/ca");
+    p.certFile = read.text("publish/cert");
+    p.keyFile = read.text("publish/key");
+    p.credentialsFile = read.text("publish/credentials");
     if (!read.problem.isEmpty()) {
         problem = read.problem;
         return defaults;
@@ -101,6 +110,12 @@ bool write_monitor_settings(const QString& path, const MonitorSettings& s) {
     file.setValue("captures/nextPart", QString::fromStdString(s.nextPart));
     if (!s.trendPlace.isEmpty()) file.setValue("windows/trend", s.trendPlace);
     if (!s.capturesPlace.isEmpty()) file.setValue("windows/captures", s.capturesPlace);
+    const std::pair<const char*, const std::string*> publishing[] = {
+        {"publish/broker", &s.publishing.url},     {"publish/ca", &s.publishing.caFile},
+        {"publish/cert", &s.publishing.certFile},  {"publish/key", &s.publishing.keyFile},
+        {"publish/credentials", &s.publishing.credentialsFile}};
+    for (const auto& [key, value] : publishing)
+        if (!value->empty()) file.setValue(key, QString::fromStdString(*value));
     file.sync();
     return file.status() == QSettings::NoError;
 }

@@ -1,13 +1,15 @@
 #pragma once
 // What the window remembers per user from one start to the next: the
 // judgment and its limits, the record cycle, trigger only, the station, the
-// next part, and where the trend and captures windows were. An INI file in
+// next part, where the trend and captures windows were, and the broker to
+// publish to (set by hand: the window only keeps it). An INI file in
 // the user's XDG config folder; a damaged one gives the defaults.
 #include <QByteArray>
 #include <QString>
 #include <string>
 
 #include "judge/judgment.h"
+#include "publish/publish_options.h"
 
 namespace vx {
 
@@ -18,6 +20,7 @@ struct MonitorSettings {
     std::string station;  // empty: the host's
     std::string nextPart;
     QByteArray trendPlace, capturesPlace;  // window geometries; empty: where the system puts them
+    PublishOptions publishing;             // empty URL: nothing is published
 
     bool operator==(const MonitorSettings&) const = default;
 };

@@ -10,6 +10,8 @@ struct BrokerAddress {
     bool tls = false;
     std::string host;
     int port = 0;
+
+    bool operator==(const BrokerAddress&) const = default;
 };
 
 inline constexpr int kMqttPort = 1883;

@@ -51,11 +51,12 @@ void StationPublisher::sampleStored(const SampleStored& stored) {
         if (!samplesHeldBack_)
             tell_("publishing: " + std::to_string(outbox_.waiting()) +
                   " messages wait for the broker; samples stop going into the outbox until it takes them "
-                  "(the data files keep every sample), captures and files still go in");
+                  "(the data files keep every sample), captures and files still go in",
+                  true);
         samplesHeldBack_ = true;
         return;
     }
-    if (samplesHeldBack_) tell_("publishing: the broker took the waiting messages; samples go out again");
+    if (samplesHeldBack_) tell_("publishing: the broker took the waiting messages; samples go out again", false);
     samplesHeldBack_ = false;
     CaptureRecord record = sample_record(stored.sample, stored.mode, judgment_, stored.fileName, stored.index);
     record.time = clock_.now();
@@ -80,7 +81,8 @@ void StationPublisher::runEnded(RunEnd) {
 
 void StationPublisher::tickEnded() {
     OutboxNews news = outbox_.takeNews();
-    for (const std::string& line : news.lines) tell_("publishing: " + line);
+    // Told while the broker is away, a line is about its absence.
+    for (const std::string& line : news.lines) tell_("publishing: " + line, !outbox_.connected());
     if (news.connected) sendStatus();
 }
 
@@ -103,7 +105,7 @@ void StationPublisher::send(const OutgoingMessage& message) {
         return;
     }
     // Told once until a message goes in again.
-    if (error != lastError_) tell_("publishing: " + std::string(message.topic) + " not sent: " + error);
+    if (error != lastError_) tell_("publishing: " + std::string(message.topic) + " not sent: " + error, true);
     lastError_ = error;
 }
 

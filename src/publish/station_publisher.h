@@ -19,7 +19,9 @@ inline constexpr int kOutboxBound = 20000;
 
 class StationPublisher : public SessionObserver {
 public:
-    using Tell = std::function<void(const std::string&)>;
+    // `trouble`: something the user should act on or know is not going out, as
+    // opposed to news such as a connection made again.
+    using Tell = std::function<void(const std::string& line, bool trouble)>;
     StationPublisher(MessageOutbox& outbox, std::string station, CaptureClock& clock, Tell tell,
                      int sampleBound = kOutboxSampleBound);
 

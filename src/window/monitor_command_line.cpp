@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include <utility>
 
+#include "record/capture_record.h"
 #include "session/echoed_text.h"
 
 namespace vx {
@@ -49,6 +51,42 @@ MonitorCommandLine answer(MonitorStart start, std::string error = {}) {
 
 MonitorCommandLine wrong(std::string error) { return answer(MonitorStart::WrongUsage, std::move(error)); }
 
+// The options of ours that take a value: empty when `value` fits, else what is wrong.
+std::string take_value(MonitorCommandLine& line, std::string_view name, const std::string& value) {
+    if (name == "--view") {
+        line.viewFile = value;
+        return "";
+    }
+    if (name == "--station") {
+        line.station = value;
+        return station_problem(value);
+    }
+    if (name == "--publish") {
+        line.publishing.url = value;
+        return read_broker_address(value, line.publishing.broker);
+    }
+    const std::pair<std::string_view, std::string PublishOptions::*> files[] = {
+        {"--publish-ca", &PublishOptions::caFile},
+        {"--publish-cert", &PublishOptions::certFile},
+        {"--publish-key", &PublishOptions::keyFile},
+        {"--publish-credentials", &PublishOptions::credentialsFile}};
+    for (const auto& [fileOption, field] : files)
+        if (name == fileOption) line.publishing.*field = value;
+    return value.empty() ? "expected a file" : "";
+}
+
+// Ours that take a value, and what they take.
+constexpr std::pair<std::string_view, std::string_view> kOwnOptionsWithValue[] = {
+    {"--view", "a data file"},       {"--station", "a station name"}, {"--publish", "a broker's URL"},
+    {"--publish-ca", "a file"},      {"--publish-cert", "a file"},    {"--publish-key", "a file"},
+    {"--publish-credentials", "a file"}};
+
+std::string_view value_taken_by(std::string_view option) {
+    for (const auto& [name, what] : kOwnOptionsWithValue)
+        if (name == option) return what;
+    return {};
+}
+
 }  // namespace
 
 MonitorCommandLine read_monitor_command_line(const std::vector<std::string>& args,
@@ -63,9 +101,10 @@ MonitorCommandLine read_monitor_command_line(const std::vector<std::string>& arg
             line.demo = true;
             continue;
         }
-        if (arg == "--view") {
-            if (i + 1 >= args.size()) return wrong("option '--view' needs a data file");
-            line.viewFile = args[++i];
+        if (const std::string_view what = value_taken_by(arg); !what.empty()) {
+            if (i + 1 >= args.size()) return wrong("option " + quoted(arg) + " needs " + std::string(what));
+            const std::string problem = take_value(line, arg, args[++i]);
+            if (!problem.empty()) return wrong(std::string(arg) + ": " + problem + ", got " + quoted(args[i]));
             continue;
         }
         std::string_view name = arg;
@@ -81,6 +120,7 @@ MonitorCommandLine read_monitor_command_line(const std::vector<std::string>& arg
         ++i;
     }
     if (line.demo && !line.viewFile.empty()) return wrong("--demo and --view go one at a time");
+    if (const std::string misfit = publish_options_problem(line.publishing); !misfit.empty()) return wrong(misfit);
     if (!environment.x11 && !environment.wayland && !platform_needs_no_display(platform))
         return answer(MonitorStart::NoDisplay,
                 "no display: neither DISPLAY nor WAYLAND_DISPLAY is set; to record without a window, "
@@ -89,7 +129,8 @@ MonitorCommandLine read_monitor_command_line(const std::vector<std::string>& arg
 }
 
 std::string monitor_usage() {
-    return "usage: vx350-monitor [--help] [--version] [--demo | --view FILE] [Qt options]\n"
+    return "usage: vx350-monitor [--help] [--version] [--demo | --view FILE] [--station NAME]\n"
+           "                     [--publish URL [--publish-ca FILE] ...] [Qt options]\n"
            "The window of the VX-350 teslameter: shows the meter's display and keys, records readings into\n"
            "CSV files and judges captured readings OK or NG. The meter's port is VX350_PORT when set, else\n"
            "the USB bridge 10C4:EA60.\n\n"
@@ -97,7 +138,15 @@ std::string monitor_usage() {
            "  --version           print the version and exit\n"
            "  --demo              start the simulated meter (vx350-sim) on a pseudo-terminal and\n"
            "                      show it: to try the program without a meter\n"
-           "  --view FILE         show a recorded data file in the viewer, without a meter\n\n"
+           "  --view FILE         show a recorded data file in the viewer, without a meter\n"
+           "  --station NAME      the station name in the results log and on the broker (default: the\n"
+           "                      settings', else the host name); letters, digits, '-' and '_'\n"
+           "  --publish URL       publish to the MQTT broker at mqtt://HOST[:PORT] or mqtts://HOST[:PORT]\n"
+           "                      (default: the settings')\n"
+           "  --publish-ca FILE, --publish-cert FILE, --publish-key FILE\n"
+           "                      an mqtts:// broker's CA, this station's certificate and its key\n"
+           "  --publish-credentials FILE\n"
+           "                      the broker's user name and password, from a file only its owner reads\n\n"
            "Qt's own options are passed on, such as -platform NAME, -display NAME, -style NAME,\n"
            "-geometry WxH+X+Y and -reverse.\n"
            "Without a display, vx350-record records without a window.\n";

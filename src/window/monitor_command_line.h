@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "publish/publish_options.h"
+
 namespace vx {
 
 enum class MonitorStart { Window, Help, Version, WrongUsage, NoDisplay };
@@ -21,6 +23,8 @@ struct MonitorCommandLine {
     std::string error;  // one line, for WrongUsage and NoDisplay
     std::string viewFile;  // --view FILE: the data file in the viewer, no meter
     bool demo = false;     // --demo: on the simulated meter, started for the run
+    std::string station;   // --station NAME; empty: the settings' or the host's
+    PublishOptions publishing;  // --publish URL and its files; empty URL: the settings'
 };
 
 MonitorCommandLine read_monitor_command_line(const std::vector<std::string>& args,

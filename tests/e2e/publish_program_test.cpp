@@ -5,6 +5,8 @@
 #include <sqlite3.h>
 
 #include <QDate>
+#include <QDir>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -249,11 +251,66 @@ private slots:
         QVERIFY(subscriber.of("file").first().payload["run"].toString() != killedRun);
     }
 
+    // The window's broker and station come from its settings, or from its
+    // command line over them; it goes offline in order when it ends.
+    void theWindowPublishesWhatItsSettingsOrCommandLineSay() {
+        const QString folder = subfolder(dir, "window");
+        Broker broker(folder);
+        QVERIFY(broker.start());
+        Subscriber subscriber;
+        QVERIFY(subscriber.start(broker, "vx350/#"));
+        SimMeter meter(folder);
+        QVERIFY(meter.start());
+        QDir().mkpath(folder + "/config/vx350-monitor");
+        QFile settings(folder + "/config/vx350-monitor/vx350-monitor.conf");
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write("[captures]\nstation=from-settings\n[publish]\nbroker=" + broker.url().toUtf8() + "\n");
+        settings.close();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("HOME", folder);
+        environment.insert("XDG_CONFIG_HOME", folder + "/config");
+        environment.insert("VX350_PORT", meter.link());
+
+        const struct {
+            QStringList options;
+            QString station;
+        } cases[] = {{{}, "from-settings"}, {{"--station", "from-line"}, "from-line"}};
+        for (const auto& c : cases) {
+            QProcess window;
+            window.setProcessEnvironment(environment);
+            window.start(VX_MONITOR_PATH, QStringList{"-platform", "offscreen"} + c.options);
+            QVERIFY(window.waitForStarted(kStartMs));
+            const QString topic = "vx350/" + c.station + "/";
+            auto status = [&] {
+                const QList<Message> all = subscriber.of("status");
+                for (auto it = all.rbegin(); it != all.rend(); ++it)
+                    if (it->topic == topic + "status") return it->payload;
+                return QJsonObject{};
+            };
+            QVERIFY2(QTest::qWaitFor([&] { return status()["meter"].toString() == "on"; }, 10000),
+                     qPrintable(QJsonDocument(status()).toJson() + window.readAllStandardError()));
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    for (const Message& m : subscriber.of("reading"))
+                        if (m.topic == topic + "reading" && m.payload["station"].toString() == c.station) return true;
+                    return false;
+                },
+                kStartMs));
+            window.terminate();
+            QVERIFY(window.waitForFinished(10000));
+            QCOMPARE(window.exitCode(), 0);
+            QVERIFY(QTest::qWaitFor([&] { return status()["online"] == false; }, kStartMs));
+        }
+        // The settings keep their own station: the command line's was for one run.
+        QVERIFY(settings.open(QIODevice::ReadOnly));
+        QVERIFY(settings.readAll().contains("station=from-settings"));
+    }
+
     void badInputEndsWithStatusTwoAndItsReason_data() {
         QTest::addColumn<QString>("program");
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("reason");
-        const QString record = VX_RECORD_PATH, collect = VX_COLLECT_PATH;
+        const QString record = VX_RECORD_PATH, collect = VX_COLLECT_PATH, monitor = VX_MONITOR_PATH;
         QTest::newRow("a slash in the station") << record << QStringList{"--station", "a/b"}
                                                 << "--station: expected letters, digits, '-' and '_' only";
         QTest::newRow("a hash in the station") << record << QStringList{"--station", "line#1"}
@@ -271,6 +328,14 @@ private slots:
         QTest::newRow("a CA for a plain broker")
             << record << QStringList{"--publish", "mqtt://broker.lab", "--publish-ca", "ca.pem"}
             << "--publish-ca: needs an mqtts:// broker";
+        QTest::newRow("the window's station with a slash")
+            << monitor << QStringList{"--station", "a/b"}
+            << "--station: a station name takes letters, digits, '-' and '_' only, got 'a/b'";
+        QTest::newRow("the window's unknown scheme") << monitor << QStringList{"--publish", "http://broker.lab"}
+                                                     << "--publish: unknown scheme 'http'";
+        QTest::newRow("the window's key without its certificate")
+            << monitor << QStringList{"--publish", "mqtts://broker.lab", "--publish-key", "k.pem"}
+            << "--publish-cert and --publish-key go together";
         QTest::newRow("the collector's unknown scheme")
             << collect << QStringList{"--broker", "tcp://broker.lab", "--database", "x.db"}
             << "--broker: unknown scheme 'tcp'";

@@ -189,6 +189,7 @@ private slots:
             {"a limit that is no number", "[judgment]\non=true\nlower=ten\nupper=50\n"},
             {"a cycle out of its range", "[record]\ncycle=600\n"},
             {"a station that is no name", "[captures]\nstation=line 3\n"},
+            {"a broker with an unknown scheme", "[publish]\nbroker=http://broker.lab\n"},
         };
         for (const auto& c : cases) {
             QFile file(path);
@@ -208,6 +209,10 @@ private slots:
         kept.station = "bench_2";
         kept.nextPart = "A-0100";
         kept.capturesPlace = QByteArray("\x01\x02geometry", 10);
+        kept.publishing.url = "mqtts://broker.lab:8884";
+        kept.publishing.broker = BrokerAddress{true, "broker.lab", 8884};
+        kept.publishing.caFile = "/etc/ssl/lab-ca.pem";
+        kept.publishing.credentialsFile = "/home/lab/.config/broker.cred";
         QVERIFY(write_monitor_settings(path, kept));
         QString problem;
         QVERIFY(read_monitor_settings(path, problem) == kept);

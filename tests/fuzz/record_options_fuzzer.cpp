@@ -28,6 +28,10 @@ void checkInRange(const vx::RecordOptions& o) {
     require(o.run.cycleSeconds >= 0.1f - 1e-6f && o.run.cycleSeconds <= 60.0f + 1e-6f, "a cycle out of range");
     require(!o.durationMs || *o.durationMs > 0, "a duration not above 0");
     require(!o.samples || *o.samples >= 1, "a sample count below 1");
+    require(vx::publish_options_problem(o.publishing).empty(), "publishing options that do not fit together");
+    require(o.publishing.url.empty() || (!o.publishing.broker.host.empty() && o.publishing.broker.port >= 1 &&
+                                         o.publishing.broker.port <= 65535),
+            "a broker without its host or port");
     const vx::JudgmentSettings& j = o.judgment;
     if (!j.on) return;
     const vx::LimitRange widest = vx::limit_range(vx::MODE_DC_X1, j.byPolarity);

@@ -49,6 +49,20 @@ TEST(MonitorCommandLine, OwnOptionsQtOptionsAndTheDisplay) {
         {"--demo and --view", {"--demo", "--view", "a.csv"}, x11, MonitorStart::WrongUsage,
          "--demo and --view go one at a time"},
         {"--demo without a display", {"--demo"}, none, MonitorStart::NoDisplay, noDisplay},
+        {"a station with a topic's slash", {"--station", "line/1"}, x11, MonitorStart::WrongUsage,
+         "--station: a station name takes letters, digits, '-' and '_' only, got 'line/1'"},
+        {"a station with a wildcard", {"--station", "#"}, x11, MonitorStart::WrongUsage,
+         "--station: a station name takes letters, digits, '-' and '_' only, got '#'"},
+        {"an unknown scheme", {"--publish", "http://broker"}, x11, MonitorStart::WrongUsage,
+         "--publish: unknown scheme 'http', expected mqtt:// or mqtts://, got 'http://broker'"},
+        {"a port out of range", {"--publish", "mqtt://broker:70000"}, x11, MonitorStart::WrongUsage,
+         "--publish: the port must be a number from 1 to 65535, got '70000', got 'mqtt://broker:70000'"},
+        {"a CA for a plain broker", {"--publish", "mqtt://broker", "--publish-ca", "ca.pem"}, x11,
+         MonitorStart::WrongUsage, "--publish-ca: needs an mqtts:// broker, got mqtt://broker"},
+        {"credentials without a broker", {"--publish-credentials", "secret"}, x11, MonitorStart::WrongUsage,
+         "--publish-credentials: goes with --publish, which is missing"},
+        {"--publish without its URL", {"--publish"}, x11, MonitorStart::WrongUsage,
+         "option '--publish' needs a broker's URL"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -68,6 +82,20 @@ TEST(MonitorCommandLine, DemoAndViewAmongQtsOptions) {
     EXPECT_EQ(view.start, MonitorStart::Window);
     EXPECT_FALSE(view.demo);
     EXPECT_EQ(view.viewFile, "T0315A00.csv");
+}
+
+TEST(MonitorCommandLine, StationAndPublishingAmongQtsOptions) {
+    const MonitorCommandLine line = read_monitor_command_line(
+        {"--station", "line-2", "-platform", "offscreen", "--publish", "mqtts://broker.lab", "--publish-ca", "ca.pem",
+         "--publish-cert", "line-2.pem", "--publish-key", "line-2.key", "--publish-credentials", "broker.cred"},
+        {false, false, ""});
+    ASSERT_EQ(line.start, MonitorStart::Window) << line.error;
+    EXPECT_EQ(line.station, "line-2");
+    EXPECT_EQ(broker_url(line.publishing.broker), "mqtts://broker.lab:8883");
+    EXPECT_EQ(line.publishing.caFile, "ca.pem");
+    EXPECT_EQ(line.publishing.certFile, "line-2.pem");
+    EXPECT_EQ(line.publishing.keyFile, "line-2.key");
+    EXPECT_EQ(line.publishing.credentialsFile, "broker.cred");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <utility>
 
 #include "publish/broker_address.h"
 #include "publish/flat_json.h"
@@ -62,16 +63,20 @@ public:
         sent.push_back({std::string(message.topic), std::string(message.payload)});
         return true;
     }
-    OutboxNews takeNews() override { return {}; }
+    OutboxNews takeNews() override { return std::exchange(news, {}); }
 
     bool online = false;
+    OutboxNews news;
     int capacity = 1000;
     int delivered = 0;
     std::vector<ArrivedMessage> sent;
 };
 
 struct PublisherRig {
-    PublisherRig() : publisher(outbox, "line-1", clock, [this](const std::string& line) { told.push_back(line); }, 3) {
+    PublisherRig() : publisher(outbox, "line-1", clock, [this](const std::string& line, bool trouble) {
+                      told.push_back(line);
+                      troubles.push_back(trouble);
+                  }, 3) {
         publisher.runStarted(RunSettings{});
     }
     void sample(int index) {
@@ -85,6 +90,7 @@ struct PublisherRig {
     FakeOutbox outbox;
     test::SteppingCaptureClock clock;
     std::vector<std::string> told;
+    std::vector<bool> troubles;
     StationPublisher publisher;
 };
 
@@ -100,7 +106,7 @@ TEST(StationPublisher, SamplesStopAtTheBoundWithOneNoticeWhileCapturesGoOn) {
     // Once the broker took them, samples go in again, with their seq counting on.
     rig.outbox.delivered = 4;
     rig.sample(6);
-    EXPECT_EQ(rig.told.size(), 2u);
+    EXPECT_EQ(rig.troubles, (std::vector<bool>{true, false}));
     ASSERT_EQ(rig.outbox.sent.size(), 5u);
     EXPECT_NE(rig.outbox.sent[4].payload.find("\"index\":6"), std::string::npos);
     EXPECT_NE(rig.outbox.sent[4].payload.find("\"seq\":5}"), std::string::npos);
@@ -118,6 +124,19 @@ TEST(StationPublisher, ReadingsAndStatusGoOutOnlyWhileConnected) {
     EXPECT_EQ(rig.outbox.sent[0].topic, "vx350/line-1/reading");
     EXPECT_NE(rig.outbox.sent[0].payload.find("\"value_mT\":23.4"), std::string::npos);
     EXPECT_NE(rig.outbox.sent[1].payload.find("\"recording\":false"), std::string::npos);
+}
+
+// What the window shows as a notice: a line told while the broker is away.
+TEST(StationPublisher, LinesToldWhileTheBrokerIsAwayAreTrouble) {
+    PublisherRig rig;
+    rig.outbox.news.lines = {"cannot connect to the broker at mqtt://broker.lab:1883: refused"};
+    rig.publisher.tickEnded();
+    rig.outbox.online = true;
+    rig.outbox.news = {true, {"connected to the broker at mqtt://broker.lab:1883"}};
+    rig.publisher.tickEnded();
+    ASSERT_EQ(rig.told.size(), 2u);
+    EXPECT_EQ(rig.told[1], "publishing: connected to the broker at mqtt://broker.lab:1883");
+    EXPECT_EQ(rig.troubles, (std::vector<bool>{true, false}));
 }
 
 TEST(ResultsDatabase, KeepsAMessageDeliveredTwiceOnceAndLeavesOutWhatItCannotRead) {
