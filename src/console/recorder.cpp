@@ -48,7 +48,11 @@ bool Recorder::start() {
 void Recorder::tick(int64_t nowMs) {
     nowMs_ = nowMs;
     if (phase_ == Phase::Finished) return;
-    if (phase_ == Phase::Reconnecting) return reconnect();
+    if (phase_ == Phase::Reconnecting) {
+        // The session goes on without its port, as in the window: publishing's news still comes.
+        session_->tick();
+        return reconnect();
+    }
     session_->tick();
     if (!session_->linkLoss().empty()) return leaveLostLink();
     switch (phase_) {
