@@ -178,14 +178,15 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return broker.subscriptions() >= 4; }, kStartMs));
 
         Station station(folder);
-        QVERIFY(station.start({"--cycle", "0.1", "--duration", "9", "--station", "line-2", "--publish", broker.url()}));
+        QVERIFY(station.start({"--cycle", "0.1", "--duration", "25", "--station", "line-2", "--publish", broker.url()}));
         QVERIFY(station.said("recording into"));
         station.recorder.write("B-1\n");
         QTest::qWait(1500);
         broker.stop();
         QVERIFY(station.said("publishing: lost the broker"));
         station.recorder.write("B-2\n");
-        QTest::qWait(5000);
+        // Twenty seconds away: two hundred samples wait in the outbox.
+        QTest::qWait(20000);
         QVERIFY(broker.start());
         QVERIFY2(station.ended(20000), qPrintable(station.errors));
 
