@@ -1,6 +1,9 @@
 #include "desktop/trend_window.h"
 
+#include <QAction>
 #include <QChart>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -33,10 +36,16 @@ constexpr SpanChoice kSpanChoices[] = {
 constexpr const char* kGestures =
     "Wheel: zoom time · Ctrl+wheel: zoom values · drag: pan · Home or double click: whole span · Ctrl+O: open a data file";
 
+// Copied by its context menu: selectable text would lay out a whole text
+// document at every repaint, which was most of what the open trend cost.
 QLabel* statistics_label(const char* name) {
     auto* label = new QLabel;
     label->setObjectName(name);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setTextFormat(Qt::PlainText);
+    label->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto* copy = new QAction("Copy", label);
+    QObject::connect(copy, &QAction::triggered, label, [label] { QGuiApplication::clipboard()->setText(label->text()); });
+    label->addAction(copy);
     return label;
 }
 

@@ -2,7 +2,10 @@
 #include <QAbstractItemView>
 #include <QChart>
 #include <QCheckBox>
+#include <QAction>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QDateTimeAxis>
 #include <QLegend>
 #include <QLegendMarker>
@@ -275,6 +278,12 @@ private slots:
                          "AC: 2 readings  min 20.00  max 30.00  mean 25.000  sample SD 7.071 mT\n"
                          "captures 1: OK 0, NG 1"));
         QVERIFY(!recordingRowShown());
+        // Its context menu copies the figures.
+        auto* shown = window->findChild<QLabel*>("shownStatistics");
+        QCOMPARE(shown->contextMenuPolicy(), Qt::ActionsContextMenu);
+        QCOMPARE(shown->actions().size(), 1);
+        shown->actions().first()->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(), shown->text());
 
         RecordingFigures recording{"T0315A00.csv", 1, {}};
         recording.statistics.addValue(MODE_DC_X1, 5.0);
