@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QLocale>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -13,7 +14,10 @@
 #include "record/capture_record.h"
 #include "record/csv_text.h"
 #include "record/data_file_reader.h"
+#include "record/record_cycle.h"
+#include "record/recording_state.h"
 #include "record/sample.h"
+#include "trend/trend_history.h"
 
 namespace vx {
 
@@ -217,8 +221,23 @@ private slots:
                 QVERIFY2(named.contains(option), qPrintable(program + ".1 lacks " + option));
             for (const QString& option : named) QVERIFY2(takes(all, option), qPrintable(program + ".1 names " + option));
         }
-        for (const QString& named : captures(document("README.md"), "`(--[a-z][a-z0-9-]*)(?: [A-Z]+| -)?`"))
+        for (const QString& named : captures(document("README.md"), "`(--[a-z][a-z0-9-]*)[^`]*`"))
             QVERIFY2(takes(all, named), qPrintable(named));
+    }
+
+    // Figures and names the README states, against the programs' own.
+    void theReadmesFiguresAreTheProgramsOwn() {
+        const QString readme = document("README.md").simplified();
+        const QLocale english(QLocale::English);
+        const QString stated[] = {
+            QString("A file holds at most %1 samples").arg(english.toString(kFileSamples)),
+            QString("The trend keeps the last %1 readings").arg(english.toString(qulonglong(kTrendCapacity))),
+            QString("\"REC Cycle\" seconds (%1 to %2)").arg(kShortestCycle, 0, 'g', 3).arg(kLongestCycle, 0, 'g', 3),
+        };
+        for (const QString& text : stated) QVERIFY2(readme.contains(text), qPrintable(text));
+        const QString help = help_of("vx350-record");
+        for (const QString name : {"$HOME/VX-350lab", "results-YYYY-MM-DD.csv", "10C4:EA60"})
+            QVERIFY2(readme.contains('`' + name + '`') && help.contains(name), qPrintable(name));
     }
 
     void theResultsLogIsDescribedAsTheProgramWritesIt() {
