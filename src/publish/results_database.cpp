@@ -1,5 +1,7 @@
 #include "publish/results_database.h"
 
+#include <cmath>
+
 #include <sqlite3.h>
 
 #include <span>
@@ -78,6 +80,8 @@ std::string insert_sql(const MessageKind& kind) {
 
 std::string sqlite_problem(sqlite3* db, std::string_view what) { return std::string(what) + ": " + sqlite3_errmsg(db); }
 
+constexpr double kLargestWholeDouble = 9007199254740992.0;  // 2^53
+
 // Binds the payload's member to its column; false when it is not of the column's type.
 bool bind(sqlite3_stmt* statement, int place, const Column& column, const JsonValue* value) {
     using K = JsonValue::Kind;
@@ -91,7 +95,10 @@ bool bind(sqlite3_stmt* statement, int place, const Column& column, const JsonVa
         return sqlite3_bind_text(statement, place, value->text.data(), static_cast<int>(value->text.size()),
                                  SQLITE_TRANSIENT) == SQLITE_OK;
     case Type::Integer:
-        if (value->kind != K::Number) return false;
+        // Whole numbers a double holds exactly: anything else is no seq or index.
+        if (value->kind != K::Number || std::trunc(value->number) != value->number ||
+            std::fabs(value->number) > kLargestWholeDouble)
+            return false;
         return sqlite3_bind_int64(statement, place, static_cast<sqlite3_int64>(value->number)) == SQLITE_OK;
     case Type::Real:
         if (value->kind != K::Number) return false;

@@ -153,14 +153,19 @@ TEST(ResultsDatabase, KeepsAMessageDeliveredTwiceOnceAndLeavesOutWhatItCannotRea
             {"vx350/a/sample", R"({"run":"r1"})"},
             {"vx350/a/capture", "not json"},
             {"vx350/a/reading", R"({"value_mT":1})"},
+            {"vx350/a/sample", R"({"run":"r1","seq":3.3e56})"},
+            {"vx350/a/sample", R"({"run":"r1","seq":2.5})"},
         };
         StoreOutcome outcome;
         ASSERT_TRUE(database.store(messages, outcome, error)) << error;
         EXPECT_EQ(outcome.stored, 1);
         EXPECT_EQ(outcome.repeated, 1);
-        ASSERT_EQ(outcome.problems.size(), 2u);
+        ASSERT_EQ(outcome.problems.size(), 4u);
         EXPECT_EQ(outcome.problems[0], "'vx350/a/sample': left out, its seq is missing or wrong");
         EXPECT_EQ(outcome.problems[1], "'vx350/a/capture': left out, the payload is no JSON object");
+        // A seq that is no whole number in range is wrong too, not cast.
+        EXPECT_EQ(outcome.problems[2], outcome.problems[0]);
+        EXPECT_EQ(outcome.problems[3], outcome.problems[0]);
         EXPECT_EQ(database.stationsSeen().size(), 1u);
         // The part went in as text, and the table is still there.
         StoreOutcome again;
