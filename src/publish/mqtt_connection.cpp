@@ -77,7 +77,8 @@ struct PahoCallbacks {
         }
         // A positive code is the broker's refusal; the client's own failures are negative.
         if (reason.empty() && failure)
-            reason = failure->code > 0 || !failure->message ? refusal_text(failure->code) : failure->message;
+            reason = failure->code > 0 || !failure->message ? refusal_text(failure->code)
+                                                            : failure->message + c.tlsEndedHint();
         c.report("cannot connect to the broker at " + broker_url(c.settings_.broker) + ": " + reason +
                  "; trying again, messages wait meanwhile");
     }
@@ -191,6 +192,14 @@ void MqttConnection::subscribe() {
     response.onFailure = &PahoCallbacks::subscribeFailed;
     response.context = this;
     MQTTAsync_subscribeMany(client_, static_cast<int>(topics.size()), topics.data(), qos.data(), &response);
+}
+
+// A broker that checks the client's certificate ends the TLS connection
+// without a reason the client library passes on.
+std::string MqttConnection::tlsEndedHint() const {
+    if (!settings_.broker.tls) return {};
+    return settings_.certFile.empty() ? " (nothing listens there, or the broker wants a client certificate)"
+                                      : " (nothing listens there, or the broker does not trust the client certificate)";
 }
 
 void MqttConnection::report(std::string line) {

@@ -61,6 +61,7 @@ private:
     void connect();
     void subscribe();
     void report(std::string line);
+    std::string tlsEndedHint() const;
 
     void* client_ = nullptr;
     ConnectionSettings settings_;
