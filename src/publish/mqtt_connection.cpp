@@ -39,6 +39,7 @@ struct PahoCallbacks {
             const std::lock_guard lock(c.mutex_);
             c.arrived_.push_back(std::move(arrived));
         }
+        c.messageArrived_.notify_one();
         MQTTAsync_freeMessage(&message);
         MQTTAsync_free(topic);
         return 1;
@@ -280,6 +281,11 @@ std::vector<ArrivedMessage> MqttConnection::takeMessages() {
                                          std::make_move_iterator(arrived_.end()));
     arrived_.clear();
     return messages;
+}
+
+void MqttConnection::waitForMessages(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    messageArrived_.wait_for(lock, timeout, [this] { return !arrived_.empty(); });
 }
 
 }  // namespace vx
