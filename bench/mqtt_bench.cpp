@@ -24,11 +24,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using vx::bench::Child;
-using vx::bench::Finished;
-using vx::bench::median;
-using vx::bench::monotonic_ns;
-using vx::bench::Streams;
+using namespace vx::bench;
 
 constexpr double kCpuRatioGoal = 1.10;
 constexpr double kLatencyGoalMs = 100;
@@ -47,12 +43,6 @@ void sleep_ms(double ms) {
 }
 
 double since_ms(int64_t start) { return static_cast<double>(monotonic_ns() - start) / 1e6; }
-
-bool ended_well(const Finished& f, const char* what) {
-    if (f.endedWell()) return true;
-    std::fprintf(stderr, "mqtt_bench: %s ended with status %d\n", what, f.status);
-    return false;
-}
 
 std::string file_text(const fs::path& path) {
     std::ifstream in(path);
@@ -154,13 +144,13 @@ bool cpu_round(const fs::path& work, const vx::e2e::Broker& broker, const fs::pa
     const Finished p = plain.finish(), q = published.finish();
     if (!ended_well(p, "the recorder") || !ended_well(q, "the publishing recorder")) return false;
     if (!said(publishedErrors, "publishing: connected to the broker", 0)) return false;
-    round = {p.cpuSeconds(), q.cpuSeconds(), vx::bench::samples_written(plainData),
-             vx::bench::samples_written(publishedData)};
+    round = {p.cpuSeconds(), q.cpuSeconds(), samples_written(plainData),
+             samples_written(publishedData)};
     return true;
 }
 
 bool measure_cpu(const fs::path& work, const vx::e2e::Broker& broker, const Settings& s) {
-    vx::bench::SimulatedMeter plainMeter(VX_SIM_PATH, work, "meter-plain"),
+    SimulatedMeter plainMeter(VX_SIM_PATH, work, "meter-plain"),
         publishedMeter(VX_SIM_PATH, work, "meter-published");
     if (!plainMeter.ready() || !publishedMeter.ready()) return std::fputs("mqtt_bench: no simulated meter\n", stderr), false;
     std::vector<CpuRound> rounds(static_cast<size_t>(s.rounds));
@@ -191,7 +181,7 @@ double percentile(const std::vector<double>& sorted, double p) {
 }
 
 bool measure_latency(const fs::path& work, const vx::e2e::Broker& broker, const Settings& s) {
-    vx::bench::SimulatedMeter meter(VX_SIM_PATH, work, "meter-latency");
+    SimulatedMeter meter(VX_SIM_PATH, work, "meter-latency");
     const fs::path database = work / "latency.db", data = work / "latency-data", errors = work / "latency.err";
     fs::create_directories(data);
     Collector collector(broker, database, "bench-latency-collector");

@@ -17,11 +17,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using vx::bench::Child;
-using vx::bench::figure;
-using vx::bench::Finished;
-using vx::bench::median;
-using vx::bench::samples_written;
+using namespace vx::bench;
 
 constexpr double kStartupGoal = 1.3;
 constexpr double kCpuGoal = 1.5;
@@ -30,12 +26,6 @@ constexpr double kIdleWakeupsGoal = 12.0;  // a second
 constexpr double kMemoryGoalMb = 10.0;
 constexpr double kTrendShareGoal = 0.3;
 
-bool ended_well(const Finished& f, const char* what) {
-    if (f.endedWell()) return true;
-    std::fprintf(stderr, "program_bench: %s ended with status %d\n", what, f.status);
-    return false;
-}
-
 // Milliseconds from the spawn to main(), to the QApplication made, and to the
 // window on screen.
 struct Startup {
@@ -43,7 +33,7 @@ struct Startup {
 };
 
 bool start_once(const std::vector<std::string>& args, const char* what, Startup& s) {
-    const auto spawned = static_cast<double>(vx::bench::monotonic_ns());
+    const auto spawned = static_cast<double>(monotonic_ns());
     Child child(args);
     const Finished f = child.finish();
     const auto after = [&](const char* mark) { return (figure(f.out, mark) - spawned) / 1e6; };
@@ -103,7 +93,7 @@ int run(const fs::path& work, int seconds, int runs, int rounds) {
     const fs::path data = work / "data";
     fs::create_directories(data);
     // A meter each: a port is open to one program at a time.
-    vx::bench::SimulatedMeter meter(VX_SIM_PATH, work, "meter"), trendMeter(VX_SIM_PATH, work, "trend-meter");
+    SimulatedMeter meter(VX_SIM_PATH, work, "meter"), trendMeter(VX_SIM_PATH, work, "trend-meter");
     if (!meter.ready() || !trendMeter.ready()) {
         std::fprintf(stderr, "program_bench: the simulated meter did not start\n");
         return 1;

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -118,6 +119,13 @@ private:
     pid_t pid_ = -1;
     int out_ = -1, in_ = -1;
 };
+
+// True when it ended with status 0; else says so, naming it by `what`.
+inline bool ended_well(const Finished& f, const char* what) {
+    if (f.endedWell()) return true;
+    std::fprintf(stderr, "%s: %s ended with status %d\n", program_invocation_short_name, what, f.status);
+    return false;
+}
 
 // The number after `key` in a program's output; negative when it is missing.
 inline double figure(const std::string& out, const std::string& key) {
