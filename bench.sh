@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds the benchmarks (Release, in build-bench/) and runs them all; each
-# prints its figures next to its floor. Takes about four minutes, two of them
-# the journal's benchmark, which records for twice the CPU span.
+# prints its figures next to its floor. Takes about eight minutes: two of them
+# the journal's benchmark, which records for twice the CPU span, and three
+# the recorder's CPU with and without publishing, three rounds of the CPU span.
 # Usage: ./bench.sh [SECONDS]   (the CPU span, 60 by default)
 set -eu
 root=$(cd "$(dirname "$0")" && pwd)
@@ -9,7 +10,7 @@ build="$root/build-bench"
 seconds=${1:-60}
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVX_BENCH=ON >/dev/null
-cmake --build "$build" -j2 --target file_write_bench journal_bench scan_bench trend_bench program_bench >/dev/null
+cmake --build "$build" -j2 --target file_write_bench journal_bench scan_bench trend_bench program_bench mqtt_bench >/dev/null
 
 echo "== machine"
 echo "$(uname -srm); $(nproc) cores; $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)"
@@ -32,3 +33,6 @@ rmdir "$runtime"
 echo
 echo "== the program next to a bare Qt program"
 "$build/bench/program_bench" --seconds "$seconds"
+echo
+echo "== publishing to a broker, and the collector"
+"$build/bench/mqtt_bench" --seconds "$seconds" --rounds 3

@@ -3,30 +3,21 @@
 // thread while the simulated meter streams (with a periodic run at 0.1 s, and
 // without), and peak memory. All run under the offscreen platform.
 // Usage: program_bench [--seconds S] [--startups N]
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "child_program.h"
-
-extern char** environ;
+#include "spawned_program.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace vx::bench;
 
 constexpr double kStartupGoal = 1.3;
 constexpr double kCpuGoal = 1.5;
@@ -35,79 +26,6 @@ constexpr double kIdleWakeupsGoal = 12.0;  // a second
 constexpr double kMemoryGoalMb = 10.0;
 constexpr double kTrendShareGoal = 0.3;
 
-struct Finished {
-    std::string out;
-    int status = -1;
-    rusage usage{};
-    double peakMb() const { return usage.ru_maxrss / 1024.0; }
-};
-
-// A program started with its standard output on a pipe, its standard error
-// in a file when one is named, and `settings` ("NAME=VALUE") put before the
-// environment.
-class Child {
-public:
-    explicit Child(std::vector<std::string> args, const std::string& errorFile = {},
-                   std::vector<std::string> settings = {}) {
-        int pipeFds[2];
-        if (pipe(pipeFds) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-        if (!errorFile.empty())
-            posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                             0644);
-        std::vector<char*> argv, envp;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        for (auto& setting : settings) envp.push_back(setting.data());
-        for (char** e = environ; *e; ++e) envp.push_back(*e);
-        envp.push_back(nullptr);
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(pipeFds[1]);
-        out_ = pipeFds[0];
-    }
-    bool started() const { return pid_ > 0; }
-    void signal(int number) const {
-        if (pid_ > 0) kill(pid_, number);
-    }
-    // Reads its output to the end and waits for it.
-    Finished finish() {
-        Finished f;
-        char buffer[4096];
-        for (ssize_t n; (n = read(out_, buffer, sizeof buffer)) > 0;) f.out.append(buffer, static_cast<size_t>(n));
-        close(out_);
-        if (pid_ > 0) wait4(pid_, &f.status, 0, &f.usage);
-        pid_ = -1;
-        return f;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int out_ = -1;
-};
-
-// The number after `key` in a program's output; negative when it is missing.
-double figure(const std::string& out, const std::string& key) {
-    std::istringstream lines(out);
-    for (std::string line; std::getline(lines, line);)
-        if (line.rfind(key + " ", 0) == 0) return std::atof(line.c_str() + key.size() + 1);
-    return -1;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
-bool ended_well(const Finished& f, const char* what) {
-    if (WIFEXITED(f.status) && WEXITSTATUS(f.status) == 0) return true;
-    std::fprintf(stderr, "program_bench: %s ended with status %d\n", what, f.status);
-    return false;
-}
-
 // Milliseconds from the spawn to main(), to the QApplication made, and to the
 // window on screen.
 struct Startup {
@@ -115,7 +33,7 @@ struct Startup {
 };
 
 bool start_once(const std::vector<std::string>& args, const char* what, Startup& s) {
-    const auto spawned = static_cast<double>(vx::bench::monotonic_ns());
+    const auto spawned = static_cast<double>(monotonic_ns());
     Child child(args);
     const Finished f = child.finish();
     const auto after = [&](const char* mark) { return (figure(f.out, mark) - spawned) / 1e6; };
@@ -146,41 +64,6 @@ bool startups(std::vector<Program>& programs, int runs) {
 
 double per_second(const Finished& f, int seconds) { return figure(f.out, "wakeups") / seconds; }
 
-// The "Data Counts:" of the data files a run wrote.
-long samples_written(const fs::path& dir) {
-    long samples = 0;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-        std::ifstream in(entry.path());
-        for (std::string line; std::getline(in, line);)
-            if (line.rfind("Data Counts:,", 0) == 0) samples += std::atol(line.c_str() + 13);
-    }
-    return samples;
-}
-
-bool wait_for(const fs::path& path) {
-    for (int tries = 0; tries < 100 && !fs::exists(path); ++tries) usleep(50000);
-    return fs::exists(path);
-}
-
-// The vx350-sim program on a link `name` in `work`, stopped when this goes.
-class SimulatedMeter {
-public:
-    SimulatedMeter(const fs::path& work, const std::string& name)
-        : link_(work / name),
-          sim_({VX_SIM_PATH, "--link", link_.string(), "--log", (work / (name + ".log")).string()},
-               (work / (name + ".err")).string()) {}
-    ~SimulatedMeter() {
-        sim_.signal(SIGTERM);
-        sim_.finish();
-    }
-    bool ready() const { return sim_.started() && wait_for(link_); }
-    const fs::path& link() const { return link_; }
-
-private:
-    fs::path link_;
-    Child sim_;
-};
-
 // One stretch of the monitor, the monitor with its trend window open and the
 // bare program side by side: all see the same machine at the same time.
 struct CpuRound {
@@ -210,7 +93,7 @@ int run(const fs::path& work, int seconds, int runs, int rounds) {
     const fs::path data = work / "data";
     fs::create_directories(data);
     // A meter each: a port is open to one program at a time.
-    SimulatedMeter meter(work, "meter"), trendMeter(work, "trend-meter");
+    SimulatedMeter meter(VX_SIM_PATH, work, "meter"), trendMeter(VX_SIM_PATH, work, "trend-meter");
     if (!meter.ready() || !trendMeter.ready()) {
         std::fprintf(stderr, "program_bench: the simulated meter did not start\n");
         return 1;

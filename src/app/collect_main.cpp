@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "posix/host_station.h"
@@ -18,7 +19,11 @@ using namespace vx;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kExitError = 1, kExitUsage = 2;
-constexpr long kWaitNs = 50'000'000;  // how often arrived messages are stored: 20 times a second
+// Messages are stored as they arrive, in one transaction at most every 10 ms:
+// a flood makes larger transactions, not more of them.
+constexpr auto kStoreGap = std::chrono::milliseconds(10);
+// How long the loop waits for a message before it looks at the connection's news and the signals.
+constexpr auto kIdleWait = std::chrono::milliseconds(50);
 
 void say(const std::string& line) { std::fprintf(stderr, "vx350-collect: %s\n", line.c_str()); }
 
@@ -79,9 +84,12 @@ int collect(const CollectOptions& options) {
     int64_t stored = 0, repeated = 0;
     int exitStatus = 0;
     bool running = true;
+    Clock::time_point lastStore{};
     while (running) {
-        const timespec wait{0, kWaitNs};
-        running = sigtimedwait(&ending, nullptr, &wait) < 0;
+        connection.waitForMessages(kIdleWait);
+        std::this_thread::sleep_until(lastStore + kStoreGap);
+        const timespec now{0, 0};
+        running = sigtimedwait(&ending, nullptr, &now) < 0;
         for (const std::string& line : connection.takeNews().lines) {
             status.clear();
             if (!options.quiet || line.starts_with("cannot") || line.starts_with("lost")) say(line);
@@ -94,6 +102,7 @@ int collect(const CollectOptions& options) {
             break;
         }
         for (const std::string& problem : outcome.problems) status.clear(), say(problem);
+        lastStore = Clock::now();
         stored += outcome.stored;
         repeated += outcome.repeated;
         status.show(Clock::now(), stored, repeated, database.stationsSeen().size());

@@ -39,6 +39,7 @@ struct PahoCallbacks {
             const std::lock_guard lock(c.mutex_);
             c.arrived_.push_back(std::move(arrived));
         }
+        c.messageArrived_.notify_one();
         MQTTAsync_freeMessage(&message);
         MQTTAsync_free(topic);
         return 1;
@@ -77,7 +78,8 @@ struct PahoCallbacks {
         }
         // A positive code is the broker's refusal; the client's own failures are negative.
         if (reason.empty() && failure)
-            reason = failure->code > 0 || !failure->message ? refusal_text(failure->code) : failure->message;
+            reason = failure->code > 0 || !failure->message ? refusal_text(failure->code)
+                                                            : failure->message + c.tlsEndedHint();
         c.report("cannot connect to the broker at " + broker_url(c.settings_.broker) + ": " + reason +
                  "; trying again, messages wait meanwhile");
     }
@@ -193,6 +195,14 @@ void MqttConnection::subscribe() {
     MQTTAsync_subscribeMany(client_, static_cast<int>(topics.size()), topics.data(), qos.data(), &response);
 }
 
+// A broker that checks the client's certificate ends the TLS connection
+// without a reason the client library passes on.
+std::string MqttConnection::tlsEndedHint() const {
+    if (!settings_.broker.tls) return {};
+    return settings_.certFile.empty() ? " (nothing listens there, or the broker wants a client certificate)"
+                                      : " (nothing listens there, or the broker does not trust the client certificate)";
+}
+
 void MqttConnection::report(std::string line) {
     const std::lock_guard lock(mutex_);
     lines_.push_back(std::move(line));
@@ -271,6 +281,11 @@ std::vector<ArrivedMessage> MqttConnection::takeMessages() {
                                          std::make_move_iterator(arrived_.end()));
     arrived_.clear();
     return messages;
+}
+
+void MqttConnection::waitForMessages(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    messageArrived_.wait_for(lock, timeout, [this] { return !arrived_.empty(); });
 }
 
 }  // namespace vx

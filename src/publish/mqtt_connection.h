@@ -5,6 +5,7 @@
 // thread through a queue. Nothing of the client's threads reaches the caller.
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -54,6 +55,8 @@ public:
     OutboxNews takeNews() override;
     // The messages that arrived on the subscriptions, in order.
     std::vector<ArrivedMessage> takeMessages();
+    // Returns once a message has arrived that was not taken yet, or after `timeout`.
+    void waitForMessages(std::chrono::milliseconds timeout);
 
 private:
     friend struct PahoCallbacks;
@@ -61,6 +64,7 @@ private:
     void connect();
     void subscribe();
     void report(std::string line);
+    std::string tlsEndedHint() const;
 
     void* client_ = nullptr;
     ConnectionSettings settings_;
@@ -72,6 +76,7 @@ private:
     std::vector<std::string> lines_;
     std::string tlsProblem_;
     std::deque<ArrivedMessage> arrived_;
+    std::condition_variable messageArrived_;
 
     std::string lastLine_;  // the same trouble is told once
     std::chrono::steady_clock::time_point retryAt_{};

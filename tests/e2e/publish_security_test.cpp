@@ -26,16 +26,20 @@ bool make_certificates(const QString& folder, const QString& ca) {
                            "-keyout", key + ".key", "-out", key + ".pem"});
 }
 
-bool make_server_certificate(const QString& folder) {
-    QFile extensions(folder + "/server.ext");
-    if (!extensions.open(QIODevice::WriteOnly)) return false;
-    extensions.write("subjectAltName=IP:127.0.0.1\n");
-    extensions.close();
-    return run("openssl", {"req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1", "-keyout",
-                           folder + "/server.key", "-out", folder + "/server.csr"}) &&
-           run("openssl", {"x509", "-req", "-in", folder + "/server.csr", "-CA", folder + "/test-ca.pem", "-CAkey",
-                           folder + "/test-ca.key", "-CAcreateserial", "-days", "2", "-extfile", folder + "/server.ext",
-                           "-out", folder + "/server.pem"});
+// A key and a certificate `name`.pem for `subject`, signed by the CA `ca`.
+bool make_signed_certificate(const QString& folder, const QString& name, const QString& ca, const QString& subject,
+                             const QByteArray& extensions = {}) {
+    const QString base = folder + "/" + name;
+    QStringList sign{"x509", "-req", "-in", base + ".csr", "-CA", folder + "/" + ca + ".pem", "-CAkey",
+                     folder + "/" + ca + ".key", "-CAcreateserial", "-days", "2", "-out", base + ".pem"};
+    if (!extensions.isEmpty()) {
+        QFile file(base + ".ext");
+        if (!file.open(QIODevice::WriteOnly) || file.write(extensions) != extensions.size()) return false;
+        sign << "-extfile" << file.fileName();
+    }
+    return run("openssl", {"req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=" + subject, "-keyout", base + ".key",
+                           "-out", base + ".csr"}) &&
+           run("openssl", sign);
 }
 
 bool write_file(const QString& path, const QByteArray& text, QFileDevice::Permissions permissions) {
@@ -55,19 +59,39 @@ class PublishSecurityTest : public QObject {
     QTemporaryDir dir;
     QString folder;
     int tlsPort = 0;
+    int clientCertificatePort = 0;  // a TLS listener that asks for the client's certificate
     std::unique_ptr<Broker> broker;
     std::unique_ptr<SimMeter> meter;
 
-    // A 2 s recorder run publishing to the TLS listener; its standard error.
-    QString record(const QString& name, const QStringList& options, int& status) {
+    // A 2 s recorder run publishing to a TLS listener; its standard error.
+    QString record(const QString& name, const QStringList& options, int& status, int port = 0) {
         QProcess recorder;
         recorder.start(VX_RECORD_PATH, QStringList{"--port", meter->link(), "--dir", folder + "/data-" + name,
                                                    "--cycle", "0.1", "--duration", "2", "--station", name,
-                                                   "--publish", QString("mqtts://127.0.0.1:%1").arg(tlsPort)} +
+                                                   "--publish", QString("mqtts://127.0.0.1:%1").arg(port ? port : tlsPort)} +
                                            options);
         recorder.waitForFinished(20000);
         status = recorder.exitCode();
         return QString::fromUtf8(recorder.readAllStandardError());
+    }
+
+    // mosquitto_sub on the plain listener for the station's file message.
+    bool subscribe(QProcess& subscriber, const QString& station) {
+        subscriber.start(mosquitto_program("mosquitto_sub"),
+                         {"-h", "127.0.0.1", "-p", QString::number(broker->port()), "-u", "station", "-P", kPassword,
+                          "-q", "1", "-t", "vx350/" + station + "/file"});
+        const int before = broker->subscriptions();
+        return subscriber.waitForStarted(5000) &&
+               QTest::qWaitFor([&] { return broker->subscriptions() > before; }, 5000);
+    }
+
+    static bool received(QProcess& subscriber, const QString& station) {
+        const bool arrived =
+            QTest::qWaitFor([&] { return subscriber.canReadLine() || subscriber.waitForReadyRead(100); }, 5000) &&
+            subscriber.readLine().contains("\"station\":\"" + station.toUtf8() + "\"");
+        subscriber.terminate();
+        subscriber.waitForFinished(3000);
+        return arrived;
     }
 
 private slots:
@@ -75,16 +99,23 @@ private slots:
         folder = subfolder(dir, "tls");
         QVERIFY(make_certificates(folder, "test-ca"));
         QVERIFY(make_certificates(folder, "other-ca"));
-        QVERIFY(make_server_certificate(folder));
+        QVERIFY(make_signed_certificate(folder, "server", "test-ca", "127.0.0.1", "subjectAltName=IP:127.0.0.1\n"));
+        QVERIFY(make_signed_certificate(folder, "station", "test-ca", "station"));
+        QVERIFY(make_signed_certificate(folder, "stranger", "other-ca", "station"));
         // The broker's user, made by its own tool.
         QVERIFY(write_file(folder + "/passwords", "", kOwnerOnly));
         QVERIFY(run(mosquitto_program("mosquitto_passwd"), {"-b", folder + "/passwords", "station", kPassword}));
         tlsPort = free_port();
-        broker = std::make_unique<Broker>(folder, QString("allow_anonymous false\npassword_file %1/passwords\n"
-                                                          "listener %2 127.0.0.1\ncafile %1/test-ca.pem\n"
-                                                          "certfile %1/server.pem\nkeyfile %1/server.key\n")
-                                                      .arg(folder)
-                                                      .arg(tlsPort));
+        clientCertificatePort = free_port();
+        const auto tlsListener = [&](int port) {
+            return QString("listener %1 127.0.0.1\ncafile %2/test-ca.pem\ncertfile %2/server.pem\n"
+                           "keyfile %2/server.key\n")
+                .arg(port)
+                .arg(folder);
+        };
+        broker = std::make_unique<Broker>(folder, "allow_anonymous false\npassword_file " + folder + "/passwords\n" +
+                                                      tlsListener(tlsPort) + tlsListener(clientCertificatePort) +
+                                                      "require_certificate true\n");
         QVERIFY(broker->start());
         meter = std::make_unique<SimMeter>(folder);
         QVERIFY(meter->start());
@@ -97,11 +128,7 @@ private slots:
 
     void theRightCaAndCredentialsPublishOverTls() {
         QProcess subscriber;
-        subscriber.start(mosquitto_program("mosquitto_sub"),
-                         {"-h", "127.0.0.1", "-p", QString::number(broker->port()), "-u", "station", "-P", kPassword,
-                          "-q", "1", "-t", "vx350/tls-1/file"});
-        QVERIFY(subscriber.waitForStarted(5000));
-        QTest::qWait(500);
+        QVERIFY(subscribe(subscriber, "tls-1"));
         int status = -1;
         const QString errors = record("tls-1", {"--publish-ca", folder + "/test-ca.pem", "--publish-credentials",
                                                 folder + "/credentials"}, status);
@@ -109,10 +136,45 @@ private slots:
         QVERIFY2(errors.contains(QString("publishing: connected to the broker at mqtts://127.0.0.1:%1").arg(tlsPort)),
                  qPrintable(errors));
         QVERIFY(!errors.contains(kPassword));
-        QVERIFY(QTest::qWaitFor([&] { return subscriber.canReadLine() || subscriber.waitForReadyRead(100); }, 5000));
-        QVERIFY(subscriber.readLine().contains("\"station\":\"tls-1\""));
-        subscriber.terminate();
-        subscriber.waitForFinished(3000);
+        QVERIFY(received(subscriber, "tls-1"));
+    }
+
+    // A broker that asks for the station's certificate: one signed by the
+    // broker's CA lets the messages in; none, or one of another CA, is one
+    // line while the run records on.
+    void aClientCertificateTheBrokerAsksFor_data() {
+        QTest::addColumn<QString>("station");
+        QTest::addColumn<QString>("certificate");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("signed by the broker's CA") << "cert-signed" << "station" << "";
+        QTest::newRow("none") << "cert-none" << "" << "the broker wants a client certificate";
+        QTest::newRow("signed by another CA") << "cert-stranger" << "stranger" << "the broker does not trust the client certificate";
+    }
+
+    void aClientCertificateTheBrokerAsksFor() {
+        QFETCH(QString, station);
+        QFETCH(QString, certificate);
+        QFETCH(QString, refusal);
+        QProcess subscriber;
+        QVERIFY(subscribe(subscriber, station));
+        QStringList options{"--publish-ca", folder + "/test-ca.pem", "--publish-credentials", folder + "/credentials"};
+        if (!certificate.isEmpty())
+            options << "--publish-cert" << folder + "/" + certificate + ".pem" << "--publish-key"
+                    << folder + "/" + certificate + ".key";
+        int status = -1;
+        const QString errors = record(station, options, status, clientCertificatePort);
+        QCOMPARE(status, 0);
+        const QList<DataFile> files = data_files(folder + "/data-" + station);
+        QCOMPARE(files.size(), 1);
+        QVERIFY(files[0].complete());
+        const QStringList refusals = errors.split('\n').filter("cannot connect to the broker");
+        if (refusal.isEmpty()) {
+            QVERIFY2(refusals.isEmpty(), qPrintable(errors));
+            QVERIFY(received(subscriber, station));
+            return;
+        }
+        QCOMPARE(refusals.size(), 1);
+        QVERIFY2(refusals[0].contains(refusal), qPrintable(refusals[0]));
     }
 
     // One line with the reason, and the run records on into its data file.
