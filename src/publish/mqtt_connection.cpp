@@ -2,6 +2,7 @@
 
 #include <MQTTAsync.h>
 
+#include <string_view>
 #include <thread>
 
 namespace vx {
@@ -24,6 +25,12 @@ std::string refusal_text(int code) {
     case 5: return "the broker refused the user name or password, or does not let this client in";
     default: return MQTTAsync_strerror(code);
     }
+}
+
+// The client names one failed connection in turn "TCP connect completion
+// failure" and "TCP/TLS connect failure": one reason, told once.
+std::string own_failure_text(std::string_view message) {
+    return message.starts_with("TCP") ? "no connection could be made" : std::string(message);
 }
 
 }  // namespace
@@ -79,7 +86,7 @@ struct PahoCallbacks {
         // A positive code is the broker's refusal; the client's own failures are negative.
         if (reason.empty() && failure)
             reason = failure->code > 0 || !failure->message ? refusal_text(failure->code)
-                                                            : failure->message + c.tlsEndedHint();
+                                                            : own_failure_text(failure->message) + c.tlsEndedHint();
         c.report("cannot connect to the broker at " + broker_url(c.settings_.broker) + ": " + reason +
                  "; trying again, messages wait meanwhile");
     }

@@ -173,7 +173,7 @@ private slots:
             QVERIFY(received(subscriber, station));
             return;
         }
-        QCOMPARE(refusals.size(), 1);
+        QVERIFY2(refusals.size() == 1, qPrintable(errors));
         QVERIFY2(refusals[0].contains(refusal), qPrintable(refusals[0]));
     }
 
