@@ -2,8 +2,12 @@
 
 #include <MQTTAsync.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string_view>
 #include <thread>
+
+#include "publish/outbox_store.h"
 
 namespace vx {
 namespace {
@@ -27,6 +31,18 @@ std::string refusal_text(int code) {
     }
 }
 
+// The store's name for a client at a broker: "<client id>-<host>-<port>".
+std::string outbox_name(const std::string& clientId, const BrokerAddress& broker) {
+    return clientId + "-" + broker.host + "-" + std::to_string(broker.port);
+}
+
+// The client frees what the store hands it with its own allocator.
+char* client_copy(std::string_view bytes) {
+    char* copy = static_cast<char*>(MQTTAsync_malloc(std::max<std::size_t>(bytes.size(), 1)));
+    if (copy) std::memcpy(copy, bytes.data(), bytes.size());
+    return copy;
+}
+
 // The client names one failed connection in turn "TCP connect completion
 // failure" and "TCP/TLS connect failure": one reason, told once.
 std::string own_failure_text(std::string_view message) {
@@ -34,6 +50,54 @@ std::string own_failure_text(std::string_view message) {
 }
 
 }  // namespace
+
+// The outbox file and the table of functions through which the client uses it.
+struct MqttConnection::Outbox {
+    explicit Outbox(const std::string& folder) : store(folder) {
+        functions.context = &store;
+        functions.popen = &open;
+        functions.pclose = [](void*) { return 0; };  // the connection closes the store after the client
+        functions.pput = &put;
+        functions.pget = &get;
+        functions.premove = [](void* handle, char* key) { return status(of(handle).remove(key)); };
+        functions.pkeys = &keys;
+        functions.pclear = [](void* handle) { return status(of(handle).clear()); };
+        functions.pcontainskey = [](void* handle, char* key) { return status(of(handle).contains(key)); };
+    }
+
+    static OutboxStore& of(void* handle) { return *static_cast<OutboxStore*>(handle); }
+    static int status(bool done) { return done ? 0 : MQTTCLIENT_PERSISTENCE_ERROR; }
+
+    // The store is opened before the client is made, so that its trouble has words.
+    static int open(void** handle, const char*, const char*, void* context) {
+        *handle = context;
+        return status(of(context).isOpen());
+    }
+    static int put(void* handle, char* key, int count, char* buffers[], int lengths[]) {
+        std::vector<std::string_view> parts;
+        for (int i = 0; i < count; ++i) parts.emplace_back(buffers[i], static_cast<std::size_t>(lengths[i]));
+        return status(of(handle).put(key, parts));
+    }
+    static int get(void* handle, char* key, char** buffer, int* length) {
+        std::string data;
+        if (!of(handle).get(key, data) || !(*buffer = client_copy(data))) return MQTTCLIENT_PERSISTENCE_ERROR;
+        *length = static_cast<int>(data.size());
+        return 0;
+    }
+    static int keys(void* handle, char*** keys, int* count) {
+        const std::vector<std::string> all = of(handle).keys();
+        *keys = nullptr;
+        *count = 0;
+        if (all.empty()) return 0;
+        *keys = static_cast<char**>(MQTTAsync_malloc(all.size() * sizeof(char*)));
+        if (!*keys) return MQTTCLIENT_PERSISTENCE_ERROR;
+        for (const std::string& key : all) (*keys)[(*count)++] = client_copy({key.c_str(), key.size() + 1});
+        return 0;
+    }
+
+    OutboxStore store;
+    MQTTClient_persistence functions{};
+};
 
 struct PahoCallbacks {
     static MqttConnection& of(void* context) { return *static_cast<MqttConnection*>(context); }
@@ -122,10 +186,16 @@ bool MqttConnection::open(const ConnectionSettings& settings, std::string& error
     create.MQTTVersion = MQTTVERSION_3_1_1;
     create.persistQoS0 = 0;
     const bool stored = !settings.storeFolder.empty();
+    if (stored) {
+        outbox_ = std::make_unique<Outbox>(settings.storeFolder);
+        if (!outbox_->store.open(outbox_name(settings.clientId, settings.broker), error)) return false;
+        if (outbox_->store.droppedBytes() > 0)
+            report("the outbox " + outbox_->store.path() + " ended in a message cut off by the program's end (" +
+                   std::to_string(outbox_->store.droppedBytes()) + " bytes); the messages before it wait as they were");
+    }
     const int code = MQTTAsync_createWithOptions(&client_, paho_uri(settings.broker).c_str(), settings.clientId.c_str(),
-                                                 stored ? MQTTCLIENT_PERSISTENCE_DEFAULT : MQTTCLIENT_PERSISTENCE_NONE,
-                                                 stored ? const_cast<char*>(settings_.storeFolder.c_str()) : nullptr,
-                                                 &create);
+                                                 stored ? MQTTCLIENT_PERSISTENCE_USER : MQTTCLIENT_PERSISTENCE_NONE,
+                                                 stored ? &outbox_->functions : nullptr, &create);
     if (code != MQTTASYNC_SUCCESS) {
         client_ = nullptr;
         error = std::string("cannot make the MQTT client: ") + MQTTAsync_strerror(code);

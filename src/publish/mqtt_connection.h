@@ -1,12 +1,13 @@
 #pragma once
 // A connection to a broker on the asynchronous MQTT client: it connects and
-// reconnects on its own threads, keeps unsent QoS 1 messages in a file store
+// reconnects on its own threads, keeps unsent QoS 1 messages in an outbox file
 // that outlives the program, and hands everything it learns to the caller's
 // thread through a queue. Nothing of the client's threads reaches the caller.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -23,7 +24,7 @@ struct Credentials {
 struct ConnectionSettings {
     BrokerAddress broker;
     std::string clientId;
-    std::string storeFolder;  // where unsent messages wait; empty: in memory only
+    std::string storeFolder;  // where the outbox file of unsent messages is; empty: in memory only
     std::string caFile, certFile, keyFile;  // mqtts:// only
     Credentials credentials;
     std::string willTopic, willPayload;  // retained, QoS 1
@@ -60,12 +61,14 @@ public:
 
 private:
     friend struct PahoCallbacks;
+    struct Outbox;
 
     void connect();
     void subscribe();
     void report(std::string line);
     std::string tlsEndedHint() const;
 
+    std::unique_ptr<Outbox> outbox_;  // outlives the client, which calls into it
     void* client_ = nullptr;
     ConnectionSettings settings_;
     std::atomic<int> waiting_{0};
