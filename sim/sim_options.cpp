@@ -156,7 +156,8 @@ std::string simUsage() {
            "  --burst BYTES[@S]   send one burst of BYTES bytes of frames at once\n"
            "  --garbage RATE[@S]  send RATE bytes a second that never make a frame, and no frames\n"
            "  --silent-at S       stop sending at S seconds, keep the port open\n"
-           "  --vanish-at S       close the pseudo-terminal at S seconds, as a pulled cable\n";
+           "  --vanish-at S       close the pseudo-terminal at S seconds, as a pulled cable\n"
+           "  -h, --help          print this help and exit\n";
 }
 
 }  // namespace vx::sim

@@ -7,7 +7,7 @@
 #include "meter/measure_mode.h"
 #include "record/capture_record.h"
 #include "console/option_values.h"
-#include "session/echoed_text.h"
+#include "record/echoed_text.h"
 
 namespace vx {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "session/echoed_text.h"
+#include "record/echoed_text.h"
 
 namespace vx {
 namespace {
@@ -36,7 +36,7 @@ std::string read_broker_address(std::string_view url, BrokerAddress& address) {
         int number = 0;
         const auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), number);
         if (port.empty() || error != std::errc{} || end != port.data() + port.size() || number < 1 || number > 65535)
-            return "the port must be a number from 1 to 65535, got " + quoted(port);
+            return "the port " + quoted(port) + " is not a number from 1 to 65535";
         read.port = number;
     }
     address = read;

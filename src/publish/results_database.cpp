@@ -7,7 +7,7 @@
 #include <span>
 
 #include "publish/flat_json.h"
-#include "session/echoed_text.h"
+#include "record/echoed_text.h"
 #include "record/capture_record.h"
 
 namespace vx {

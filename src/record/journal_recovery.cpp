@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "record/data_file.h"
+#include "record/echoed_text.h"
 #include "record/journal_format.h"
 #include "record/run_journal.h"
 #include "record/recording_state.h"
@@ -52,27 +53,28 @@ std::string keep_as_damaged(JournalFile& journal) {
     std::string error;
     for (int number = 1; number <= kDamagedNames; ++number) {
         const std::string name = number == 1 ? given : given + "-" + std::to_string(number);
-        if (journal.rename(name, error)) return "it is kept as " + name;
+        if (journal.rename(name, error)) return "it is kept as " + escaped(name);
         if (!error.empty()) break;
     }
-    return "it stays as " + journal.path() + (error.empty() ? "" : " (" + error + ")");
+    return "it stays as " + escaped(journal.path()) + (error.empty() ? "" : " (" + error + ")");
 }
 
 void recover(JournalFile& journal, RecordingRun& run, DataFiles& files, Outcome& outcome) {
     std::string bytes, error;
     std::uint64_t size = 0;
     if (!journal.readStart(kJournalBytesMax, bytes, size, error)) {
-        outcome.notSaved.push_back("The journal " + journal.path() + " could not be read: " + error +
+        outcome.notSaved.push_back("The journal " + escaped(journal.path()) + " could not be read: " + error +
                                    ". It stays for the next start.");
         return;
     }
     const JournalReading reading = read_journal(bytes, size, run);
     if (reading.laterVersion) {
-        outcome.notSaved.push_back("The journal " + journal.path() + " was left in place: " + reading.headerFault + ".");
+        outcome.notSaved.push_back("The journal " + escaped(journal.path()) + " was left in place: " +
+                                   reading.headerFault + ".");
         return;
     }
     if (!reading.headerFault.empty()) {
-        const std::string path = journal.path();
+        const std::string path = escaped(journal.path());
         outcome.notSaved.push_back("The journal " + path + " is damaged: " + reading.headerFault + "; " +
                                    keep_as_damaged(journal) + ".");
         return;
@@ -85,7 +87,7 @@ void recover(JournalFile& journal, RecordingRun& run, DataFiles& files, Outcome&
     if (run.sampleCount == 0) {
         if (!reading.damaged()) journal.remove(error);
         else {
-            const std::string path = journal.path();
+            const std::string path = escaped(journal.path());
             outcome.notSaved.push_back("The journal " + path + " held no intact sample" + damage_text(reading) + "; " +
                                        keep_as_damaged(journal) + ".");
         }
@@ -93,7 +95,7 @@ void recover(JournalFile& journal, RecordingRun& run, DataFiles& files, Outcome&
     }
     // A file that looks the same is no proof: a duplicate is better than a loss.
     SaveOptions options;
-    options.keptNote = "Its samples are kept in the journal " + journal.path() + ".";
+    options.keptNote = "Its samples are kept in the journal " + escaped(journal.path()) + ".";
     const SaveOutcome saved = save_data_file(run, files, options);
     if (saved.result == SaveResult::Failed) {
         outcome.fileErrors.push_back(saved.problem);
@@ -124,14 +126,14 @@ RecoveryReport recover_left_runs(DataFiles& files) {
         // Null while another monitor still records into it.
         if (auto journal = files.takeOverJournal(path, error)) recover(*journal, *run, files, outcome);
         else if (!error.empty())
-            outcome.notSaved.push_back("The journal " + path + " could not be read: " + error +
+            outcome.notSaved.push_back("The journal " + escaped(path) + " could not be read: " + error +
                                        ". It stays for the next start.");
     }
     if (!outcome.saved.empty()) {
         const bool one = outcome.saved.size() == 1;
         std::string text = std::string(one ? "A recording that did not end was saved from its journal"
                                            : "Recordings that did not end were saved from their journals") +
-                           " in " + dir + ":\n" + lines(outcome.saved);
+                           " in " + escaped(dir) + ":\n" + lines(outcome.saved);
         if (!outcome.notSaved.empty()) text += "\n" + lines(outcome.notSaved);
         return {kRecoveredTitle, text, outcome.fileErrors};
     }

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "record/capture_record.h"
-#include "session/echoed_text.h"
+#include "record/echoed_text.h"
 
 namespace vx {
 namespace {

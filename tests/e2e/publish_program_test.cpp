@@ -325,7 +325,7 @@ private slots:
         QTest::newRow("no host") << record << QStringList{"--publish", "mqtt://:1883"}
                                  << "--publish: the URL names no host";
         QTest::newRow("a port out of range") << record << QStringList{"--publish", "mqtt://broker.lab:70000"}
-                                             << "--publish: the port must be a number from 1 to 65535";
+                                             << "--publish: the port '70000' is not a number from 1 to 65535, got";
         QTest::newRow("a CA for a plain broker")
             << record << QStringList{"--publish", "mqtt://broker.lab", "--publish-ca", "ca.pem"}
             << "--publish-ca: needs an mqtts:// broker";

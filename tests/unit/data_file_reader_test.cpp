@@ -65,7 +65,9 @@ TEST(DataFileReader, ReadsBackEveryKindOfFileTheProgramWrites) {
         EXPECT_EQ(read.start.minute, 5);
         EXPECT_EQ(mode_rules(read.mode).fileName, mode_rules(c.file.mode).fileName);
         EXPECT_EQ(read.run.triggerOnly, c.file.run.triggerOnly);
-        if (!c.file.run.triggerOnly) EXPECT_FLOAT_EQ(read.run.cycleSeconds, c.file.run.cycleSeconds);
+        if (!c.file.run.triggerOnly) {
+            EXPECT_FLOAT_EQ(read.run.cycleSeconds, c.file.run.cycleSeconds);
+        }
         EXPECT_EQ(read.judgment.on, c.file.judgment.on);
         if (c.file.judgment.on) {
             EXPECT_EQ(read.judgment.byPolarity, c.file.judgment.byPolarity);
@@ -79,10 +81,11 @@ TEST(DataFileReader, ReadsBackEveryKindOfFileTheProgramWrites) {
             EXPECT_EQ(back.overRange, written.overRange);
             EXPECT_EQ(back.captured, written.captured);
             // AC has no sign, and an over-range reading no counts.
-            if (!written.overRange)
+            if (!written.overRange) {
                 EXPECT_EQ(back.counts, is_ac_mode(c.file.mode) ? std::abs(written.counts) : written.counts);
-            else if (!is_ac_mode(c.file.mode))
+            } else if (!is_ac_mode(c.file.mode)) {
                 EXPECT_EQ(back.negative, written.negative);
+            }
             EXPECT_EQ(read.samples[i].verdict,
                       judge_value(written.counts, written.overRange, c.file.mode, c.file.judgment));
         }

@@ -379,6 +379,14 @@ TEST(Journal, AJournalWithoutAUsableHeaderGivesNoFile) {
     EXPECT_EQ(next.rig.files.journals.at(kJournal), later);
 }
 
+// A name in the data folder is anybody's: its control characters must not act on a terminal.
+TEST(Journal, AJournalsNameIsShownWithItsControlCharactersEscaped) {
+    const std::string odd = kDir + "/R\x1b[2J\n.csv.journal", shown = kDir + "/R\\x1B[2J\\x0A.csv.journal";
+    NextStart next(Folder{{odd, "not a journal at all\n"}});
+    EXPECT_EQ(next.popup(), "Journal not recovered|The journal " + shown +
+                                " is damaged: no check in the header; it is kept as " + shown + ".damaged.");
+}
+
 // Journals written before the line of the file a journal became are read as ever.
 TEST(Journal, AJournalOfTheFirstVersionIsRead) {
     const std::string journal = journal_of({11, 22});

@@ -56,7 +56,7 @@ TEST(MonitorCommandLine, OwnOptionsQtOptionsAndTheDisplay) {
         {"an unknown scheme", {"--publish", "http://broker"}, x11, MonitorStart::WrongUsage,
          "--publish: unknown scheme 'http', expected mqtt:// or mqtts://, got 'http://broker'"},
         {"a port out of range", {"--publish", "mqtt://broker:70000"}, x11, MonitorStart::WrongUsage,
-         "--publish: the port must be a number from 1 to 65535, got '70000', got 'mqtt://broker:70000'"},
+         "--publish: the port '70000' is not a number from 1 to 65535, got 'mqtt://broker:70000'"},
         {"a CA for a plain broker", {"--publish", "mqtt://broker", "--publish-ca", "ca.pem"}, x11,
          MonitorStart::WrongUsage, "--publish-ca: needs an mqtts:// broker, got mqtt://broker"},
         {"credentials without a broker", {"--publish-credentials", "secret"}, x11, MonitorStart::WrongUsage,

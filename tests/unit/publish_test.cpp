@@ -29,8 +29,8 @@ TEST(BrokerAddress, ReadsABrokerOrSaysWhyNot) {
         {"http://broker.lab", "unknown scheme 'http', expected mqtt:// or mqtts://", false, 0},
         {"broker.lab:1883", "expected mqtt://HOST[:PORT] or mqtts://HOST[:PORT]", false, 0},
         {"mqtt://", "the URL names no host", false, 0},
-        {"mqtt://broker.lab:0", "the port must be a number from 1 to 65535, got '0'", false, 0},
-        {"mqtt://broker.lab:12x", "the port must be a number from 1 to 65535, got '12x'", false, 0},
+        {"mqtt://broker.lab:0", "the port '0' is not a number from 1 to 65535", false, 0},
+        {"mqtt://broker.lab:12x", "the port '12x' is not a number from 1 to 65535", false, 0},
         {"mqtt://user@broker.lab", "a host name takes letters, digits, '-', '_' and '.' only", false, 0},
     };
     for (const UrlCase& c : cases) {

@@ -8,5 +8,7 @@
 namespace vx {
 
 std::string quoted(std::string_view text);
+// The same without the quotes, for a path in a message.
+std::string escaped(std::string_view text);
 
 }  // namespace vx
