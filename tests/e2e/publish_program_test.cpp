@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -95,6 +96,25 @@ QStringList query(const QString& database, const QString& sql) {
     sqlite3_finalize(statement);
     sqlite3_close(db);
     return rows;
+}
+
+// A statement that changes the database.
+void execute(const QString& database, const QString& sql) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open(database.toUtf8().constData(), &db) == SQLITE_OK)
+        QVERIFY2(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK, sqlite3_errmsg(db));
+    sqlite3_close(db);
+}
+
+// The query that docs/mqtt.md gives for the holes in a run's seq.
+QString documented_holes_query() {
+    QFile file(VX_SOURCE_DIR "/docs/mqtt.md");
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QString text = QString::fromUtf8(file.readAll());
+    const qsizetype heading = text.indexOf("### Messages that never reached the database");
+    const qsizetype start = text.indexOf("```sql\n", heading);
+    if (heading < 0 || start < 0) return {};
+    return text.mid(start + 7, text.indexOf("```", start + 7) - start - 7);
 }
 
 // Seq numbers 1, 2, 3, ... in the order given.
@@ -213,6 +233,14 @@ private slots:
         QCOMPARE(query(database, "SELECT count(DISTINCT run) FROM samples").value(0), QString("1"));
         QCOMPARE(query(database, "SELECT name, samples FROM files"),
                  QStringList{files[0].name + "|" + QString::number(total)});
+
+        // The documented check for messages that never arrived finds none, and finds two taken out.
+        const QString holes = documented_holes_query();
+        QVERIFY(holes.contains("lag(seq"));
+        QCOMPARE(query(database, holes), QStringList{});
+        const QString run = query(database, "SELECT run FROM samples LIMIT 1").value(0);
+        execute(database, "DELETE FROM samples WHERE seq IN (1, 7, 8); DELETE FROM captures WHERE seq IN (1, 7, 8)");
+        QCOMPARE(query(database, holes), (QStringList{"line-2|" + run + "|1|1", "line-2|" + run + "|7|8"}));
     }
 
     void aRecorderKilledWhileTheBrokerIsDownSendsWhatWaitsAtItsNextStart() {
