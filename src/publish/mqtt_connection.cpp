@@ -313,9 +313,12 @@ bool MqttConnection::send(const OutgoingMessage& message, std::string& error) {
         if (message.qos > 0) ++waiting_;
         return true;
     }
-    error = code == MQTTASYNC_MAX_BUFFERED_MESSAGES
-                ? "the outbox is full (" + std::to_string(settings_.bound) + " messages wait)"
-                : MQTTAsync_strerror(code);
+    if (code == MQTTASYNC_MAX_BUFFERED_MESSAGES)
+        error = "the outbox is full (" + std::to_string(settings_.bound) + " messages wait)";
+    else if (code == MQTTASYNC_PERSISTENCE_ERROR && outbox_ && !outbox_->store.problem().empty())
+        error = outbox_->store.problem();
+    else
+        error = MQTTAsync_strerror(code);
     return false;
 }
 

@@ -186,7 +186,10 @@ bool OutboxStore::append(char kind, const std::string& key, const std::vector<st
     if (fd_ < 0) return false;
     const std::string bytes = record(kind, key, parts);
     // A record cut short is written over by the next one, which starts at the same place.
-    if (!write_all(fd_, bytes, end_)) return false;
+    if (!write_all(fd_, bytes, end_)) {
+        problem_ = "cannot write the outbox " + path() + ": " + std::strerror(errno);
+        return false;
+    }
     dataOffset = end_ + kHead + key.size();
     end_ += bytes.size();
     return true;
@@ -232,6 +235,11 @@ bool OutboxStore::remove(const std::string& key) {
     entries_.erase(found);
     compactIfSpent();
     return true;
+}
+
+std::string OutboxStore::problem() const {
+    const std::lock_guard lock(mutex_);
+    return problem_;
 }
 
 bool OutboxStore::contains(const std::string& key) const {

@@ -36,6 +36,8 @@ public:
     std::string path() const;
     // Bytes after the last whole record at open (a write cut off), which were dropped.
     std::uintmax_t droppedBytes() const { return droppedBytes_; }
+    // Why the last put or remove that failed did so.
+    std::string problem() const;
 
 private:
     struct Entry {
@@ -54,6 +56,7 @@ private:
     std::uint64_t end_ = 0;        // the file's length
     std::uint64_t liveBytes_ = 0;  // of the records still wanted
     std::uintmax_t droppedBytes_ = 0;
+    std::string problem_;
     std::map<std::string, Entry> entries_;
     mutable std::mutex mutex_;  // the client calls from its own threads
 };

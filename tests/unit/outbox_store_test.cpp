@@ -1,6 +1,8 @@
 // The outbox file on a real disk: what is put in stays until it is taken out,
 // across a reopen, a write cut short, a rewrite and an earlier version's folder.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -82,6 +84,29 @@ TEST_F(OutboxStoreTest, AWriteCutShortLosesOnlyItselfAndIsWrittenOver) {
     EXPECT_EQ(store->keys(), (std::vector<std::string>{"s-1", "s-3"}));
     EXPECT_EQ(data(*store, "s-3"), "after the cut");
     EXPECT_EQ(store->droppedBytes(), 0u);
+}
+
+// A disk that takes only part of a record, as a full one does.
+TEST_F(OutboxStoreTest, AWriteTheDiskRefusesIsNamedAndWrittenOverOnceThereIsRoom) {
+    auto store = reopened();
+    ASSERT_TRUE(store->put("c-1", {"fits"}));
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto oldSignal = signal(SIGXFSZ, SIG_IGN);
+    rlimit tight = before;
+    tight.rlim_cur = fs::file_size(store->path()) + 10;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
+    const bool put = store->put("c-2", {std::string(300, 'x')});
+    setrlimit(RLIMIT_FSIZE, &before);
+    signal(SIGXFSZ, oldSignal);
+    EXPECT_FALSE(put);
+    EXPECT_EQ(store->problem(), "cannot write the outbox " + store->path() + ": File too large");
+    EXPECT_FALSE(store->contains("c-2"));
+
+    EXPECT_TRUE(store->put("c-3", {"after the disk had room"}));
+    store = reopened();
+    EXPECT_EQ(store->keys(), (std::vector<std::string>{"c-1", "c-3"}));
+    EXPECT_EQ(data(*store, "c-3"), "after the disk had room");
 }
 
 TEST_F(OutboxStoreTest, ASpentFileIsWrittenAnewWithWhatStillWaits) {
