@@ -1,6 +1,7 @@
 #include "publish/outbox_store.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -89,6 +90,16 @@ bool OutboxStore::open(const std::string& name, std::string& error) {
     fd_ = ::open(path().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd_ < 0) {
         error = "cannot open the outbox " + path() + ": " + std::strerror(errno);
+        return false;
+    }
+    // Two writers would write over each other's records.
+    if (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        error = errno == EWOULDBLOCK ? "the outbox " + path() +
+                                           " is in use by another program publishing as the same station to the "
+                                           "same broker; give each program a station of its own"
+                                     : "cannot lock the outbox " + path() + ": " + std::strerror(errno);
+        ::close(fd_);
+        fd_ = -1;
         return false;
     }
     if (!load(error)) {
@@ -275,6 +286,7 @@ bool OutboxStore::rewrite() {
     const std::string fresh = path() + ".new";
     const int out = ::open(fresh.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (out < 0) return false;
+    flock(out, LOCK_EX | LOCK_NB);  // a new file: nobody else holds it
     std::map<std::string, Entry> moved;
     std::uint64_t at = kMagic.size();
     bool written = write_all(out, kMagic, 0);

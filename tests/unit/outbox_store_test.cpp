@@ -62,6 +62,7 @@ TEST_F(OutboxStoreTest, WhatIsPutStaysUntilRemovedAcrossAReopen) {
     EXPECT_EQ(fs::status(store->path()).permissions() & fs::perms::others_read, fs::perms::none);
 
     EXPECT_TRUE(store->clear());
+    store.reset();
     EXPECT_TRUE(reopened()->keys().empty());
 }
 
@@ -104,6 +105,7 @@ TEST_F(OutboxStoreTest, AWriteTheDiskRefusesIsNamedAndWrittenOverOnceThereIsRoom
     EXPECT_FALSE(store->contains("c-2"));
 
     EXPECT_TRUE(store->put("c-3", {"after the disk had room"}));
+    store.reset();
     store = reopened();
     EXPECT_EQ(store->keys(), (std::vector<std::string>{"c-1", "c-3"}));
     EXPECT_EQ(data(*store, "c-3"), "after the disk had room");
@@ -139,7 +141,21 @@ TEST_F(OutboxStoreTest, AnEarlierVersionsFolderOfMessagesIsTakenIn) {
     EXPECT_EQ(store->keys(), (std::vector<std::string>{"c-1", "s-2"}));
     EXPECT_EQ(data(*store, "c-1"), "waited in a file");
     EXPECT_FALSE(fs::exists(legacy));
+    store.reset();
     EXPECT_EQ(reopened()->keys().size(), 2u);
+}
+
+// Two programs publishing as one station to one broker would share the file.
+TEST_F(OutboxStoreTest, ASecondWriterIsRefusedWithTheReason) {
+    auto first = reopened();
+    OutboxStore second(folder_.string());
+    std::string error;
+    EXPECT_FALSE(second.open("client-host-1883", error));
+    EXPECT_EQ(error, "the outbox " + first->path() +
+                         " is in use by another program publishing as the same station to the same broker; give "
+                         "each program a station of its own");
+    first.reset();
+    EXPECT_TRUE(second.open("client-host-1883", error)) << error;
 }
 
 TEST_F(OutboxStoreTest, AFileThatIsNoOutboxIsNamedAndLeftAlone) {
