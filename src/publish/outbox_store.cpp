@@ -23,6 +23,10 @@ constexpr std::size_t kHead = 1 + 4 + 4, kCheck = 4;
 // Spent records are dropped once the file is this long and at least half spent.
 constexpr std::uint64_t kRewriteAt = 1 << 20;
 
+std::uint64_t record_size(std::size_t keyLength, std::uint64_t dataLength) {
+    return kHead + keyLength + dataLength + kCheck;
+}
+
 std::uint32_t check_of(std::string_view bytes, std::uint32_t hash = 2166136261u) {
     for (unsigned char c : bytes) hash = (hash ^ c) * 16777619u;
     return hash;
@@ -53,7 +57,7 @@ std::string record(char kind, const std::string& key, const std::vector<std::str
     std::size_t length = 0;
     for (std::string_view part : parts) length += part.size();
     std::string out;
-    out.reserve(kHead + key.size() + length + kCheck);
+    out.reserve(record_size(key.size(), length));
     out.push_back(kind);
     add_u32(out, static_cast<std::uint32_t>(key.size()));
     add_u32(out, static_cast<std::uint32_t>(length));
@@ -141,20 +145,13 @@ bool OutboxStore::load(std::string& error) {
     while (bytes.size() - at >= kHead + kCheck) {
         const char kind = bytes[at];
         const std::uint64_t keyLength = u32_at(bytes, at + 1), dataLength = u32_at(bytes, at + 5);
-        const std::uint64_t size = kHead + keyLength + dataLength + kCheck;
+        const std::uint64_t size = record_size(keyLength, dataLength);
         if ((kind != kPut && kind != kRemove) || size > bytes.size() - at) break;
         const std::string_view whole(bytes.data() + at, size - kCheck);
         if (check_of(whole) != u32_at(bytes, at + size - kCheck)) break;
-        std::string key = bytes.substr(at + kHead, keyLength);
-        if (kind == kPut) {
-            if (auto old = entries_.find(key); old != entries_.end())
-                liveBytes_ -= kHead + key.size() + old->second.length + kCheck;
-            entries_[key] = {at + kHead + keyLength, static_cast<std::uint32_t>(dataLength)};
-            liveBytes_ += size;
-        } else if (auto old = entries_.find(key); old != entries_.end()) {
-            liveBytes_ -= kHead + key.size() + old->second.length + kCheck;
-            entries_.erase(old);
-        }
+        const std::string key = bytes.substr(at + kHead, keyLength);
+        if (kind == kPut) keep(key, {at + kHead + keyLength, static_cast<std::uint32_t>(dataLength)});
+        else drop(key);
         at += size;
     }
     // What follows the last whole record is a write the program did not live to finish.
@@ -180,10 +177,7 @@ void OutboxStore::takeInLegacyFolder() {
         std::uint64_t offset = 0;
         const std::string key = file.stem().string();
         if (append(kPut, key, {data}, offset)) {
-            if (auto old = entries_.find(key); old != entries_.end())
-                liveBytes_ -= kHead + key.size() + old->second.length + kCheck;
-            entries_[key] = {offset, static_cast<std::uint32_t>(data.size())};
-            liveBytes_ += kHead + key.size() + data.size() + kCheck;
+            keep(key, {offset, static_cast<std::uint32_t>(data.size())});
             fs::remove(file, error);
         } else {
             allTaken = false;
@@ -206,16 +200,26 @@ bool OutboxStore::append(char kind, const std::string& key, const std::vector<st
     return true;
 }
 
+void OutboxStore::keep(const std::string& key, Entry entry) {
+    drop(key);
+    entries_[key] = entry;
+    liveBytes_ += record_size(key.size(), entry.length);
+}
+
+void OutboxStore::drop(const std::string& key) {
+    const auto found = entries_.find(key);
+    if (found == entries_.end()) return;
+    liveBytes_ -= record_size(key.size(), found->second.length);
+    entries_.erase(found);
+}
+
 bool OutboxStore::put(const std::string& key, const std::vector<std::string_view>& parts) {
     const std::lock_guard lock(mutex_);
     std::uint64_t offset = 0;
     if (!append(kPut, key, parts, offset)) return false;
     std::size_t length = 0;
     for (std::string_view part : parts) length += part.size();
-    if (auto old = entries_.find(key); old != entries_.end())
-        liveBytes_ -= kHead + key.size() + old->second.length + kCheck;
-    entries_[key] = {offset, static_cast<std::uint32_t>(length)};
-    liveBytes_ += kHead + key.size() + length + kCheck;
+    keep(key, {offset, static_cast<std::uint32_t>(length)});
     compactIfSpent();
     return true;
 }
@@ -238,12 +242,9 @@ bool OutboxStore::get(const std::string& key, std::string& data) const {
 
 bool OutboxStore::remove(const std::string& key) {
     const std::lock_guard lock(mutex_);
-    const auto found = entries_.find(key);
-    if (found == entries_.end()) return false;
     std::uint64_t offset = 0;
-    if (!append(kRemove, key, {}, offset)) return false;
-    liveBytes_ -= kHead + key.size() + found->second.length + kCheck;
-    entries_.erase(found);
+    if (!entries_.contains(key) || !append(kRemove, key, {}, offset)) return false;
+    drop(key);
     compactIfSpent();
     return true;
 }

@@ -45,6 +45,9 @@ private:
         std::uint32_t length = 0;
     };
     bool load(std::string& error);
+    // The index of what waits, and the bytes its records take.
+    void keep(const std::string& key, Entry entry);
+    void drop(const std::string& key);
     void takeInLegacyFolder();
     bool append(char kind, const std::string& key, const std::vector<std::string_view>& parts,
                 std::uint64_t& dataOffset);
