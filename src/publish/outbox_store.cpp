@@ -276,9 +276,9 @@ bool OutboxStore::clear() {
     return true;
 }
 
-bool OutboxStore::compactIfSpent() {
-    if (end_ < kRewriteAt || liveBytes_ * 2 > end_ - kMagic.size()) return true;
-    return rewrite();
+// A rewrite that fails leaves the old file as it was, to be tried again at the next change.
+void OutboxStore::compactIfSpent() {
+    if (end_ >= kRewriteAt && liveBytes_ * 2 <= end_ - kMagic.size()) rewrite();
 }
 
 // Writes what still waits into a new file and puts it in the old one's place

@@ -51,7 +51,7 @@ private:
     void takeInLegacyFolder();
     bool append(char kind, const std::string& key, const std::vector<std::string_view>& parts,
                 std::uint64_t& dataOffset);
-    bool compactIfSpent();
+    void compactIfSpent();
     bool rewrite();
 
     std::string folder_, name_;
