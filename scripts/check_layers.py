@@ -10,9 +10,9 @@ import re
 import sys
 
 # Lowest first.
-ORDER = ["link", "meter", "judge", "record", "session", "trend", "publish",
+ORDER = ["link", "meter", "judge", "record", "session", "trend", "options", "publish",
          "window", "console", "desktop", "posix", "app"]
-CORE = ["link", "meter", "judge", "record", "session", "trend"]
+CORE = ["link", "meter", "judge", "record", "session", "trend", "options"]
 
 # The folders each folder may include besides itself. Written out rather than
 # derived from ORDER because the front ends are siblings: console/ and
@@ -24,6 +24,8 @@ ALLOWED = {
     "record": ["link", "meter", "judge"],
     "session": ["link", "meter", "judge", "record"],
     "trend": CORE[:5],
+    # The one reader of every program's command line.
+    "options": ["record"],
     # The publisher and the collector's storage: a front end of the core
     # whose options the other front ends read.
     "publish": CORE,

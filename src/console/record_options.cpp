@@ -7,6 +7,7 @@
 #include "meter/measure_mode.h"
 #include "record/capture_record.h"
 #include "console/option_values.h"
+#include "options/command_line.h"
 #include "record/echoed_text.h"
 
 namespace vx {
@@ -16,10 +17,7 @@ namespace {
 using Take = bool (*)(RecordOptions&, std::string_view);
 
 struct Option {
-    const char* name;
-    const char* argument;  // nullptr for a switch
-    const char* expected;  // what the argument must be, for the error
-    const char* help;
+    OptionSpec spec;
     Take take;
 };
 
@@ -95,56 +93,40 @@ bool take_samples(RecordOptions& o, std::string_view text) {
 }
 
 constexpr Option kOptions[] = {
-    {"--port", "PATH", "a path", "the meter's serial device (default: VX350_PORT, else the USB bridge 10C4:EA60)",
-     set_path<&RecordOptions::port>},
-    {"--dir", "DIR", "a folder", "where the data files go (default: $HOME/VX-350lab)",
-     set_path<&RecordOptions::directory>},
-    {"--cycle", "SECONDS", "seconds from 0.1 to 60 in tenths",
-     "a sample every SECONDS, 0.1 to 60 in tenths (default: 1.0)", take_cycle},
-    {"--trigger-only", nullptr, nullptr, "no periodic samples: captures only", set_trigger_only},
-    {"--judge", "MIN:MAX", "limits MIN:MAX in mT such as 10:50, with at most two decimals",
-     "judge the readings OK or NG against MIN and MAX in mT, both inclusive", take_judge},
-    {"--polarity", nullptr, nullptr, "judge the signed value, not the magnitude (DC only)",
-     set_by_polarity},
-    {"--station", "NAME", "letters, digits, '-' and '_' only, 1 to 64 of them",
-     "the station name in the results log and the stream (default: the host name)", take_station},
-    {"--output", "FILE", "a file, or - for standard output",
-     "write every sample and capture as it is stored to FILE, or - for standard output", set_path<&RecordOptions::output>},
-    {"--format", "FORMAT", "csv or jsonl", "the format of --output: csv (default) or jsonl, a JSON object a line",
-     take_format},
-    {"--publish", "URL", "mqtt://HOST[:PORT] or mqtts://HOST[:PORT]",
-     "publish the status, readings, samples, captures and files to the MQTT broker at URL", take_publish},
-    {"--publish-ca", "FILE", "a file", "the CA certificate an mqtts:// broker's certificate is checked against",
-     set_publish_file<&PublishOptions::caFile>},
-    {"--publish-cert", "FILE", "a file", "this station's client certificate for an mqtts:// broker",
-     set_publish_file<&PublishOptions::certFile>},
-    {"--publish-key", "FILE", "a file", "the private key of --publish-cert", set_publish_file<&PublishOptions::keyFile>},
-    {"--publish-credentials", "FILE", "a file",
-     "the broker's user name and password, from a file only its owner can read", set_publish_file<&PublishOptions::credentialsFile>},
-    {"--duration", "TIME", "a time above 0 such as 90, 90s, 5m or 2h", "stop after TIME: 90, 90s, 5m, 2h",
-     take_duration},
-    {"--samples", "N", "a whole number, 1 or more", "stop after N samples", take_samples},
-    {"--zero", nullptr, nullptr, "press the meter's ZERO key before starting", set<&RecordOptions::zero>},
-    {"--reconnect", nullptr, nullptr, "when the meter is lost, wait for it to come back and go on in a new file",
-     set<&RecordOptions::reconnect>},
-    {"--no-wait", nullptr, nullptr, "exit with status 1 when the meter is off or in error at start",
-     set<&RecordOptions::noWait>},
-    {"--quiet", nullptr, nullptr, "print errors only", set<&RecordOptions::quiet>},
-    {"--help", nullptr, nullptr, "print this text and exit (also -h)", set<&RecordOptions::help>},
-    {"--version", nullptr, nullptr, "print the version and exit", set<&RecordOptions::version>},
+    {{"port", "PATH", "the meter's serial device (default: VX350_PORT, else the USB bridge 10C4:EA60)", "a path"}, set_path<&RecordOptions::port>},
+    {{"dir", "DIR", "where the data files go (default: $HOME/VX-350lab)", "a folder"}, set_path<&RecordOptions::directory>},
+    {{"cycle", "SECONDS", "a sample every SECONDS, 0.1 to 60 in tenths (default: 1.0)", "seconds from 0.1 to 60 in tenths"}, take_cycle},
+    {{"trigger-only", nullptr, "no periodic samples: captures only", nullptr}, set_trigger_only},
+    {{"judge", "MIN:MAX", "judge the readings OK or NG against MIN and MAX in mT, both inclusive", "limits MIN:MAX in mT such as 10:50, with at most two decimals"}, take_judge},
+    {{"polarity", nullptr, "judge the signed value, not the magnitude (DC only)", nullptr}, set_by_polarity},
+    {{"station", "NAME", "the station name in the results log and the stream (default: the host name)", "letters, digits, '-' and '_' only, 1 to 64 of them"}, take_station},
+    {{"output", "FILE", "write every sample and capture as it is stored to FILE, or - for standard output", "a file, or - for standard output"}, set_path<&RecordOptions::output>},
+    {{"format", "FORMAT", "the format of --output: csv (default) or jsonl, a JSON object a line", "csv or jsonl"}, take_format},
+    {{"publish", "URL", "publish the status, readings, samples, captures and files to the MQTT broker at URL", "mqtt://HOST[:PORT] or mqtts://HOST[:PORT]"}, take_publish},
+    {{"publish-ca", "FILE", "the CA certificate an mqtts:// broker's certificate is checked against", "a file"}, set_publish_file<&PublishOptions::caFile>},
+    {{"publish-cert", "FILE", "this station's client certificate for an mqtts:// broker", "a file"}, set_publish_file<&PublishOptions::certFile>},
+    {{"publish-key", "FILE", "the private key of --publish-cert", "a file"}, set_publish_file<&PublishOptions::keyFile>},
+    {{"publish-credentials", "FILE", "the broker's user name and password, from a file only its owner can read", "a file"}, set_publish_file<&PublishOptions::credentialsFile>},
+    {{"duration", "TIME", "stop after TIME: 90, 90s, 5m, 2h", "a time above 0 such as 90, 90s, 5m or 2h"}, take_duration},
+    {{"samples", "N", "stop after N samples", "a whole number, 1 or more"}, take_samples},
+    {{"zero", nullptr, "press the meter's ZERO key before starting", nullptr}, set<&RecordOptions::zero>},
+    {{"reconnect", nullptr, "when the meter is lost, wait for it to come back and go on in a new file", nullptr}, set<&RecordOptions::reconnect>},
+    {{"no-wait", nullptr, "exit with status 1 when the meter is off or in error at start", nullptr}, set<&RecordOptions::noWait>},
+    {{"quiet", nullptr, "print errors only", nullptr}, set<&RecordOptions::quiet>},
+    {{"help", nullptr, "print this text and exit (also -h)", nullptr}, set<&RecordOptions::help>},
+    {{"version", nullptr, "print the version and exit", nullptr}, set<&RecordOptions::version>},
 };
 
-const Option* find_option(std::string_view name) {
-    for (const Option& option : kOptions)
-        if (name == option.name) return &option;
-    return nullptr;
+const std::vector<OptionSpec>& option_specs() {
+    static const std::vector<OptionSpec> specs = specs_of(kOptions);
+    return specs;
 }
 
 // A URL says what is wrong with it; other values say what they take.
 std::string value_problem(const Option& option, std::string_view value) {
     BrokerAddress unused;
     if (option.take == take_publish) return read_broker_address(value, unused);
-    return std::string("expected ") + option.expected;
+    return std::string("expected ") + option.spec.expected;
 }
 
 std::string limits_text(const RecordOptions& o) {
@@ -195,38 +177,23 @@ LimitRange range_in_mode(const JudgmentSettings& j, uint8_t mode, Judgment held)
 
 OptionsRead read_record_options(const std::vector<std::string>& args, RecordOptions& options, std::string& error) {
     options = RecordOptions{};
+    const CommandLine line = read_command_line(option_specs(), args);
+    if (!line.error.empty()) {
+        error = line.error;
+        return line.unknownOption ? OptionsRead::UnknownOption : OptionsRead::BadValue;
+    }
     bool cycleGiven = false, formatGiven = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string_view arg = args[i];
-        const auto equals = arg.find('=');
-        const std::string_view name = arg.substr(0, equals);
-        const Option* option = arg == "-h" ? find_option("--help") : arg.starts_with("--") ? find_option(name) : nullptr;
-        if (!option) {
-            error = (arg.starts_with("-") ? "unknown option " : "unexpected argument ") + quoted(arg);
-            return OptionsRead::UnknownOption;
-        }
-        std::string_view value;
-        if (equals != std::string_view::npos) {
-            value = arg.substr(equals + 1);
-            if (!option->argument) {
-                error = std::string(option->name) + ": takes no value, got " + quoted(value);
-                return OptionsRead::BadValue;
-            }
-        } else if (option->argument) {
-            if (i + 1 >= args.size()) {
-                error = std::string(option->name) + ": expected " + option->expected + ", got nothing";
-                return OptionsRead::BadValue;
-            }
-            value = args[++i];
-        }
-        if (!option->take(options, value)) {
-            error = std::string(option->name) + ": " + value_problem(*option, value) + ", got " + quoted(value);
+    for (const GivenOption& given : line.given) {
+        const Option& option = kOptions[given.option];
+        if (!option.take(options, given.value)) {
+            error = "--" + std::string(option.spec.name) + ": " + value_problem(option, given.value) + ", got " +
+                    quoted(given.value);
             return OptionsRead::BadValue;
         }
-        if (options.help || options.version) return OptionsRead::Fine;
-        cycleGiven = cycleGiven || name == "--cycle";
-        formatGiven = formatGiven || name == "--format";
+        cycleGiven = cycleGiven || option.take == take_cycle;
+        formatGiven = formatGiven || option.take == take_format;
     }
+    if (options.help || options.version) return OptionsRead::Fine;
     error = check_together(options, cycleGiven, formatGiven);
     return error.empty() ? OptionsRead::Fine : OptionsRead::BadValue;
 }
@@ -247,12 +214,7 @@ std::string record_usage() {
     std::string text =
         "usage: vx350-record [OPTIONS]\n"
         "Records the readings of the VX-350 teslameter into the window's CSV data files, without a window.\n\n";
-    for (const Option& option : kOptions) {
-        std::string left = std::string("  ") + option.name;
-        if (option.argument) left += std::string(" ") + option.argument;
-        left.resize(std::max<size_t>(left.size() + 2, 22), ' ');
-        text += left + option.help + "\n";
-    }
+    text += options_help(option_specs(), 22);
     text +=
         "\nA line on standard input (Enter) captures the reading, with the line's text as the part ID;\n"
         "the signal SIGUSR1 captures without one. In a --trigger-only run the end of standard input\n"

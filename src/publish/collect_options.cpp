@@ -3,51 +3,46 @@
 #include <algorithm>
 #include <string_view>
 
+#include "options/command_line.h"
+
 namespace vx {
 namespace {
 
 struct Option {
-    const char* name;
-    const char* argument;  // nullptr for a switch
-    const char* help;
+    OptionSpec spec;
     std::string CollectOptions::*text;
     bool CollectOptions::*flag;
 };
 
 constexpr Option kOptions[] = {
-    {"--broker", "URL", "the broker: mqtt://HOST[:PORT] or mqtts://HOST[:PORT]", &CollectOptions::broker, nullptr},
-    {"--database", "FILE", "the SQLite database the messages go into (made when missing)", &CollectOptions::database,
-     nullptr},
-    {"--broker-ca", "FILE", "the CA certificate an mqtts:// broker's certificate is checked against",
-     &CollectOptions::caFile, nullptr},
-    {"--broker-cert", "FILE", "the collector's client certificate", &CollectOptions::certFile, nullptr},
-    {"--broker-key", "FILE", "the private key of --broker-cert", &CollectOptions::keyFile, nullptr},
-    {"--credentials", "FILE", "the broker's user name and password, from a file only its owner can read",
-     &CollectOptions::credentialsFile, nullptr},
-    {"--client-id", "ID", "the collector's client id, the name of its session on the broker (default: from the host name)",
-     &CollectOptions::clientId, nullptr},
-    {"--quiet", nullptr, "print errors only", nullptr, &CollectOptions::quiet},
-    {"--help", nullptr, "print this text and exit (also -h)", nullptr, &CollectOptions::help},
-    {"--version", nullptr, "print the version and exit", nullptr, &CollectOptions::version},
+    {{"broker", "URL", "the broker: mqtt://HOST[:PORT] or mqtts://HOST[:PORT]"}, &CollectOptions::broker, nullptr},
+    {{"database", "FILE", "the SQLite database the messages go into (made when missing)"}, &CollectOptions::database, nullptr},
+    {{"broker-ca", "FILE", "the CA certificate an mqtts:// broker's certificate is checked against"}, &CollectOptions::caFile, nullptr},
+    {{"broker-cert", "FILE", "the collector's client certificate"}, &CollectOptions::certFile, nullptr},
+    {{"broker-key", "FILE", "the private key of --broker-cert"}, &CollectOptions::keyFile, nullptr},
+    {{"credentials", "FILE", "the broker's user name and password, from a file only its owner can read"}, &CollectOptions::credentialsFile, nullptr},
+    {{"client-id", "ID", "the collector's client id, the name of its session on the broker (default: from the host name)"}, &CollectOptions::clientId, nullptr},
+    {{"quiet", nullptr, "print errors only"}, nullptr, &CollectOptions::quiet},
+    {{"help", nullptr, "print this text and exit (also -h)"}, nullptr, &CollectOptions::help},
+    {{"version", nullptr, "print the version and exit"}, nullptr, &CollectOptions::version},
 };
+
+const std::vector<OptionSpec>& option_specs() {
+    static const std::vector<OptionSpec> specs = specs_of(kOptions);
+    return specs;
+}
 
 }  // namespace
 
 std::string read_collect_options(const std::vector<std::string>& args, CollectOptions& o) {
     o = CollectOptions{};
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string_view arg = args[i] == "-h" ? "--help" : std::string_view(args[i]);
-        const auto option = std::find_if(std::begin(kOptions), std::end(kOptions),
-                                         [&](const Option& candidate) { return arg == candidate.name; });
-        if (option == std::end(kOptions))
-            return (arg.starts_with("-") ? "unknown option '" : "unexpected argument '") + std::string(arg) + "'";
-        if (option->flag) {
-            o.*option->flag = true;
-            continue;
-        }
-        if (i + 1 >= args.size() || args[i + 1].empty())
-            return std::string(option->name) + ": expected " + option->argument + ", got nothing";
-        o.*option->text = args[++i];
+    const CommandLine line = read_command_line(option_specs(), args);
+    if (!line.error.empty()) return line.error;
+    for (const GivenOption& given : line.given) {
+        const Option& option = kOptions[given.option];
+        if (option.flag) o.*option.flag = true;
+        else if (given.value.empty()) return "--" + std::string(option.spec.name) + ": expected " + option.spec.argument + ", got nothing";
+        else o.*option.text = given.value;
     }
     if (o.help || o.version) return "";
     if (o.broker.empty()) return "--broker: is missing";
@@ -65,12 +60,7 @@ std::string collect_usage() {
         "usage: vx350-collect --broker URL --database FILE [OPTIONS]\n"
         "Stores the samples, captures, files and status that VX-350 stations publish to an MQTT broker\n"
         "in one SQLite database, a table a kind; a message delivered twice is stored once.\n\n";
-    for (const Option& option : kOptions) {
-        std::string left = std::string("  ") + option.name;
-        if (option.argument) left += std::string(" ") + option.argument;
-        left.resize(std::max<size_t>(left.size() + 2, 24), ' ');
-        text += left + option.help + "\n";
-    }
+    text += options_help(option_specs(), 24);
     text +=
         "\nCtrl+C and SIGTERM end it with every message it took stored.\n"
         "Exit status: 0 done, 1 error, 2 wrong usage.\n";

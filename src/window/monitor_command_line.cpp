@@ -7,17 +7,11 @@
 
 #include "record/capture_record.h"
 #include "record/echoed_text.h"
+#include "options/command_line.h"
 
 namespace vx {
 namespace {
 
-// Qt's own options; Qt takes them after one dash or two.
-constexpr std::string_view kQtOptionsWithValue[] = {
-    "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "geometry", "qwindowicon", "icon",
-    "qwindowtitle", "title", "session", "display", "name", "visual", "style", "stylesheet"};
-constexpr std::string_view kQtSwitches[] = {"reverse", "widgetcount", "nograb", "dograb", "sync", "testability"};
-// Those Qt also takes as -NAME=VALUE.
-constexpr std::string_view kQtOptionsWithEquals[] = {"style", "stylesheet", "qmljsdebugger"};
 // Qt platforms that draw without a display.
 constexpr std::string_view kPlatformsWithoutDisplay[] = {"offscreen", "minimal", "minimalegl", "vnc",
                                                          "eglfs", "linuxfb", "vkkhrdisplay"};
@@ -51,74 +45,90 @@ MonitorCommandLine answer(MonitorStart start, std::string error = {}) {
 
 MonitorCommandLine wrong(std::string error) { return answer(MonitorStart::WrongUsage, std::move(error)); }
 
-// The options of ours that take a value: empty when `value` fits, else what is wrong.
-std::string take_value(MonitorCommandLine& line, std::string_view name, const std::string& value) {
-    if (name == "--view") {
-        line.viewFile = value;
-        return "";
-    }
-    if (name == "--station") {
-        line.station = value;
-        return station_problem(value);
-    }
-    if (name == "--publish") {
-        line.publishing.url = value;
-        return read_broker_address(value, line.publishing.broker);
-    }
-    const std::pair<std::string_view, std::string PublishOptions::*> files[] = {
-        {"--publish-ca", &PublishOptions::caFile},
-        {"--publish-cert", &PublishOptions::certFile},
-        {"--publish-key", &PublishOptions::keyFile},
-        {"--publish-credentials", &PublishOptions::credentialsFile}};
-    for (const auto& [fileOption, field] : files)
-        if (name == fileOption) line.publishing.*field = value;
-    return value.empty() ? "expected a file" : "";
+enum class Own : uint8_t { Help, Version, Demo, View, Station, Publish, PublishCa, PublishCert, PublishKey,
+                          PublishCredentials, Platform, QtOption };
+
+struct Option {
+    OptionSpec spec;
+    Own own;
+};
+
+// Ours, then Qt's own, which it takes after one dash or two and reads itself.
+constexpr Option kOptions[] = {
+    {{"help", nullptr, "print this text and exit"}, Own::Help},
+    {{"version", nullptr, "print the version and exit"}, Own::Version},
+    {{"demo", nullptr, "start the simulated meter (vx350-sim) on a pseudo-terminal and show it: to try the program without a meter"}, Own::Demo},
+    {{"view", "FILE", "show a recorded data file in the viewer, without a meter", "a data file"}, Own::View},
+    {{"station", "NAME", "the station name in the results log and on the broker (default: the settings', else the host name); letters, digits, '-' and '_'", "a station name"}, Own::Station},
+    {{"publish", "URL", "publish to the MQTT broker at mqtt://HOST[:PORT] or mqtts://HOST[:PORT] (default: the settings')", "a broker's URL"}, Own::Publish},
+    {{"publish-ca", "FILE", "the CA certificate an mqtts:// broker's certificate is checked against", "a file"}, Own::PublishCa},
+    {{"publish-cert", "FILE", "this station's client certificate for an mqtts:// broker", "a file"}, Own::PublishCert},
+    {{"publish-key", "FILE", "the private key of --publish-cert", "a file"}, Own::PublishKey},
+    {{"publish-credentials", "FILE", "the broker's user name and password, from a file only its owner can read", "a file"}, Own::PublishCredentials},
+    {{"platform", "NAME", nullptr, "a value"}, Own::Platform},
+    {{"platformpluginpath", "PATH", nullptr, "a value"}, Own::QtOption},
+    {{"platformtheme", "NAME", nullptr, "a value"}, Own::QtOption},
+    {{"plugin", "NAME", nullptr, "a value"}, Own::QtOption},
+    {{"qwindowgeometry", "GEOMETRY", nullptr, "a value"}, Own::QtOption},
+    {{"geometry", "GEOMETRY", nullptr, "a value"}, Own::QtOption},
+    {{"qwindowicon", "ICON", nullptr, "a value"}, Own::QtOption},
+    {{"icon", "ICON", nullptr, "a value"}, Own::QtOption},
+    {{"qwindowtitle", "TITLE", nullptr, "a value"}, Own::QtOption},
+    {{"title", "TITLE", nullptr, "a value"}, Own::QtOption},
+    {{"session", "NAME", nullptr, "a value"}, Own::QtOption},
+    {{"display", "NAME", nullptr, "a value"}, Own::QtOption},
+    {{"name", "NAME", nullptr, "a value"}, Own::QtOption},
+    {{"visual", "NAME", nullptr, "a value"}, Own::QtOption},
+    {{"style", "NAME", nullptr, "a value"}, Own::QtOption},
+    {{"stylesheet", "FILE", nullptr, "a value"}, Own::QtOption},
+    {{"qmljsdebugger", "VALUE", nullptr, "a value"}, Own::QtOption},
+    {{"reverse", nullptr, nullptr}, Own::QtOption},
+    {{"widgetcount", nullptr, nullptr}, Own::QtOption},
+    {{"nograb", nullptr, nullptr}, Own::QtOption},
+    {{"dograb", nullptr, nullptr}, Own::QtOption},
+    {{"sync", nullptr, nullptr}, Own::QtOption},
+    {{"testability", nullptr, nullptr}, Own::QtOption},
+};
+
+const std::vector<OptionSpec>& option_specs() {
+    static const std::vector<OptionSpec> specs = specs_of(kOptions);
+    return specs;
 }
 
-// Ours that take a value, and what they take.
-constexpr std::pair<std::string_view, std::string_view> kOwnOptionsWithValue[] = {
-    {"--view", "a data file"},       {"--station", "a station name"}, {"--publish", "a broker's URL"},
-    {"--publish-ca", "a file"},      {"--publish-cert", "a file"},    {"--publish-key", "a file"},
-    {"--publish-credentials", "a file"}};
-
-std::string_view value_taken_by(std::string_view option) {
-    for (const auto& [name, what] : kOwnOptionsWithValue)
-        if (name == option) return what;
-    return {};
+// Empty when `value` fits the option, else what is wrong.
+std::string take(MonitorCommandLine& line, Own own, const std::string& value) {
+    switch (own) {
+    case Own::Help: line.start = MonitorStart::Help; return "";
+    case Own::Version: line.start = MonitorStart::Version; return "";
+    case Own::Demo: line.demo = true; return "";
+    case Own::View: line.viewFile = value; return value.empty() ? "expected a data file" : "";
+    case Own::Station: line.station = value; return station_problem(value);
+    case Own::Publish: line.publishing.url = value; return read_broker_address(value, line.publishing.broker);
+    case Own::PublishCa: line.publishing.caFile = value; break;
+    case Own::PublishCert: line.publishing.certFile = value; break;
+    case Own::PublishKey: line.publishing.keyFile = value; break;
+    case Own::PublishCredentials: line.publishing.credentialsFile = value; break;
+    case Own::Platform:
+    case Own::QtOption: return "";
+    }
+    return value.empty() ? "expected a file" : "";
 }
 
 }  // namespace
 
 MonitorCommandLine read_monitor_command_line(const std::vector<std::string>& args,
                                              const DisplayEnvironment& environment) {
+    const CommandLine read = read_command_line(option_specs(), args, OptionDashes::OneOrTwo, false);
+    if (!read.error.empty()) return wrong(read.error);
     std::string platform = environment.platform;
     MonitorCommandLine line;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string_view arg = args[i];
-        if (arg == "--help") return answer(MonitorStart::Help);
-        if (arg == "--version") return answer(MonitorStart::Version);
-        if (arg == "--demo") {
-            line.demo = true;
-            continue;
-        }
-        if (const std::string_view what = value_taken_by(arg); !what.empty()) {
-            if (i + 1 >= args.size()) return wrong("option " + quoted(arg) + " needs " + std::string(what));
-            const std::string problem = take_value(line, arg, args[++i]);
-            if (!problem.empty()) return wrong(std::string(arg) + ": " + problem + ", got " + quoted(args[i]));
-            continue;
-        }
-        std::string_view name = arg;
-        if (name.starts_with("--")) name.remove_prefix(1);
-        if (!name.starts_with("-") || name.size() < 2) return wrong("unexpected argument " + quoted(args[i]));
-        name.remove_prefix(1);
-        if (listed(kQtSwitches, name)) continue;
-        const auto equals = name.find('=');
-        if (equals != std::string_view::npos && listed(kQtOptionsWithEquals, name.substr(0, equals))) continue;
-        if (!listed(kQtOptionsWithValue, name)) return wrong("unknown option " + quoted(args[i]));
-        if (i + 1 >= args.size()) return wrong("option " + quoted(args[i]) + " needs a value");
-        if (name == "platform") platform = args[i + 1];
-        ++i;
+    for (const GivenOption& given : read.given) {
+        const Option& option = kOptions[given.option];
+        if (option.own == Own::Platform) platform = given.value;
+        if (const std::string problem = take(line, option.own, given.value); !problem.empty())
+            return wrong("--" + std::string(option.spec.name) + ": " + problem + ", got " + quoted(given.value));
     }
+    if (line.start != MonitorStart::Window) return line;
     if (line.demo && !line.viewFile.empty()) return wrong("--demo and --view go one at a time");
     if (const std::string misfit = publish_options_problem(line.publishing); !misfit.empty()) return wrong(misfit);
     if (!environment.x11 && !environment.wayland && !platform_needs_no_display(platform))
@@ -129,25 +139,12 @@ MonitorCommandLine read_monitor_command_line(const std::vector<std::string>& arg
 }
 
 std::string monitor_usage() {
-    return "usage: vx350-monitor [--help] [--version] [--demo | --view FILE] [--station NAME]\n"
-           "                     [--publish URL [--publish-ca FILE] ...] [Qt options]\n"
+    return "usage: vx350-monitor [OPTIONS] [Qt options]\n"
            "The window of the VX-350 teslameter: shows the meter's display and keys, records readings into\n"
            "CSV files and judges captured readings OK or NG. The meter's port is VX350_PORT when set, else\n"
-           "the USB bridge 10C4:EA60.\n\n"
-           "  --help              print this text and exit\n"
-           "  --version           print the version and exit\n"
-           "  --demo              start the simulated meter (vx350-sim) on a pseudo-terminal and\n"
-           "                      show it: to try the program without a meter\n"
-           "  --view FILE         show a recorded data file in the viewer, without a meter\n"
-           "  --station NAME      the station name in the results log and on the broker (default: the\n"
-           "                      settings', else the host name); letters, digits, '-' and '_'\n"
-           "  --publish URL       publish to the MQTT broker at mqtt://HOST[:PORT] or mqtts://HOST[:PORT]\n"
-           "                      (default: the settings')\n"
-           "  --publish-ca FILE, --publish-cert FILE, --publish-key FILE\n"
-           "                      an mqtts:// broker's CA, this station's certificate and its key\n"
-           "  --publish-credentials FILE\n"
-           "                      the broker's user name and password, from a file only its owner reads\n\n"
-           "Qt's own options are passed on, such as -platform NAME, -display NAME, -style NAME,\n"
+           "the USB bridge 10C4:EA60.\n\n" +
+           options_help(option_specs(), 22) +
+           "\nQt's own options are passed on, such as -platform NAME, -display NAME, -style NAME,\n"
            "-geometry WxH+X+Y and -reverse.\n"
            "Without a display, vx350-record records without a window.\n";
 }

@@ -43,9 +43,9 @@ TEST(MonitorCommandLine, OwnOptionsQtOptionsAndTheDisplay) {
         {"an unknown option without a display", {"-frobnicate"}, none, MonitorStart::WrongUsage,
          "unknown option '-frobnicate'"},
         {"a Qt option without its value", {"-platform"}, x11, MonitorStart::WrongUsage,
-         "option '-platform' needs a value"},
+         "--platform: expected a value, got nothing"},
         {"an argument", {"file.csv"}, x11, MonitorStart::WrongUsage, "unexpected argument 'file.csv'"},
-        {"--view without its file", {"--view"}, x11, MonitorStart::WrongUsage, "option '--view' needs a data file"},
+        {"--view without its file", {"--view"}, x11, MonitorStart::WrongUsage, "--view: expected a data file, got nothing"},
         {"--demo and --view", {"--demo", "--view", "a.csv"}, x11, MonitorStart::WrongUsage,
          "--demo and --view go one at a time"},
         {"--demo without a display", {"--demo"}, none, MonitorStart::NoDisplay, noDisplay},
@@ -62,7 +62,7 @@ TEST(MonitorCommandLine, OwnOptionsQtOptionsAndTheDisplay) {
         {"credentials without a broker", {"--publish-credentials", "secret"}, x11, MonitorStart::WrongUsage,
          "--publish-credentials: goes with --publish, which is missing"},
         {"--publish without its URL", {"--publish"}, x11, MonitorStart::WrongUsage,
-         "option '--publish' needs a broker's URL"},
+         "--publish: expected a broker's URL, got nothing"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
