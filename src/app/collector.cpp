@@ -27,7 +27,8 @@ void Collector::read(std::vector<ArrivedMessage> arrived, Clock::time_point now)
 }
 
 void Collector::acknowledge() {
-    if (closed_) return acknowledgements_.clear();
+    // The client sends nothing while it is away on purpose: they wait for the connection.
+    if (connection_.receivingPaused()) return;
     for (const Acknowledgement& a : acknowledgements_.messages(name_)) {
         std::string error;
         if (!connection_.send({a.topic, a.payload}, error))
@@ -45,7 +46,6 @@ StoreStatus Collector::attempt(Clock::time_point now) {
             if (message.receipt) acknowledgements_.held(message.station, *message.receipt);
             if (!stations_.contains(message.station)) stations_.insert(message.station);
         }
-        acknowledge();
         stored_ += result.stored;
         repeated_ += result.repeated;
         batch_.clear();
@@ -67,29 +67,31 @@ StoreStatus Collector::attempt(Clock::time_point now) {
 bool Collector::turn(Clock::time_point now) {
     if (retry_.failing() && now < retry_.next()) return true;
     if (batch_.empty()) read(connection_.takeMessages(), now);
-    if ((!batch_.empty() || !acknowledgements_.empty()) && attempt(now) == StoreStatus::Failed) return false;
+    if (!batch_.empty() && attempt(now) == StoreStatus::Failed) return false;
     // Messages come while the database takes them, and while they do not pile up.
     const std::size_t waiting = connection_.arrivedBytes();
     if (!retry_.failing() && connection_.receivingPaused() && waiting < kArrivedPause / 2)
         connection_.resumeReceiving();
     else if (waiting > kArrivedPause)
         connection_.pauseReceiving();
+    if (!retry_.failing()) acknowledge();
     for (const std::string& line : refusedMessages_.due(now)) say_(line);
     return true;
 }
 
 bool Collector::finish(Clock::time_point now) {
-    if (!batch_.empty() || !acknowledgements_.empty()) attempt(now);
+    if (!batch_.empty()) attempt(now);
+    if (!retry_.failing()) acknowledge();
     const std::size_t unstored = batch_.size();
     // The acknowledgements leave before the connection closes.
     connection_.close(std::chrono::seconds(2));
-    closed_ = true;
     if (unstored > 0) {
         say_(std::to_string(unstored) + " messages are not stored (" + lastProblem_ +
              ") and were not acknowledged: their stations send them again");
     } else {
         // What arrived while the connection closed; its acknowledgements go with the next run's.
         read(connection_.takeMessages(), now);
+        acknowledgements_.clear();
         if (!batch_.empty() && attempt(now) != StoreStatus::Committed) {
             say_(std::to_string(batch_.size()) + " messages that arrived at the end are not stored (" +
                  lastProblem_ + "): their stations send them again");

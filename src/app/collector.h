@@ -58,10 +58,9 @@ private:
 
     // The batch: read, not stored yet.
     std::vector<StationMessage> batch_;
-    Acknowledgements acknowledgements_;  // its refused messages until it commits, then all of it
+    Acknowledgements acknowledgements_;  // what was committed or refused, until it can be sent
 
     std::string lastProblem_;  // why the last attempt failed
-    bool closed_ = false;      // no acknowledgement can leave any more
     std::set<std::string, std::less<>> stations_;
     int64_t stored_ = 0, repeated_ = 0;
 };

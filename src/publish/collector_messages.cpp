@@ -126,9 +126,12 @@ std::optional<ReadMessage> read_station_message(std::string_view topic, std::str
     if (json.is_discarded()) return read.fault = "the payload is no JSON", read;
     if (!json.is_object()) return read.fault = "the payload is no JSON object", read;
     if (std::string fault = read_receipt(json, read.receipt); !fault.empty()) return read.fault = fault, read;
-    if (const auto named = json.find("station");
-        named != json.end() && !(named->is_string() && named->get_ref<const std::string&>() == station))
-        return read.fault = "its station is not the topic's", read;
+    if (const auto named = json.find("station"); named != json.end()) {
+        if (named->is_string() && has_control_character(named->get_ref<const std::string&>()))
+            return read.fault = "its station holds a control character", read;
+        if (!named->is_string() || named->get_ref<const std::string&>() != station)
+            return read.fault = "its station is not the topic's", read;
+    }
 
     StationMessage message{kind, std::string(station), {}, read.receipt};
     message.values.resize(kind->fields.size());
