@@ -13,6 +13,7 @@
 #include "publish/collect_options.h"
 #include "publish/credentials_file.h"
 #include "store/sqlite_store.h"
+#include "store/store_retry.h"
 
 namespace {
 
@@ -67,7 +68,17 @@ int collect(const CollectOptions& options) {
 
     std::string error, note;
     SqliteStore store(options.database);
-    if (!store.open(error, note)) return say(error), kExitError;
+    // A database that cannot be opened now (locked, its disk full) is waited for, as while running.
+    StoreRetry opening(options.database);
+    for (StoreStatus status; (status = store.open(error, note)) != StoreStatus::Committed;) {
+        if (status == StoreStatus::Failed) return say(error), kExitError;
+        if (const std::string line = opening.failed(error, 0, Clock::now()); !line.empty())
+            say("cannot open " + error + "; trying again in growing pauses");
+        const auto pause = std::chrono::duration_cast<std::chrono::nanoseconds>(opening.next() - Clock::now()).count();
+        const timespec wait{static_cast<time_t>(pause / 1000000000), static_cast<long>(pause % 1000000000)};
+        if (sigtimedwait(&ending, nullptr, &wait) >= 0) return say("ended before the database could be opened"), 0;
+    }
+    if (const std::string line = opening.succeeded(Clock::now()); !line.empty()) say(line);
     if (!note.empty() && !options.quiet) say(note);
     ConnectionSettings settings;
     settings.broker = options.address;

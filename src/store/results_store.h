@@ -28,8 +28,9 @@ class ResultsStore {
 public:
     virtual ~ResultsStore() = default;
     // Opens or makes the database, checks it, and brings its tables up to
-    // this version; false with the reason. `note` tells of an upgrade.
-    virtual bool open(std::string& error, std::string& note) = 0;
+    // this version: Committed when it is ready, else with the reason in
+    // `error`. `note` tells of an upgrade.
+    virtual StoreStatus open(std::string& error, std::string& note) = 0;
     virtual StoreResult store(std::span<const StationMessage> messages) = 0;
     // The database, for the user: its file, or where the server is.
     virtual const std::string& name() const = 0;

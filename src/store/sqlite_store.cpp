@@ -94,14 +94,17 @@ bool passing(int code) {
 
 }  // namespace
 
-SqliteStore::~SqliteStore() {
+void SqliteStore::close() {
     for (sqlite3_stmt* statement : inserts_) sqlite3_finalize(statement);
-    if (db_) sqlite3_close(db_);
+    inserts_.clear();
+    sqlite3_close(db_);
+    db_ = nullptr;
 }
 
 bool SqliteStore::execute(const std::string& sql, std::string& error) {
     if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) return true;
-    error = escaped(path_) + ": " + failure_words(db_, sqlite3_extended_errcode(db_)) + " (" + sqlite3_errmsg(db_) + ")";
+    lastFailure_ = sqlite3_extended_errcode(db_);
+    error = escaped(path_) + ": " + failure_words(db_, lastFailure_) + " (" + sqlite3_errmsg(db_) + ")";
     return false;
 }
 
@@ -118,7 +121,7 @@ bool SqliteStore::checkIntact(std::string& error) {
     sqlite3_finalize(check);
     const std::string file = escaped(path_);
     if (code != SQLITE_DONE) {
-        const int failed = sqlite3_extended_errcode(db_);
+        const int failed = lastFailure_ = sqlite3_extended_errcode(db_);
         error = file + ": " + ((failed & 0xFF) == SQLITE_NOTADB ? std::string("is no SQLite database")
                                                                 : failure_words(db_, failed)) +
                 " (" + sqlite3_errmsg(db_) + ")";
@@ -185,27 +188,37 @@ bool SqliteStore::bringTablesUpToDate(std::string& error, std::string& note) {
     return true;
 }
 
-bool SqliteStore::open(std::string& error, std::string& note) {
+StoreStatus SqliteStore::open(std::string& error, std::string& note) {
+    close();
+    // A failure with no code of its own (a newer version, a foreign table) is for good.
+    lastFailure_ = SQLITE_ERROR;
+    const auto failed = [&] {
+        const StoreStatus status = passing(lastFailure_) ? StoreStatus::RetryLater : StoreStatus::Failed;
+        close();
+        return status;
+    };
     if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        lastFailure_ = db_ ? sqlite3_extended_errcode(db_) : SQLITE_NOMEM;
         error = escaped(path_) + ": " + (db_ ? sqlite3_errmsg(db_) : "cannot open");
-        return false;
+        return failed();
     }
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, kBusyWaitMs);
-    if (!checkIntact(error)) return false;
+    if (!checkIntact(error)) return failed();
     // Readers go on while the collector writes; a transaction is on the disk when it commits.
     if (!execute("PRAGMA journal_mode=WAL", error) || !execute("PRAGMA synchronous=FULL", error) ||
         !bringTablesUpToDate(error, note))
-        return false;
+        return failed();
     for (const MessageKind& kind : collected_kinds()) {
         sqlite3_stmt* statement = nullptr;
         if (sqlite3_prepare_v2(db_, insert_sql(kind).c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+            lastFailure_ = sqlite3_extended_errcode(db_);
             error = escaped(path_) + ": " + kind.table + ": " + sqlite3_errmsg(db_);
-            return false;
+            return failed();
         }
         inserts_.push_back(statement);
     }
-    return true;
+    return StoreStatus::Committed;
 }
 
 StoreResult SqliteStore::failure(int code) {

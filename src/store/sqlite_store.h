@@ -23,13 +23,14 @@ public:
     explicit SqliteStore(std::string path) : path_(std::move(path)) {}
     SqliteStore(const SqliteStore&) = delete;
     SqliteStore& operator=(const SqliteStore&) = delete;
-    ~SqliteStore() override;
+    ~SqliteStore() override { close(); }
 
-    bool open(std::string& error, std::string& note) override;
+    StoreStatus open(std::string& error, std::string& note) override;
     StoreResult store(std::span<const StationMessage> messages) override;
     const std::string& name() const override { return path_; }
 
 private:
+    void close();
     bool execute(const std::string& sql, std::string& error);
     bool checkIntact(std::string& error);
     bool bringTablesUpToDate(std::string& error, std::string& note);
@@ -38,6 +39,7 @@ private:
     std::string path_;
     sqlite3* db_ = nullptr;
     std::vector<sqlite3_stmt*> inserts_;  // one a kind, in the order of the kinds
+    int lastFailure_ = 0;                 // the code of the last statement that failed
 };
 
 }  // namespace vx

@@ -7,7 +7,9 @@
 #include <sqlite3.h>
 
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QJsonArray>
 #include <QProcess>
 #include <QRegularExpression>
@@ -121,6 +123,33 @@ long peak_memory_kb(qint64 pid) {
     return -1;
 }
 
+// A station's side of the protocol: it sends again, now and then, every
+// message that no collector has acknowledged, until all are.
+bool send_again_until_acknowledged(const Broker& broker, Subscriber& acks, const QSet<int>& all, int ms) {
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < ms) {
+        const QSet<int> missing = all - acknowledged(acks);
+        if (missing.isEmpty()) return true;
+        QList<int> numbers(missing.begin(), missing.end());
+        std::sort(numbers.begin(), numbers.end());
+        QList<QByteArray> payloads;
+        for (const int n : numbers) payloads << sample(n);
+        if (!publish(broker, "vx350/st1/sample", payloads)) return false;
+        if (QTest::qWaitFor([&] { return (all - acknowledged(acks)).isEmpty(); }, 3000)) return true;
+    }
+    return false;
+}
+
+// Runs `sql` on the file as another program, which holds the connection.
+sqlite3* other_program(const QString& database, const char* sql) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open(database.toUtf8().constData(), &db) != SQLITE_OK ||
+        sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        qWarning("%s", sqlite3_errmsg(db));
+    return db;
+}
+
 }  // namespace
 
 class CollectorProgramTest : public QObject {
@@ -176,6 +205,101 @@ private slots:
             20000);
         QVERIFY2(all, qPrintable(collector.errors()));
         QCOMPARE(stored_seqs(database), range_of(1, 120));
+        int status = -1;
+        QVERIFY(collector.ended(status));
+        QCOMPARE(status, 0);
+        QCOMPARE(collector.count("cannot store into"), 1);
+        QCOMPARE(collector.count("takes messages again"), 1);
+    }
+
+    // Killed in a flood, and killed while its database is locked: what it
+    // acknowledged is in the database each time, and what it did not its
+    // station sends again, so that in the end everything is there once.
+    void aCollectorKilledAtAnyMomentLosesNothingItsStationsStillHold() {
+        const QString folder = subfolder(dir, "killed");
+        Broker broker(folder);
+        QVERIFY(broker.start());
+        Subscriber acks;
+        QVERIFY(acks.start(broker, "vx350/+/stored"));
+        const QString database = folder + "/results.db";
+        auto collector = std::make_unique<CollectorProcess>();
+        QVERIFY(collector->start(broker, database));
+
+        QList<QByteArray> flood;
+        for (int n = 1; n <= 3000; ++n) flood << sample(n);
+        QProcess station;
+        station.start(mosquitto_program("mosquitto_pub"),
+                      {"-h", "127.0.0.1", "-p", QString::number(broker.port()), "-q", "1", "-t", "vx350/st1/sample", "-l"});
+        QVERIFY(station.waitForStarted(kStartMs));
+        for (int n = 0; n < 2000; ++n) station.write(flood[n] + "\n");
+        QVERIFY(QTest::qWaitFor([&] { return stored_seqs(database).size() >= 200; }, 20000));
+        ::kill(static_cast<pid_t>(collector->pid()), SIGKILL);
+        QVERIFY(collector->process().waitForFinished(kStartMs));
+        QTest::qWait(500);  // acknowledgements on their way arrive
+        QVERIFY(stored_seqs(database).contains(acknowledged(acks)));
+
+        // Locked, the rest of the flood, killed while it waits.
+        collector = std::make_unique<CollectorProcess>();
+        QVERIFY(collector->start(broker, database));
+        sqlite3* other = other_program(database, "BEGIN EXCLUSIVE");
+        for (int n = 2000; n < 3000; ++n) station.write(flood[n] + "\n");
+        station.closeWriteChannel();
+        QVERIFY(station.waitForFinished(30000));
+        QVERIFY(QTest::qWaitFor([&] { return collector->count("locked by another program") > 0; }, kStartMs));
+        const QSet<int> before = acknowledged(acks);
+        ::kill(static_cast<pid_t>(collector->pid()), SIGKILL);
+        QVERIFY(collector->process().waitForFinished(kStartMs));
+        sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        QCOMPARE(acknowledged(acks), before);
+
+        collector = std::make_unique<CollectorProcess>();
+        QVERIFY(collector->start(broker, database));
+        const QSet<int> all = range_of(1, 3000);
+        QVERIFY2(send_again_until_acknowledged(broker, acks, all, 60000), qPrintable(collector->errors()));
+        QCOMPARE(stored_seqs(database), all);
+        int status = -1;
+        QVERIFY(collector->ended(status));
+        QCOMPARE(status, 0);
+    }
+
+    // The database's disk full while messages come: the collector waits for room.
+    void aFullDiskIsWaitedOut() {
+        const QString folder = subfolder(dir, "full");
+        const QString disk = folder + "/disk";
+        QDir().mkpath(disk);
+        QProcess mount;
+        mount.start("mount", {"-t", "tmpfs", "-o", "size=4m", "tmpfs", disk});
+        if (!mount.waitForFinished(kStartMs) || mount.exitCode() != 0)
+            QSKIP("a small file system for a full disk needs mount (root)");
+        const auto unmount = qScopeGuard([&] { QProcess::execute("umount", {"-l", disk}); });
+        Broker broker(folder);
+        QVERIFY(broker.start());
+        Subscriber acks;
+        QVERIFY(acks.start(broker, "vx350/+/stored"));
+        const QString database = disk + "/results.db";
+        CollectorProcess collector;
+        QVERIFY(collector.start(broker, database));
+        QVERIFY(publish(broker, "vx350/st1/sample", {sample(1)}));
+        QVERIFY(QTest::qWaitFor([&] { return acknowledged(acks) == QSet<int>{1}; }, kStartMs));
+        // Every byte left taken by another file.
+        QFile filler(disk + "/filler");
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        while (filler.write(QByteArray(4096, 'f')) == 4096 && filler.flush()) {}
+        filler.close();
+
+        QList<QByteArray> payloads;
+        for (int n = 2; n <= 400; ++n) payloads << sample(n, QString(",\"part\":\"%1\"").arg(QString(500, 'p')));
+        QVERIFY(publish(broker, "vx350/st1/sample", payloads));
+        QVERIFY2(QTest::qWaitFor([&] { return collector.count("the disk is full") > 0; }, 10000),
+                 qPrintable(collector.errors()));
+        QTest::qWait(3000);
+        QVERIFY(collector.running());
+        QCOMPARE(acknowledged(acks), QSet<int>{1});
+        QVERIFY(filler.remove());
+        QVERIFY2(QTest::qWaitFor([&] { return acknowledged(acks) == range_of(1, 400); }, 20000),
+                 qPrintable(collector.errors()));
+        QCOMPARE(stored_seqs(database), range_of(1, 400));
         int status = -1;
         QVERIFY(collector.ended(status));
         QCOMPARE(status, 0);

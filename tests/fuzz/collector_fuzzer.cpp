@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static vx::SqliteStore* store = [] {
         auto* s = new vx::SqliteStore(":memory:");
         std::string error, note;
-        require(s->open(error, note), "the in-memory database does not open");
+        require(s->open(error, note) == vx::StoreStatus::Committed, "the in-memory database does not open");
         return s;
     }();
     const auto read = vx::read_station_message(topic, payload);

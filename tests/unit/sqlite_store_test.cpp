@@ -27,7 +27,9 @@ protected:
 
     // Another program's connection to the file.
     void execute(const std::string& sql) {
-        if (!other) ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+        if (!other) {
+            ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+        }
         ASSERT_EQ(sqlite3_exec(other, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(other);
     }
     std::string scalar(const std::string& sql) {
@@ -55,7 +57,7 @@ protected:
 TEST_F(SqliteStoreTest, KeepsAMessageDeliveredTwiceOnceAndTakesOutsideTextAsText) {
     SqliteStore store(path);
     std::string error, note;
-    ASSERT_TRUE(store.open(error, note)) << error;
+    ASSERT_EQ(store.open(error, note), StoreStatus::Committed) << error;
     EXPECT_EQ(note, "");
     const StationMessage sample =
         message("vx350/a/sample", R"({"run":"r1","seq":1,"part":"'; DROP TABLE samples; --"})");
@@ -77,7 +79,7 @@ TEST_F(SqliteStoreTest, BringsAFileOfAnEarlierCollectorUpToDateKeepingItsRows) {
             "INSERT INTO samples (station, run, seq) VALUES ('a', 'r0', 1)");
     SqliteStore store(path);
     std::string error, note;
-    ASSERT_TRUE(store.open(error, note)) << error;
+    ASSERT_EQ(store.open(error, note), StoreStatus::Committed) << error;
     EXPECT_EQ(note, path + ": its tables, of version 0, are now of version 1");
     const StoreResult result =
         store.store(std::vector{message("vx350/a/sample", R"({"run":"r1","seq":1,"verdict":"OK"})")});
@@ -113,7 +115,7 @@ TEST_F(SqliteStoreTest, RefusesAFileItCannotTakeWithTheReason) {
         const auto before = fs::file_size(path);
         SqliteStore store(path);
         std::string error, note;
-        EXPECT_FALSE(store.open(error, note)) << c.name;
+        EXPECT_EQ(store.open(error, note), StoreStatus::Failed) << c.name;
         EXPECT_EQ(error, path + c.reason) << c.name;
         EXPECT_EQ(fs::file_size(path), before) << c.name;
     }
@@ -122,12 +124,16 @@ TEST_F(SqliteStoreTest, RefusesAFileItCannotTakeWithTheReason) {
 TEST_F(SqliteStoreTest, ADatabaseLockedByAnotherProgramIsTriedAgainLater) {
     SqliteStore store(path);
     std::string error, note;
-    ASSERT_TRUE(store.open(error, note)) << error;
+    ASSERT_EQ(store.open(error, note), StoreStatus::Committed) << error;
     const std::vector batch{message("vx350/a/capture", R"({"run":"r1","seq":1})")};
     execute("BEGIN EXCLUSIVE");
     const StoreResult locked = store.store(batch);
     EXPECT_EQ(locked.status, StoreStatus::RetryLater);
     EXPECT_EQ(locked.reason, "the database is locked by another program");
+    // Also when it is opened while locked.
+    SqliteStore second(path);
+    EXPECT_EQ(second.open(error, note), StoreStatus::RetryLater);
+    EXPECT_NE(error.find("the database is locked by another program"), std::string::npos) << error;
     execute("COMMIT");
     const StoreResult later = store.store(batch);
     EXPECT_EQ(later.status, StoreStatus::Committed);
