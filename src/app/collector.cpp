@@ -56,6 +56,7 @@ StoreStatus Collector::attempt(Clock::time_point now) {
         connection_.pauseReceiving();
         break;
     case StoreStatus::Failed:
+        failedForGood_ = true;
         lastProblem_ = result.reason;
         say_("cannot store into " + escaped(store_.name()) + ": " + result.reason + "; " +
              std::to_string(batch_.size()) + " messages are not stored and not acknowledged, their stations keep them");
@@ -80,7 +81,7 @@ bool Collector::turn(Clock::time_point now) {
 }
 
 bool Collector::finish(Clock::time_point now) {
-    if (!batch_.empty()) attempt(now);
+    if (!batch_.empty() && !failedForGood_) attempt(now);
     if (!retry_.failing()) acknowledge();
     const std::size_t unstored = batch_.size();
     // The acknowledgements leave before the connection closes.

@@ -60,7 +60,8 @@ private:
     std::vector<StationMessage> batch_;
     Acknowledgements acknowledgements_;  // what was committed or refused, until it can be sent
 
-    std::string lastProblem_;  // why the last attempt failed
+    std::string lastProblem_;     // why the last attempt failed
+    bool failedForGood_ = false;  // the database will take nothing more
     std::set<std::string, std::less<>> stations_;
     int64_t stored_ = 0, repeated_ = 0;
 };

@@ -144,7 +144,8 @@ bool send_again_until_acknowledged(const Broker& broker, Subscriber& acks, const
 // Runs `sql` on the file as another program, which holds the connection.
 sqlite3* other_program(const QString& database, const char* sql) {
     sqlite3* db = nullptr;
-    if (sqlite3_open(database.toUtf8().constData(), &db) != SQLITE_OK ||
+    // The collector may be writing at that moment: the lock is waited for, as a report would.
+    if (sqlite3_open(database.toUtf8().constData(), &db) != SQLITE_OK || sqlite3_busy_timeout(db, 10000) != SQLITE_OK ||
         sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
         qWarning("%s", sqlite3_errmsg(db));
     return db;
@@ -175,9 +176,8 @@ private slots:
                  qPrintable(collector.errors()));
         QCOMPARE(stored_seqs(database), range_of(1, 20));
 
-        sqlite3* other = nullptr;
-        QCOMPARE(sqlite3_open(database.toUtf8().constData(), &other), SQLITE_OK);
-        QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3* other = other_program(database, "BEGIN EXCLUSIVE");
+        QVERIFY(!sqlite3_get_autocommit(other));
         QElapsedTimer locked;
         locked.start();
         QList<QByteArray> during;
@@ -242,6 +242,7 @@ private slots:
         collector = std::make_unique<CollectorProcess>();
         QVERIFY(collector->start(broker, database));
         sqlite3* other = other_program(database, "BEGIN EXCLUSIVE");
+        QVERIFY(!sqlite3_get_autocommit(other));
         for (int n = 2000; n < 3000; ++n) station.write(flood[n] + "\n");
         station.closeWriteChannel();
         QVERIFY(station.waitForFinished(30000));
