@@ -11,7 +11,7 @@ import sys
 
 # Lowest first.
 ORDER = ["link", "meter", "judge", "record", "session", "trend", "options", "publish",
-         "window", "console", "desktop", "posix", "app"]
+         "store", "window", "console", "desktop", "posix", "app"]
 CORE = ["link", "meter", "judge", "record", "session", "trend", "options"]
 
 # The folders each folder may include besides itself. Written out rather than
@@ -29,6 +29,8 @@ ALLOWED = {
     # The publisher and the collector's storage: a front end of the core
     # whose options the other front ends read.
     "publish": CORE,
+    # The collector's store: what it keeps of the messages publish/ reads.
+    "store": CORE + ["publish"],
     "window": CORE + ["publish"],
     "console": CORE + ["publish"],
     "desktop": CORE + ["window", "publish"],

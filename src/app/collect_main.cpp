@@ -8,10 +8,12 @@
 #include <thread>
 #include <vector>
 
+#include "app/collector.h"
 #include "posix/host_station.h"
 #include "publish/collect_options.h"
 #include "publish/credentials_file.h"
-#include "publish/results_database.h"
+#include "store/sqlite_store.h"
+#include "store/store_retry.h"
 
 namespace {
 
@@ -20,7 +22,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kExitError = 1, kExitUsage = 2;
 // Messages are stored as they arrive, in one transaction at most every 10 ms:
-// a flood makes larger transactions, not more of them.
+// a flood makes larger transactions, not more of them, and an acknowledgement
+// follows its commit within that.
 constexpr auto kStoreGap = std::chrono::milliseconds(10);
 // How long the loop waits for a message before it looks at the connection's news and the signals.
 constexpr auto kIdleWait = std::chrono::milliseconds(50);
@@ -32,15 +35,15 @@ public:
     explicit StatusLine(bool quiet) : quiet_(quiet), terminal_(::isatty(STDERR_FILENO) == 1) {}
 
     // Once a second on a terminal, every ten seconds into a file.
-    void show(Clock::time_point now, int64_t stored, int64_t repeated, size_t stations) {
+    void show(Clock::time_point now, int64_t stored, int64_t repeated, int64_t refused, size_t stations) {
         if (quiet_) return;
         const auto every = terminal_ ? std::chrono::seconds(1) : std::chrono::seconds(10);
         if (now - last_ < every) return;
         const double seconds = std::chrono::duration<double>(now - last_).count();
         const double rate = last_ == Clock::time_point{} ? 0.0 : static_cast<double>(stored - lastStored_) / seconds;
-        std::fprintf(stderr, "%s%.1f messages/s | %zu stations | %lld stored, %lld repeated%s", terminal_ ? "\r" : "",
-                     rate, stations, static_cast<long long>(stored), static_cast<long long>(repeated),
-                     terminal_ ? "\033[K" : "\n");
+        std::fprintf(stderr, "%s%.1f messages/s | %zu stations | %lld stored, %lld repeated, %lld refused%s",
+                     terminal_ ? "\r" : "", rate, stations, static_cast<long long>(stored),
+                     static_cast<long long>(repeated), static_cast<long long>(refused), terminal_ ? "\033[K" : "\n");
         last_ = now;
         lastStored_ = stored;
     }
@@ -63,9 +66,20 @@ int collect(const CollectOptions& options) {
     sigaddset(&ending, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &ending, nullptr);
 
-    std::string error;
-    ResultsDatabase database;
-    if (!database.open(options.database, error)) return say("--database: " + error), kExitError;
+    std::string error, note;
+    SqliteStore store(options.database);
+    // A database that cannot be opened now (locked, its disk full) is waited for, as while running.
+    StoreRetry opening(options.database);
+    for (StoreStatus status; (status = store.open(error, note)) != StoreStatus::Committed;) {
+        if (status == StoreStatus::Failed) return say(error), kExitError;
+        if (const std::string line = opening.failed(error, 0, Clock::now()); !line.empty())
+            say("cannot open " + error + "; trying again in growing pauses");
+        const auto pause = std::chrono::duration_cast<std::chrono::nanoseconds>(opening.next() - Clock::now()).count();
+        const timespec wait{static_cast<time_t>(pause / 1000000000), static_cast<long>(pause % 1000000000)};
+        if (sigtimedwait(&ending, nullptr, &wait) >= 0) return say("ended before the database could be opened"), 0;
+    }
+    if (const std::string line = opening.succeeded(Clock::now()); !line.empty()) say(line);
+    if (!note.empty() && !options.quiet) say(note);
     ConnectionSettings settings;
     settings.broker = options.address;
     settings.clientId = options.clientId.empty() ? "vx350-collect-" + host_station() : options.clientId;
@@ -75,13 +89,20 @@ int collect(const CollectOptions& options) {
     if (!options.credentialsFile.empty() &&
         !read_credentials_file(options.credentialsFile, settings.credentials, error))
         return say("--credentials: " + error), kExitError;
-    for (const char* kind : {"sample", "capture", "file", "status"})
-        settings.subscriptions.push_back(std::string("vx350/+/") + kind);
+    for (const MessageKind& kind : collected_kinds())
+        settings.subscriptions.push_back("vx350/+/" + std::string(kind.topicKind));
+    settings.mqtt5 = true;
+    settings.largestPacket = kLargestPacket;
+    settings.largestPayload = kLargestPayload;
+    settings.arrivedBound = kArrivedBound;
     MqttConnection connection;
     if (!connection.open(settings, error)) return say(error), kExitError;
 
     StatusLine status(options.quiet);
-    int64_t stored = 0, repeated = 0;
+    Collector collector(connection, store, settings.clientId, [&](const std::string& line) {
+        status.clear();
+        say(line);
+    });
     int exitStatus = 0;
     bool running = true;
     Clock::time_point lastStore{};
@@ -94,29 +115,16 @@ int collect(const CollectOptions& options) {
             status.clear();
             if (!options.quiet || line.starts_with("cannot") || line.starts_with("lost")) say(line);
         }
-        StoreOutcome outcome;
-        if (!database.store(connection.takeMessages(), outcome, error)) {
-            status.clear();
-            say("--database: " + error + "; the broker keeps what was not stored");
+        if (!collector.turn(Clock::now())) {
             exitStatus = kExitError;
             break;
         }
-        for (const std::string& problem : outcome.problems) status.clear(), say(problem);
         lastStore = Clock::now();
-        stored += outcome.stored;
-        repeated += outcome.repeated;
-        status.show(Clock::now(), stored, repeated, database.stationsSeen().size());
+        status.show(lastStore, collector.stored(), collector.repeated(), collector.refused(), collector.stations());
     }
-    connection.close(std::chrono::milliseconds(0));
-    // What arrived while the connection closed is stored too.
-    StoreOutcome outcome;
-    if (exitStatus == 0 && !database.store(connection.takeMessages(), outcome, error)) {
-        say("--database: " + error);
-        exitStatus = kExitError;
-    }
-    stored += outcome.stored;
+    if (!collector.finish(Clock::now())) exitStatus = kExitError;
     status.clear();
-    say(std::to_string(stored) + " messages stored from " + std::to_string(database.stationsSeen().size()) +
+    say(std::to_string(collector.stored()) + " messages stored from " + std::to_string(collector.stations()) +
         " stations into " + options.database);
     return exitStatus;
 }

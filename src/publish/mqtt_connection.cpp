@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 #include "publish/outbox_store.h"
 
@@ -14,6 +15,8 @@ namespace {
 
 constexpr int kKeepAliveSeconds = 10;
 constexpr auto kConnectRetry = std::chrono::seconds(1);
+// MQTT 5's session expiry for "never", as 3.1.1's clean session off.
+constexpr unsigned kSessionNeverExpires = 0xFFFFFFFF;
 
 std::string paho_uri(const BrokerAddress& broker) {
     return (broker.tls ? "ssl://" : "tcp://") + broker.host + ":" + std::to_string(broker.port);
@@ -28,6 +31,19 @@ std::string refusal_text(int code) {
     case 4: return "the broker refused the user name or password";
     case 5: return "the broker refused the user name or password, or does not let this client in";
     default: return MQTTAsync_strerror(code);
+    }
+}
+
+// What an MQTT 5 broker's refusal means, in words.
+std::string refusal5_text(MQTTReasonCodes code) {
+    switch (code) {
+    case MQTTREASONCODE_UNSUPPORTED_PROTOCOL_VERSION: return "the broker does not speak MQTT 5";
+    case MQTTREASONCODE_CLIENT_IDENTIFIER_NOT_VALID: return "the broker refused the client id";
+    case MQTTREASONCODE_BAD_USER_NAME_OR_PASSWORD: return "the broker refused the user name or password";
+    case MQTTREASONCODE_NOT_AUTHORIZED: return "the broker does not let this client in";
+    case MQTTREASONCODE_SERVER_UNAVAILABLE:
+    case MQTTREASONCODE_SERVER_BUSY: return "the broker is unavailable";
+    default: return std::string("the broker refused the connection: ") + MQTTReasonCode_toString(code);
     }
 }
 
@@ -104,11 +120,21 @@ struct PahoCallbacks {
 
     static int messageArrived(void* context, char* topic, int topicLength, MQTTAsync_message* message) {
         MqttConnection& c = of(context);
+        const auto payloadLength = static_cast<std::size_t>(std::max(message->payloadlen, 0));
+        const bool tooLarge = c.settings_.largestPayload > 0 && payloadLength > c.settings_.largestPayload;
         ArrivedMessage arrived{topicLength > 0 ? std::string(topic, topicLength) : std::string(topic),
-                               std::string(static_cast<const char*>(message->payload), message->payloadlen)};
+                               tooLarge ? std::string()
+                                        : std::string(static_cast<const char*>(message->payload), payloadLength),
+                               tooLarge};
+        const std::size_t bytes = arrived.topic.size() + arrived.payload.size();
         {
             const std::lock_guard lock(c.mutex_);
-            c.arrived_.push_back(std::move(arrived));
+            if (c.settings_.arrivedBound > 0 && c.arrivedBytes_ + bytes > c.settings_.arrivedBound) {
+                ++c.dropped_;
+            } else {
+                c.arrivedBytes_ += bytes;
+                c.arrived_.push_back(std::move(arrived));
+            }
         }
         c.messageArrived_.notify_one();
         MQTTAsync_freeMessage(&message);
@@ -135,7 +161,8 @@ struct PahoCallbacks {
         MqttConnection& c = of(context);
         const std::lock_guard lock(c.mutex_);
         c.madeConnection_ = true;
-        c.lines_.push_back("connected to the broker at " + broker_url(c.settings_.broker));
+        if (!std::exchange(c.resuming_, false))
+            c.lines_.push_back("connected to the broker at " + broker_url(c.settings_.broker));
     }
 
     static void connectFailed(void* context, MQTTAsync_failureData* failure) {
@@ -153,6 +180,28 @@ struct PahoCallbacks {
                                                             : own_failure_text(failure->message) + c.tlsEndedHint();
         c.report("cannot connect to the broker at " + broker_url(c.settings_.broker) + ": " + reason +
                  "; trying again, messages wait meanwhile");
+    }
+
+    static void connectFailed5(void* context, MQTTAsync_failureData5* failure) {
+        if (!failure || failure->reasonCode < MQTTREASONCODE_UNSPECIFIED_ERROR) {
+            MQTTAsync_failureData older{};
+            if (failure) older.code = failure->code, older.message = failure->message;
+            return connectFailed(context, failure ? &older : nullptr);
+        }
+        MqttConnection& c = of(context);
+        {
+            const std::lock_guard lock(c.mutex_);
+            c.tlsProblem_.clear();
+            c.connectFailed_ = true;
+        }
+        c.report("cannot connect to the broker at " + broker_url(c.settings_.broker) + ": " +
+                 refusal5_text(failure->reasonCode) + "; trying again, messages wait meanwhile");
+    }
+
+    static void subscribeFailed5(void* context, MQTTAsync_failureData5* failure) {
+        MqttConnection& c = of(context);
+        c.report("the broker refused the subscriptions: " +
+                 std::string(failure ? MQTTReasonCode_toString(failure->reasonCode) : "no reason given"));
     }
 
     static void subscribeFailed(void* context, MQTTAsync_failureData* failure) {
@@ -183,7 +232,7 @@ bool MqttConnection::open(const ConnectionSettings& settings, std::string& error
     MQTTAsync_createOptions create = MQTTAsync_createOptions_initializer;
     create.sendWhileDisconnected = 1;
     create.maxBufferedMessages = settings.bound;
-    create.MQTTVersion = MQTTVERSION_3_1_1;
+    create.MQTTVersion = settings.mqtt5 ? MQTTVERSION_5 : MQTTVERSION_3_1_1;
     create.persistQoS0 = 0;
     const bool stored = !settings.storeFolder.empty();
     if (stored) {
@@ -218,14 +267,32 @@ bool MqttConnection::open(const ConnectionSettings& settings, std::string& error
 
 void MqttConnection::connect() {
     MQTTAsync_connectOptions options = MQTTAsync_connectOptions_initializer;
+    MQTTProperties properties = MQTTProperties_initializer;
+    if (settings_.mqtt5) {
+        options = MQTTAsync_connectOptions_initializer5;
+        options.cleanstart = 0;
+        MQTTProperty expiry{};
+        expiry.identifier = MQTTPROPERTY_CODE_SESSION_EXPIRY_INTERVAL;
+        expiry.value.integer4 = kSessionNeverExpires;
+        MQTTProperties_add(&properties, &expiry);
+        if (settings_.largestPacket > 0) {
+            MQTTProperty largest{};
+            largest.identifier = MQTTPROPERTY_CODE_MAXIMUM_PACKET_SIZE;
+            largest.value.integer4 = static_cast<unsigned>(settings_.largestPacket);
+            MQTTProperties_add(&properties, &largest);
+        }
+        options.connectProperties = &properties;
+        options.onFailure5 = &PahoCallbacks::connectFailed5;
+    } else {
+        // The broker keeps the session: what was in flight and the subscriptions outlive a connection.
+        options.cleansession = 0;
+        options.onFailure = &PahoCallbacks::connectFailed;
+    }
     options.keepAliveInterval = kKeepAliveSeconds;
-    // The broker keeps the session: what was in flight and the subscriptions outlive a connection.
-    options.cleansession = 0;
     // Connecting again is the tick's: the client's own reconnection gave up after a refused attempt.
     options.automaticReconnect = 0;
     options.connectTimeout = 5;
-    options.MQTTVersion = MQTTVERSION_3_1_1;
-    options.onFailure = &PahoCallbacks::connectFailed;
+    options.MQTTVersion = settings_.mqtt5 ? MQTTVERSION_5 : MQTTVERSION_3_1_1;
     options.context = this;
     MQTTAsync_willOptions will = MQTTAsync_willOptions_initializer;
     if (!settings_.willTopic.empty()) {
@@ -251,6 +318,7 @@ void MqttConnection::connect() {
         options.ssl = &tls;
     }
     const int code = MQTTAsync_connect(client_, &options);
+    MQTTProperties_free(&properties);
     if (code != MQTTASYNC_SUCCESS) {
         report("cannot connect to the broker at " + broker_url(settings_.broker) + ": " + MQTTAsync_strerror(code));
         const std::lock_guard lock(mutex_);
@@ -267,7 +335,8 @@ void MqttConnection::subscribe() {
         qos.push_back(1);
     }
     MQTTAsync_responseOptions response = MQTTAsync_responseOptions_initializer;
-    response.onFailure = &PahoCallbacks::subscribeFailed;
+    if (settings_.mqtt5) response.onFailure5 = &PahoCallbacks::subscribeFailed5;
+    else response.onFailure = &PahoCallbacks::subscribeFailed;
     response.context = this;
     MQTTAsync_subscribeMany(client_, static_cast<int>(topics.size()), topics.data(), qos.data(), &response);
 }
@@ -291,9 +360,7 @@ void MqttConnection::close(std::chrono::milliseconds timeout) {
     while (connected() && waiting_.load() > 0 && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (MQTTAsync_isConnected(client_)) {
-        MQTTAsync_disconnectOptions options = MQTTAsync_disconnectOptions_initializer;
-        options.timeout = 1000;
-        MQTTAsync_disconnect(client_, &options);
+        disconnect(1000);
         for (int i = 0; i < 100 && MQTTAsync_isConnected(client_); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -348,7 +415,7 @@ OutboxNews MqttConnection::takeNews() {
         retryDue_ = true;
         retryAt_ = now + kConnectRetry;
     }
-    if (retryDue_ && now >= retryAt_) {
+    if (retryDue_ && now >= retryAt_ && !paused_) {
         retryDue_ = false;
         connect();
     }
@@ -360,7 +427,42 @@ std::vector<ArrivedMessage> MqttConnection::takeMessages() {
     std::vector<ArrivedMessage> messages(std::make_move_iterator(arrived_.begin()),
                                          std::make_move_iterator(arrived_.end()));
     arrived_.clear();
+    arrivedBytes_ = 0;
     return messages;
+}
+
+std::size_t MqttConnection::arrivedBytes() {
+    const std::lock_guard lock(mutex_);
+    return arrivedBytes_;
+}
+
+int64_t MqttConnection::takeDropped() {
+    const std::lock_guard lock(mutex_);
+    return std::exchange(dropped_, 0);
+}
+
+void MqttConnection::disconnect(int timeoutMs) {
+    MQTTAsync_disconnectOptions options = MQTTAsync_disconnectOptions_initializer;
+    if (settings_.mqtt5) options = MQTTAsync_disconnectOptions_initializer5;
+    options.timeout = timeoutMs;
+    MQTTAsync_disconnect(client_, &options);
+}
+
+void MqttConnection::pauseReceiving() {
+    if (paused_ || !client_) return;
+    paused_ = true;
+    retryDue_ = false;
+    if (MQTTAsync_isConnected(client_)) disconnect(0);
+}
+
+void MqttConnection::resumeReceiving() {
+    if (!paused_ || !client_) return;
+    paused_ = false;
+    {
+        const std::lock_guard lock(mutex_);
+        resuming_ = true;
+    }
+    connect();
 }
 
 void MqttConnection::waitForMessages(std::chrono::milliseconds timeout) {

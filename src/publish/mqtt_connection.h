@@ -6,6 +6,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -30,10 +32,19 @@ struct ConnectionSettings {
     std::string willTopic, willPayload;  // retained, QoS 1
     std::vector<std::string> subscriptions;  // taken at QoS 1 on every connection
     int bound = 1000;  // messages that may wait while disconnected
+    // MQTT 5 instead of 3.1.1: the session outlives the connection as with 3.1.1's clean session off,
+    // and the broker is told the largest packet the client takes, so that it never sends a larger one.
+    bool mqtt5 = false;
+    std::size_t largestPacket = 0;  // MQTT 5 only; 0: no bound
+    std::size_t largestPayload = 0;  // a larger payload arrives without its bytes; 0: no bound
+    // Bytes of arrived messages not taken yet; a message beyond them is dropped and counted
+    // (its publisher must send it again). 0: no bound.
+    std::size_t arrivedBound = 0;
 };
 
 struct ArrivedMessage {
     std::string topic, payload;
+    bool tooLarge = false;  // its payload passed the settings' largestPayload and was not kept
 };
 
 class MqttConnection : public MessageOutbox {
@@ -58,12 +69,22 @@ public:
     std::vector<ArrivedMessage> takeMessages();
     // Returns once a message has arrived that was not taken yet, or after `timeout`.
     void waitForMessages(std::chrono::milliseconds timeout);
+    // The bytes of the messages that arrived and were not taken yet.
+    std::size_t arrivedBytes();
+    // The messages dropped at the settings' arrivedBound since the last call.
+    int64_t takeDropped();
+    // Stops taking messages: disconnects, and the broker keeps what comes for the
+    // session meanwhile; messages sent meanwhile wait. Resuming connects again.
+    void pauseReceiving();
+    void resumeReceiving();
+    bool receivingPaused() const { return paused_; }
 
 private:
     friend struct PahoCallbacks;
     struct Outbox;
 
     void connect();
+    void disconnect(int timeoutMs);
     void subscribe();
     void report(std::string line);
     std::string tlsEndedHint() const;
@@ -79,7 +100,11 @@ private:
     std::vector<std::string> lines_;
     std::string tlsProblem_;
     std::deque<ArrivedMessage> arrived_;
+    std::size_t arrivedBytes_ = 0;
+    int64_t dropped_ = 0;
+    bool resuming_ = false;  // the connection made on resuming is no news
     std::condition_variable messageArrived_;
+    bool paused_ = false;
 
     std::string lastLine_;  // the same trouble is told once
     std::chrono::steady_clock::time_point retryAt_{};

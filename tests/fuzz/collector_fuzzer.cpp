@@ -1,45 +1,78 @@
-// The collector's decoding and storing of what arrives from the broker: a
-// topic and a payload, split at the first NUL byte, into an in-memory
-// database. Each sample, capture or file is stored, found stored before, or
-// left out with a line; the same message again is never stored twice.
+// The collector's reading, storing and acknowledging of what arrives from the
+// broker: a topic and a payload, split at the first NUL byte, into an
+// in-memory database. A message is read whole or refused with one line; what
+// is read holds only values in range; a sample, capture or file is stored or
+// found stored before, never twice; and the acknowledgement of a message with
+// a receipt is JSON that names its number.
+#include <nlohmann/json.hpp>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "publish/results_database.h"
+#include "publish/acknowledgements.h"
+#include "store/sqlite_store.h"
 #include "tests/fuzz/fuzz_checks.h"
 
 using vx::test::require;
 
+namespace {
+
+bool in_range(const vx::Field& field, const vx::FieldValue& value) {
+    if (const auto* number = std::get_if<int64_t>(&value))
+        return *number >= (field.type == vx::FieldType::Ordinal ? 1 : 0);
+    if (const auto* text = std::get_if<std::string>(&value))
+        return text->find_first_of(std::string("\x7f\0", 2) + "\x01\x02\x03\x1b\n\r\t") == std::string::npos;
+    return field.key ? !std::holds_alternative<std::monostate>(value) : true;
+}
+
+// The acknowledgement names the receipt's number in one of its ranges.
+bool acknowledges(const vx::Acknowledgement& ack, const vx::Receipt& receipt) {
+    const auto json = nlohmann::json::parse(ack.payload, nullptr, false);
+    if (json.is_discarded() || json.value("outbox", "") != receipt.outbox) return false;
+    for (const auto& range : json["msgs"])
+        if (range[0].get<int64_t>() <= receipt.msg && receipt.msg <= range[1].get<int64_t>()) return true;
+    return false;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);
     const size_t split = input.find('\0');
-    vx::ArrivedMessage message;
-    message.topic = input.substr(0, split);
-    if (split != std::string::npos) message.payload = input.substr(split + 1);
+    const std::string topic = input.substr(0, split);
+    const std::string payload = split == std::string::npos ? "" : input.substr(split + 1);
 
-    static vx::ResultsDatabase* database = [] {
-        auto* db = new vx::ResultsDatabase;
-        std::string error;
-        require(db->open(":memory:", error), "the in-memory database does not open");
-        return db;
+    static vx::SqliteStore* store = [] {
+        auto* s = new vx::SqliteStore(":memory:");
+        std::string error, note;
+        require(s->open(error, note) == vx::StoreStatus::Committed, "the in-memory database does not open");
+        return s;
     }();
-    std::string error;
-    vx::StoreOutcome first, again;
-    require(database->store({message}, first, error), "the database failed");
-    // Samples, captures and files are rows of their own; a status only
-    // replaces the station's last one, and readings and unknown kinds are
-    // live values that are not kept.
-    const std::string kind = message.topic.substr(message.topic.rfind('/') + 1);
-    const int problems = static_cast<int>(first.problems.size());
-    if (kind == "sample" || kind == "capture" || kind == "file")
-        require(first.stored + first.repeated + problems == 1, "a message not accounted for once");
-    else
-        require(first.stored + first.repeated == 0 && problems <= 1, "a status or reading counted as a row");
-    for (const std::string& problem : first.problems)
-        require(!problem.empty() && problem.find('\n') == std::string::npos, "a problem that is not one line");
-    require(database->store({message}, again, error), "the database failed");
-    require(again.stored == 0, "the same message stored twice");
+    const auto read = vx::read_station_message(topic, payload);
+    if (!read) return 0;  // a kind the collector does not keep
+    require(read->message.has_value() == read->fault.empty(), "a message both read and refused, or neither");
+    require(read->fault.find('\n') == std::string::npos, "a refusal that is not one line");
+    vx::Acknowledgements acks;
+    if (read->receipt) {
+        require(read->receipt->msg >= 1 && read->receipt->outbox.size() >= 16, "a receipt out of range");
+        if (read->message) acks.held(read->station, *read->receipt);
+        else acks.refused(read->station, *read->receipt);
+        const auto messages = acks.messages("fuzz");
+        require(messages.size() == 1 && messages[0].topic == "vx350/" + read->station + "/stored" &&
+                    acknowledges(messages[0], *read->receipt),
+                "an acknowledgement that does not name its message");
+    }
+    if (!read->message) return 0;
+    const vx::StationMessage& message = *read->message;
+    for (size_t i = 0; i < message.values.size(); ++i)
+        require(in_range(message.kind->fields[i], message.values[i]), "a value read out of range");
+
+    const vx::StoreResult first = store->store(std::vector{message});
+    require(first.status == vx::StoreStatus::Committed, "the database failed");
+    if (!message.kind->latestOnly) require(first.stored + first.repeated == 1, "a message not accounted for once");
+    const vx::StoreResult again = store->store(std::vector{message});
+    require(again.status == vx::StoreStatus::Committed && again.stored == 0, "the same message stored twice");
     return 0;
 }

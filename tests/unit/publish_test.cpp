@@ -1,13 +1,10 @@
-// The publisher's rules without a broker: URLs, the payloads read back, the
-// outbox's bound, and the collector's database keeping a message once.
+// The publisher's rules without a broker: URLs and the outbox's bound.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <utility>
 
 #include "publish/broker_address.h"
-#include "publish/flat_json.h"
-#include "publish/results_database.h"
+#include "publish/mqtt_connection.h"
 #include "publish/station_publisher.h"
 #include "tests/support/memory_results_log.h"
 
@@ -40,17 +37,6 @@ TEST(BrokerAddress, ReadsABrokerOrSaysWhyNot) {
         EXPECT_EQ(address.tls, c.tls) << c.url;
         EXPECT_EQ(address.port, c.port) << c.url;
     }
-}
-
-TEST(FlatJson, ReadsPlainMembersAndRefusesTheRest) {
-    const auto object = read_flat_object(R"({"a":"x\"y\u00e9","b":-1.5,"c":true,"d":null})");
-    ASSERT_TRUE(object.has_value());
-    EXPECT_EQ(object->at("a").text, "x\"y\xc3\xa9");
-    EXPECT_EQ(object->at("b").number, -1.5);
-    EXPECT_TRUE(object->at("c").flag);
-    EXPECT_EQ(object->at("d").kind, JsonValue::Kind::Null);
-    for (const char* bad : {"", "{", "[1]", R"({"a":1,})", R"({"a":{"b":1}})", R"({"a":1} x)", R"({"a":"x)"})
-        EXPECT_FALSE(read_flat_object(bad).has_value()) << bad;
 }
 
 // An outbox that takes messages until it holds `capacity` of them.
@@ -137,44 +123,6 @@ TEST(StationPublisher, LinesToldWhileTheBrokerIsAwayAreTrouble) {
     ASSERT_EQ(rig.told.size(), 2u);
     EXPECT_EQ(rig.told[1], "publishing: connected to the broker at mqtt://broker.lab:1883");
     EXPECT_EQ(rig.troubles, (std::vector<bool>{true, false}));
-}
-
-TEST(ResultsDatabase, KeepsAMessageDeliveredTwiceOnceAndLeavesOutWhatItCannotRead) {
-    const auto path = std::filesystem::temp_directory_path() / ("publish_test_" + std::to_string(::getpid()) + ".db");
-    std::filesystem::remove(path);
-    {
-        ResultsDatabase database;
-        std::string error;
-        ASSERT_TRUE(database.open(path.string(), error)) << error;
-        const std::string sample = R"({"time":"t","run":"r1","seq":1,"index":1,"value_mT":1.5,"part":"'; DROP TABLE samples; --"})";
-        const std::vector<ArrivedMessage> messages{
-            {"vx350/a/sample", sample},
-            {"vx350/a/sample", sample},
-            {"vx350/a/sample", R"({"run":"r1"})"},
-            {"vx350/a/capture", "not json"},
-            {"vx350/a/reading", R"({"value_mT":1})"},
-            {"vx350/a/sample", R"({"run":"r1","seq":3.3e56})"},
-            {"vx350/a/sample", R"({"run":"r1","seq":2.5})"},
-        };
-        StoreOutcome outcome;
-        ASSERT_TRUE(database.store(messages, outcome, error)) << error;
-        EXPECT_EQ(outcome.stored, 1);
-        EXPECT_EQ(outcome.repeated, 1);
-        ASSERT_EQ(outcome.problems.size(), 4u);
-        EXPECT_EQ(outcome.problems[0], "'vx350/a/sample': left out, its seq is missing or wrong");
-        EXPECT_EQ(outcome.problems[1], "'vx350/a/capture': left out, the payload is no JSON object");
-        // A seq that is no whole number in range is wrong too, not cast.
-        EXPECT_EQ(outcome.problems[2], outcome.problems[0]);
-        EXPECT_EQ(outcome.problems[3], outcome.problems[0]);
-        EXPECT_EQ(database.stationsSeen().size(), 1u);
-        // The part went in as text, and the table is still there.
-        StoreOutcome again;
-        ASSERT_TRUE(database.store({{"vx350/a/sample", sample}}, again, error)) << error;
-        EXPECT_EQ(again.repeated, 1);
-    }
-    std::filesystem::remove(path);
-    std::filesystem::remove(path.string() + "-wal");
-    std::filesystem::remove(path.string() + "-shm");
 }
 
 }  // namespace
