@@ -72,6 +72,23 @@ bool take_station(RecordOptions& o, std::string_view text) {
     return station_problem(text).empty();
 }
 
+template <std::string RecordOptions::*Field>
+bool take_label(RecordOptions& o, std::string_view text) {
+    o.*Field = text;
+    return label_problem(text).empty();
+}
+
+template <std::string VerdictContext::*Field>
+bool take_context_label(RecordOptions& o, std::string_view text) {
+    o.context.*Field = text;
+    return label_problem(text).empty();
+}
+
+bool take_calibration_due(RecordOptions& o, std::string_view text) {
+    o.context.calibrationDue = read_date(text);
+    return o.context.calibrationDue.has_value();
+}
+
 bool take_format(RecordOptions& o, std::string_view text) {
     if (text == "csv") o.format = StreamFormat::Csv;
     else if (text == "jsonl") o.format = StreamFormat::Jsonl;
@@ -108,6 +125,14 @@ constexpr Option kOptions[] = {
      set_by_polarity},
     {"--station", "NAME", "letters, digits, '-' and '_' only, 1 to 64 of them",
      "the station name in the results log and the stream (default: the host name)", take_station},
+    {"--operator", "NAME", "1 to 64 printable characters", "who takes the captures, for the summary",
+     take_context_label<&VerdictContext::operatorName>},
+    {"--meter", "ID", "1 to 64 printable characters", "the meter's identity, such as its serial number",
+     take_context_label<&VerdictContext::meterId>},
+    {"--calibration-due", "DATE", "a date YYYY-MM-DD",
+     "the date the meter's calibration is due; told at start when it has passed", take_calibration_due},
+    {"--lot", "NAME", "1 to 64 printable characters", "the lot the captures of this run belong to",
+     take_label<&RecordOptions::lot>},
     {"--output", "FILE", "a file, or - for standard output",
      "write every sample and capture as it is stored to FILE, or - for standard output", set_path<&RecordOptions::output>},
     {"--format", "FORMAT", "csv or jsonl", "the format of --output: csv (default) or jsonl, a JSON object a line",
