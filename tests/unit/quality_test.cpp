@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "quality/capability.h"
+#include "quality/capture_notice.h"
 #include "quality/control_chart.h"
 #include "quality/quality_text.h"
 #include "quality/value_histogram.h"
+#include "quality/verdict_context.h"
 
 namespace vx::test {
 namespace {
@@ -100,20 +102,21 @@ TEST(Quality, FiguresPerLotAndLimitSetAgreeWithTheReference) {
     }
 }
 
-TEST(Quality, FiguresWithoutSpreadOrJudgmentHaveNoCapability) {
+TEST(Quality, FiguresWithoutSpreadOrLimitsHaveNoCapability) {
     const Judgment off{};
     struct Case {
         const char* name;
         std::vector<LotCapture> captures;
+        bool chart;  // a control chart needs a spread, not limits
     };
     const Judgment j = limits(40.0f, 60.0f, false);
     const Case cases[] = {
-        {"one capture", {capture(1, MODE_DC_X1, j, 500)}},
-        {"equal values", {capture(1, MODE_DC_X1, j, 500), capture(1, MODE_DC_X1, j, 500)}},
-        {"judgment off", {capture(1, MODE_DC_X1, off, 500), capture(1, MODE_DC_X1, off, 520)}},
+        {"one capture", {capture(1, MODE_DC_X1, j, 500)}, false},
+        {"equal values", {capture(1, MODE_DC_X1, j, 500), capture(1, MODE_DC_X1, j, 500)}, false},
+        {"judgment off", {capture(1, MODE_DC_X1, off, 500), capture(1, MODE_DC_X1, off, 520)}, true},
         {"limits crossed", {capture(1, MODE_DC_X1, limits(60.0f, 40.0f, false), 500),
-                            capture(1, MODE_DC_X1, limits(60.0f, 40.0f, false), 520)}},
-        {"all over range", {capture(1, MODE_DC_X1, j, 32767, true), capture(1, MODE_DC_X1, j, 32767, true)}},
+                            capture(1, MODE_DC_X1, limits(60.0f, 40.0f, false), 520)}, true},
+        {"all over range", {capture(1, MODE_DC_X1, j, 32767, true), capture(1, MODE_DC_X1, j, 32767, true)}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -121,7 +124,7 @@ TEST(Quality, FiguresWithoutSpreadOrJudgmentHaveNoCapability) {
         ASSERT_EQ(groups.size(), 1u);
         const GroupFigures f = group_figures(c.captures, groups[0]);
         EXPECT_FALSE(f.pp || f.ppk || f.cp || f.cpk);
-        EXPECT_FALSE(individuals_chart(c.captures, groups[0]).ready);
+        EXPECT_EQ(individuals_chart(c.captures, groups[0]).ready, c.chart);
     }
 }
 
@@ -130,8 +133,10 @@ const double kSeries[] = {20.0, 20.4, 19.7, 20.2, 19.9, 20.1, 19.8, 20.3, 20.0, 
                           21.0, 21.1, 20.2, 21.0, 21.1, 19.9, 19.8, 19.7, 19.9, 19.6, 19.8, 19.9, 19.7};
 const uint8_t kMarks[] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 8, 1, 0, 2, 2, 4, 4, 0, 4, 4, 0, 0, 0, 0, 0, 4, 0, 8};
 
+const Judgment kSeriesLimits = limits(15.0f, 25.0f, true);
+
 std::vector<LotCapture> crafted_series() {
-    const Judgment j = limits(15.0f, 25.0f, true);
+    const Judgment& j = kSeriesLimits;
     std::vector<LotCapture> captures;
     for (const double v : kSeries) captures.push_back(capture(1, MODE_DC_X1, j, static_cast<int32_t>(std::lround(v * 10))));
     return captures;
@@ -140,7 +145,7 @@ std::vector<LotCapture> crafted_series() {
 TEST(Quality, OverRangeBreaksTheMovingRangeAndHasNoPoint) {
     std::vector<LotCapture> captures = crafted_series();
     // An over-range capture in the middle has no point and breaks the moving range.
-    captures.insert(captures.begin() + 5, capture(1, MODE_DC_X1, j, 32767, true));
+    captures.insert(captures.begin() + 5, capture(1, MODE_DC_X1, kSeriesLimits, 32767, true));
     const std::vector<CaptureGroup> groups = capture_groups(captures);
     ASSERT_EQ(groups.size(), 1u);
     const IndividualsChart chart = individuals_chart(captures, groups[0]);
@@ -212,6 +217,61 @@ TEST(Quality, TextForPeople) {
               "lot L1, DCx1, by magnitude 10.0 to 50.0 mT: 13 captures, OK 12, NG 1, yield 92.3 % (1 over range, "
               "counted NG), mean 24.23 mT, overall SD 1.86, Pp \u2014, Ppk \u2014, within SD 2.14, Cp \u2014, Cpk \u2014");
     EXPECT_EQ(group_title(groups[2]), "lot L1, DCx10, signed -5.00 to 25.00 mT");
+}
+
+TEST(Quality, NoticesOfTheNewestCapture) {
+    const Judgment j = limits(10.0f, 50.0f, false);
+    const auto part = [&](int lot, const char* id) {
+        LotCapture c = capture(lot, MODE_DC_X1, j, 250);
+        c.record.part = id;
+        return c;
+    };
+    std::vector<LotCapture> captures{part(1, "P-1"), part(1, "P-2"), part(2, "P-1")};
+    EXPECT_FALSE(part_seen_before(captures, 2)) << "another lot";
+    EXPECT_EQ(newest_capture_notice(captures), "");
+    captures.push_back(part(2, "P-1"));
+    EXPECT_TRUE(part_seen_before(captures, 3));
+    EXPECT_EQ(newest_capture_notice(captures), "Part P-1 was captured before in this lot: captured again.");
+    captures.push_back(part(2, ""));
+    captures.push_back(part(2, ""));
+    EXPECT_FALSE(part_seen_before(captures, 5)) << "no ID never repeats";
+
+    // The series up to its far point: told as it comes; the point before it breaks nothing new.
+    std::vector<LotCapture> series = crafted_series();
+    series.resize(11);
+    series.back().record.part = "Q-11";
+    EXPECT_EQ(newest_capture_notice(series), "Part Q-11 breaks a control-chart rule: 1 beyond 3\u03c3.");
+    series.resize(9);
+    EXPECT_EQ(newest_capture_notice(series), "");
+}
+
+TEST(VerdictContext, DatesAndTheCalibrationNotice) {
+    const struct {
+        const char* text;
+        std::optional<CalendarDate> date;
+    } dates[] = {
+        {"2027-03-31", CalendarDate{2027, 3, 31}}, {"2028-02-29", CalendarDate{2028, 2, 29}},
+        {"2027-02-29", std::nullopt},              {"2027-13-01", std::nullopt},
+        {"2027-3-31", std::nullopt},               {"31.03.2027", std::nullopt},
+        {"2027-03-31 ", std::nullopt},             {"", std::nullopt},
+    };
+    for (const auto& d : dates) {
+        SCOPED_TRACE(d.text);
+        EXPECT_EQ(read_date(d.text), d.date);
+        if (d.date) {
+            EXPECT_EQ(date_text(*d.date), d.text);
+        }
+    }
+    const VerdictContext context{"Ann", "VX-0042", CalendarDate{2026, 12, 17}};
+    EXPECT_EQ(calibration_notice(context, CaptureTime{2026, 12, 17}), "") << "due today is not past";
+    EXPECT_EQ(calibration_notice(context, CaptureTime{2026, 12, 18}),
+              "The meter VX-0042 was due for calibration on 2026-12-17: its readings are not traceable until it is "
+              "calibrated again.");
+    EXPECT_EQ(calibration_notice(VerdictContext{}, CaptureTime{2099, 1, 1}), "");
+    EXPECT_EQ(label_problem("Ann Lee"), "");
+    EXPECT_NE(label_problem(" Ann"), "");
+    EXPECT_NE(label_problem("a\nb"), "");
+    EXPECT_NE(label_problem(std::string(65, 'x')), "");
 }
 
 }  // namespace
