@@ -5,8 +5,13 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QMessageBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLayout>
 #include <QPushButton>
+#include <QTreeWidget>
 
+#include "record/results_log_reader.h"
 #include "trend/file_trend.h"
 #include "window/spreadsheet_opener.h"
 
@@ -23,8 +28,10 @@ QString summary(const DataFileRead& file) {
                        .arg(file.start.hour, 2, 10, QChar('0'))
                        .arg(file.start.minute, 2, 10, QChar('0'))
                        .arg(QString::fromUtf8(mode_name(file.mode).data()));
-    text += file.run.triggerOnly ? QString("captures only (shown 1 s apart)")
-                                 : QString("a sample every %1 s").arg(file.run.cycleSeconds, 0, 'f', 1);
+    text += file.run.triggerOnly ? QString("captures only (shown 1 s apart: the file keeps no time for them)")
+                                 : QString("a sample every %1 s (times derived from the start minute and the "
+                                           "cycle, not measured)")
+                                       .arg(file.run.cycleSeconds, 0, 'f', 1);
     text += QString(", %1 samples").arg(file.samples.size());
     if (file.judgment.on) {
         const int digits = mode_rules(file.mode).decimals;
@@ -36,6 +43,38 @@ QString summary(const DataFileRead& file) {
         text += ", judgment off";
     }
     return text;
+}
+
+// The captures of the file in the results logs of its first two days beside it.
+std::vector<LoggedCapture> logged_captures(const QString& path, const LocalTime& start, DataFiles& files) {
+    std::vector<LoggedCapture> all;
+    const QFileInfo info(path);
+    const QDate first(start.year, start.month, start.day);
+    for (const QDate day : {first, first.addDays(1)}) {
+        const std::string name = results_log_name(CaptureTime{day.year(), day.month(), day.day()});
+        std::string bytes, error;
+        if (!files.readWhole(QFile::encodeName(info.absolutePath() + '/' + QString::fromStdString(name)).toStdString(),
+                             bytes, error))
+            continue;
+        for (LoggedCapture& c : logged_captures_of(bytes, info.fileName().toStdString())) all.push_back(std::move(c));
+    }
+    return all;
+}
+
+// Where the results log has a capture's line: its exact time and part ID.
+QTreeWidget* logged_list(const std::vector<LoggedCapture>& captures) {
+    auto* list = new QTreeWidget;
+    list->setObjectName("loggedCaptures");
+    list->setRootIsDecorated(false);
+    list->setHeaderLabels({"Sample", "Time (results log)", "Part", "Value (mT)", "Verdict"});
+    list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    list->setMaximumHeight(160);
+    for (const LoggedCapture& c : captures)
+        list->addTopLevelItem(new QTreeWidgetItem(QStringList{QString::number(c.index), QString::fromStdString(c.time),
+                                                              QString::fromStdString(c.part),
+                                                              QString::fromStdString(c.value),
+                                                              QString::fromStdString(c.verdict)}));
+    return list;
 }
 
 int64_t start_wall_ms(const LocalTime& start) {
@@ -67,6 +106,13 @@ DataFileWindow::DataFileWindow(const QString& path, const DataFileRead& file, in
     spreadsheet->setObjectName("openInSpreadsheet");
     bar()->insertWidget(bar()->count() - 1, spreadsheet);
     connect(spreadsheet, &QPushButton::clicked, this, [this] { openInSpreadsheet(); });
+    const std::vector<LoggedCapture> logged = logged_captures(path, file.start, files);
+    if (!logged.empty() && layout()) {
+        auto* title = new QLabel(QString("%1 captures with their exact time and part ID from the results log:")
+                                     .arg(logged.size()));
+        layout()->addWidget(title);
+        layout()->addWidget(logged_list(logged));
+    }
     refresh();
 }
 
