@@ -125,7 +125,7 @@ constexpr Option kOptions[] = {
      set_by_polarity},
     {"--station", "NAME", "letters, digits, '-' and '_' only, 1 to 64 of them",
      "the station name in the results log and the stream (default: the host name)", take_station},
-    {"--operator", "NAME", "1 to 64 printable characters", "who takes the captures, for the summary",
+    {"--operator", "NAME", "1 to 64 printable characters", "who takes the captures, named in the summary at the end",
      take_context_label<&VerdictContext::operatorName>},
     {"--meter", "ID", "1 to 64 printable characters", "the meter's identity, such as its serial number",
      take_context_label<&VerdictContext::meterId>},

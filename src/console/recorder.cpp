@@ -306,6 +306,7 @@ std::string Recorder::endLine() const {
                                               [verdict](const LotCapture& c) { return c.record.verdict == verdict; }));
     };
     line += "; " + captures_summary(static_cast<int>(captures_.size()), count(Verdict::Ok), count(Verdict::Ng));
+    if (const std::string context = context_text(options_.context); !context.empty()) line += "; " + context;
     // The figures of each lot and limit set, as the Captures window shows them.
     if (!captures_.empty()) line += "\n" + groups_summary(captures_);
     return line;

@@ -1,6 +1,7 @@
 #include "desktop/data_file_window.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -12,6 +13,7 @@
 #include <QTreeWidget>
 
 #include "record/results_log_reader.h"
+#include "record/sample.h"
 #include "trend/file_trend.h"
 #include "window/spreadsheet_opener.h"
 
@@ -46,10 +48,10 @@ QString summary(const DataFileRead& file) {
 }
 
 // The captures of the file in the results logs of its first two days beside it.
-std::vector<LoggedCapture> logged_captures(const QString& path, const LocalTime& start, DataFiles& files) {
+std::vector<LoggedCapture> logged_captures(const QString& path, const DataFileRead& file, DataFiles& files) {
     std::vector<LoggedCapture> all;
     const QFileInfo info(path);
-    const QDate first(start.year, start.month, start.day);
+    const QDate first(file.start.year, file.start.month, file.start.day);
     for (const QDate day : {first, first.addDays(1)}) {
         const std::string name = results_log_name(CaptureTime{day.year(), day.month(), day.day()});
         std::string bytes, error;
@@ -58,6 +60,10 @@ std::vector<LoggedCapture> logged_captures(const QString& path, const LocalTime&
             continue;
         for (LoggedCapture& c : logged_captures_of(bytes, info.fileName().toStdString())) all.push_back(std::move(c));
     }
+    std::vector<int> captureIndexes;
+    for (size_t i = 0; i < file.samples.size(); ++i)
+        if (decode_sample(file.samples[i].stored).captured) captureIndexes.push_back(static_cast<int>(i + 1));
+    number_in_order(all, captureIndexes);
     return all;
 }
 
@@ -70,7 +76,7 @@ QTreeWidget* logged_list(const std::vector<LoggedCapture>& captures) {
     list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     list->setMaximumHeight(160);
     for (const LoggedCapture& c : captures)
-        list->addTopLevelItem(new QTreeWidgetItem(QStringList{QString::number(c.index), QString::fromStdString(c.time),
+        list->addTopLevelItem(new QTreeWidgetItem(QStringList{c.index ? QString::number(c.index) : QString("?"), QString::fromStdString(c.time),
                                                               QString::fromStdString(c.part),
                                                               QString::fromStdString(c.value),
                                                               QString::fromStdString(c.verdict)}));
@@ -106,10 +112,13 @@ DataFileWindow::DataFileWindow(const QString& path, const DataFileRead& file, in
     spreadsheet->setObjectName("openInSpreadsheet");
     bar()->insertWidget(bar()->count() - 1, spreadsheet);
     connect(spreadsheet, &QPushButton::clicked, this, [this] { openInSpreadsheet(); });
-    const std::vector<LoggedCapture> logged = logged_captures(path, file.start, files);
+    const std::vector<LoggedCapture> logged = logged_captures(path, file, files);
     if (!logged.empty() && layout()) {
-        auto* title = new QLabel(QString("%1 captures with their exact time and part ID from the results log:")
-                                     .arg(logged.size()));
+        const bool numbered = std::all_of(logged.begin(), logged.end(), [](const LoggedCapture& c) { return c.index > 0; });
+        auto* title = new QLabel(QString("%1 captures with their exact time and part ID from the results log%2:")
+                                     .arg(logged.size())
+                                     .arg(numbered ? "" : " (they do not match the file's captures one for one: "
+                                                          "their samples are not known)"));
         layout()->addWidget(title);
         layout()->addWidget(logged_list(logged));
     }

@@ -48,6 +48,15 @@ std::string label_problem(std::string_view text) {
     return "";
 }
 
+std::string context_text(const VerdictContext& context) {
+    std::string text;
+    const auto add = [&text](const std::string& part) { text += (text.empty() ? "" : ", ") + part; };
+    if (!context.operatorName.empty()) add("operator " + context.operatorName);
+    if (!context.meterId.empty()) add("meter " + context.meterId);
+    if (context.calibrationDue) add("calibration due " + date_text(*context.calibrationDue));
+    return text;
+}
+
 std::string calibration_notice(const VerdictContext& context, const CaptureTime& today) {
     if (!context.calibrationDue) return "";
     const CalendarDate now{today.year, today.month, today.day};

@@ -32,6 +32,9 @@ struct VerdictContext {
 // 64 printable characters, no leading or trailing space; else why not.
 std::string label_problem(std::string_view text);
 
+// "operator Ann, meter VX-0042, calibration due 2027-03-31", the parts given only.
+std::string context_text(const VerdictContext& context);
+
 // Empty while the calibration is not past due on `today`, else what to tell.
 std::string calibration_notice(const VerdictContext& context, const CaptureTime& today);
 

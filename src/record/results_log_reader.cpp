@@ -55,17 +55,25 @@ std::vector<LoggedCapture> logged_captures_of(std::string_view logText, std::str
     const size_t time = column(RecordField::Time), part = column(RecordField::Part),
                  value = column(RecordField::Value), verdict = column(RecordField::Verdict),
                  file = column(RecordField::DataFile), index = column(RecordField::Index);
-    const size_t needed = std::max({time, part, value, verdict, file, index});
-    if (needed >= header.size()) return captures;
+    if (std::max({time, part, value, verdict, file}) >= header.size()) return captures;
     for (size_t i = 1; i < lines.size(); ++i) {
         const std::vector<std::string> fields = csv_fields(lines[i]);
         if (fields.size() != header.size() || fields[file] != fileName) continue;
         LoggedCapture capture{0, fields[time], fields[part], fields[value], fields[verdict]};
-        const std::string& n = fields[index];
-        if (std::from_chars(n.data(), n.data() + n.size(), capture.index).ec != std::errc{} || capture.index < 1) continue;
+        if (index < header.size()) {
+            const std::string& n = fields[index];
+            if (std::from_chars(n.data(), n.data() + n.size(), capture.index).ec != std::errc{} || capture.index < 1)
+                continue;
+        }
         captures.push_back(std::move(capture));
     }
     return captures;
+}
+
+void number_in_order(std::vector<LoggedCapture>& logged, const std::vector<int>& captureIndexes) {
+    if (logged.size() != captureIndexes.size()) return;
+    for (size_t i = 0; i < logged.size(); ++i)
+        if (logged[i].index == 0) logged[i].index = captureIndexes[i];
 }
 
 }  // namespace vx

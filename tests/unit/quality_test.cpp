@@ -268,6 +268,8 @@ TEST(VerdictContext, DatesAndTheCalibrationNotice) {
               "The meter VX-0042 was due for calibration on 2026-12-17: its readings are not traceable until it is "
               "calibrated again.");
     EXPECT_EQ(calibration_notice(VerdictContext{}, CaptureTime{2099, 1, 1}), "");
+    EXPECT_EQ(context_text(context), "operator Ann, meter VX-0042, calibration due 2026-12-17");
+    EXPECT_EQ(context_text(VerdictContext{"", "VX-0042", std::nullopt}), "meter VX-0042");
     EXPECT_EQ(label_problem("Ann Lee"), "");
     EXPECT_NE(label_problem(" Ann"), "");
     EXPECT_NE(label_problem("a\nb"), "");

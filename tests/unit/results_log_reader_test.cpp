@@ -17,7 +17,7 @@ TEST(ResultsLogReader, FindsTheCapturesOfOneFileByTheHeadersNames) {
     first.time = {2026, 12, 18, 10, 27, 41, 123, 3600};
     first.part = "P,1 \"b\"";
     first.dataFile = "R261218-1027-00.csv";
-    first.sampleIndex = 3;
+    first.sampleIndex = 3;  // not in the log's columns
     CaptureRecord other = first;
     other.dataFile = "R261218-0900-00.csv";
     CaptureRecord loose = first;
@@ -29,8 +29,13 @@ TEST(ResultsLogReader, FindsTheCapturesOfOneFileByTheHeadersNames) {
     std::string log = csv_header(results_log_fields());
     for (const CaptureRecord* r : {&first, &other, &loose, &second}) log += csv_line(*r, results_log_fields());
     log += "a line cut short,\n";
-    const std::vector<LoggedCapture> found = logged_captures_of(log, "R261218-1027-00.csv");
+    std::vector<LoggedCapture> found = logged_captures_of(log, "R261218-1027-00.csv");
     ASSERT_EQ(found.size(), 2u);
+    // The log names no sample: its lines are the file's captures in order, when they match one for one.
+    EXPECT_EQ(found[0].index, 0);
+    number_in_order(found, {3, 5, 7});
+    EXPECT_EQ(found[0].index, 0) << "three captures in the file, two lines";
+    number_in_order(found, {3, 7});
     EXPECT_EQ(found[0].index, 3);
     EXPECT_EQ(found[0].time, "2026-12-18T10:27:41.123+01:00");
     EXPECT_EQ(found[0].part, "P,1 \"b\"");
