@@ -10,9 +10,9 @@ import re
 import sys
 
 # Lowest first.
-ORDER = ["link", "meter", "judge", "record", "session", "trend", "options", "publish",
+ORDER = ["link", "meter", "judge", "record", "quality", "session", "trend", "options", "publish",
          "store", "window", "console", "desktop", "posix", "app"]
-CORE = ["link", "meter", "judge", "record", "session", "trend", "options"]
+CORE = ["link", "meter", "judge", "record", "quality", "session", "trend", "options"]
 
 # The folders each folder may include besides itself. Written out rather than
 # derived from ORDER because the front ends are siblings: console/ and
@@ -22,8 +22,10 @@ ALLOWED = {
     "meter": ["link"],
     "judge": ["link", "meter"],
     "record": ["link", "meter", "judge"],
+    # Lots, capability and control charts of the records.
+    "quality": ["link", "meter", "judge", "record"],
     "session": ["link", "meter", "judge", "record"],
-    "trend": CORE[:5],
+    "trend": ["link", "meter", "judge", "record", "session"],
     # The one reader of every program's command line.
     "options": ["record"],
     # The publisher and the collector's storage: a front end of the core

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <QApplication>
+#include <QDate>
+#include <QTimer>
 #include <QFile>
 #include <QWidget>
 #include <memory>
@@ -12,6 +14,7 @@
 #include "desktop/monitor_settings.h"
 #include "desktop/monitor_ui.h"
 #include "desktop/orderly_end.h"
+#include "desktop/trend_window.h"
 #include "app/station_publishing.h"
 #include "posix/host_station.h"
 #include "posix/local_clock.h"
@@ -34,6 +37,16 @@ void restore(const MonitorSettings& s, Session& session, MonitorUi& ui) {
     session.setNextPart(s.nextPart);
     ui.trend().setPlace(s.trendPlace);
     ui.captures().setPlace(s.capturesPlace);
+    ui.captures().startLot(s.lot);
+    const QDate today = QDate::currentDate();
+    const std::string overdue = ui.captures().setContext(s.context, {today.year(), today.month(), today.day()});
+    if (!overdue.empty()) ui.showNotice("Calibration", overdue);
+}
+
+// The windows that were open at the last close open again once the meter's window shows.
+void reopen(const MonitorSettings& s, MonitorUi& ui) {
+    if (s.trendOpen) ui.trend().open();
+    if (s.capturesOpen) ui.captures().open();
 }
 
 MonitorSettings gathered(const MonitorSettings& restored, const Session& session, MonitorUi& ui) {
@@ -45,6 +58,10 @@ MonitorSettings gathered(const MonitorSettings& restored, const Session& session
     s.nextPart = session.nextPart();
     s.trendPlace = ui.trend().place();
     s.capturesPlace = ui.captures().place();
+    s.trendOpen = ui.trend().window() && ui.trend().window()->isVisible();
+    s.capturesOpen = ui.captures().isOpen();
+    s.lot = ui.captures().lot();
+    s.context = ui.captures().context();
     return s;
 }
 
@@ -91,6 +108,10 @@ int run_monitor_program(SerialPort& port, DataFiles& files, const MonitorRunOpti
     session->addObserver(ui.observer());
     session->addObserver(ui.captures());
     ui.captures().onNextPart = [&session](std::string part) { session->setNextPart(std::move(part)); };
+    ui.captures().onCaptureWith = [&session](std::string part) {
+        session->setNextPart(std::move(part));
+        return session->capture();
+    };
     PosixResultsLog results(files.dataDirectory());
     session->keepResults(results, captureClock);
 
@@ -98,7 +119,7 @@ int run_monitor_program(SerialPort& port, DataFiles& files, const MonitorRunOpti
     QString problem;
     const MonitorSettings remembered = read_monitor_settings(settingsPath, problem);
     if (!problem.isEmpty())
-        std::fprintf(stderr, "vx350-monitor: the settings in %s are damaged (%s): starting with the defaults\n",
+        std::fprintf(stderr, "vx350-monitor: the settings in %s could not all be read (%s): those keep their defaults\n",
                      qPrintable(settingsPath), qPrintable(problem));
     const std::string station = station_of(options, remembered);
     session->setStation(station);
@@ -108,6 +129,9 @@ int run_monitor_program(SerialPort& port, DataFiles& files, const MonitorRunOpti
     ui.beforeShow = [&] {
         restore(remembered, *session, ui);
         shown = true;
+        QTimer::singleShot(0, [&] {
+            if (shown) reopen(remembered, ui);
+        });
     };
     ui.beforeDiscard = [&] {
         if (!shown) return;

@@ -70,6 +70,23 @@ bool take_station(RecordOptions& o, std::string_view text) {
     return station_problem(text).empty();
 }
 
+template <std::string RecordOptions::*Field>
+bool take_label(RecordOptions& o, std::string_view text) {
+    o.*Field = text;
+    return label_problem(text).empty();
+}
+
+template <std::string VerdictContext::*Field>
+bool take_context_label(RecordOptions& o, std::string_view text) {
+    o.context.*Field = text;
+    return label_problem(text).empty();
+}
+
+bool take_calibration_due(RecordOptions& o, std::string_view text) {
+    o.context.calibrationDue = read_date(text);
+    return o.context.calibrationDue.has_value();
+}
+
 bool take_format(RecordOptions& o, std::string_view text) {
     if (text == "csv") o.format = StreamFormat::Csv;
     else if (text == "jsonl") o.format = StreamFormat::Jsonl;
@@ -100,6 +117,10 @@ constexpr Option kOptions[] = {
     {{"judge", "MIN:MAX", "judge the readings OK or NG against MIN and MAX in mT, both inclusive", "limits MIN:MAX in mT such as 10:50, with at most two decimals"}, take_judge},
     {{"polarity", nullptr, "judge the signed value, not the magnitude (DC only)", nullptr}, set_by_polarity},
     {{"station", "NAME", "the station name in the results log and the stream (default: the host name)", "letters, digits, '-' and '_' only, 1 to 64 of them"}, take_station},
+    {{"operator", "NAME", "who takes the captures, named in the summary at the end", "1 to 64 printable characters"}, take_context_label<&VerdictContext::operatorName>},
+    {{"meter", "ID", "the meter's identity, such as its serial number", "1 to 64 printable characters"}, take_context_label<&VerdictContext::meterId>},
+    {{"calibration-due", "DATE", "the date the meter's calibration is due; told at start when it has passed", "a date YYYY-MM-DD"}, take_calibration_due},
+    {{"lot", "NAME", "the lot the captures of this run belong to", "1 to 64 printable characters"}, take_label<&RecordOptions::lot>},
     {{"output", "FILE", "write every sample and capture as it is stored to FILE, or - for standard output", "a file, or - for standard output"}, set_path<&RecordOptions::output>},
     {{"format", "FORMAT", "the format of --output: csv (default) or jsonl, a JSON object a line", "csv or jsonl"}, take_format},
     {{"publish", "URL", "publish the status, readings, samples, captures and files to the MQTT broker at URL", "mqtt://HOST[:PORT] or mqtts://HOST[:PORT]"}, take_publish},

@@ -7,6 +7,7 @@
 
 #include "judge/judgment.h"
 #include "publish/publish_options.h"
+#include "quality/verdict_context.h"
 #include "record/run_settings.h"
 
 namespace vx {
@@ -20,6 +21,8 @@ struct RecordOptions {
     JudgmentSettings judgment;    // on, by polarity, limits
     int limitDecimals = 0;  // the most digits after the point either limit was given with
     std::string station;    // empty: made of the host name
+    std::string lot;        // the run's lot; empty: the run is lot 1
+    VerdictContext context;  // operator, meter, calibration due
     std::string output;     // where the stream of samples and captures goes; "-": standard output
     StreamFormat format = StreamFormat::Csv;
     PublishOptions publishing;

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "meter/reading_text.h"
-#include "record/capture_statistics.h"
+#include "quality/quality_text.h"
 
 namespace vx {
 namespace {
@@ -37,6 +37,10 @@ bool Recorder::start() {
     session_->setStation(options_.station);
     if (services_.results && services_.captureClock) session_->keepResults(*services_.results, *services_.captureClock);
     session_->recoverLeftRuns();
+    if (services_.captureClock) {
+        const std::string overdue = calibration_notice(options_.context, services_.captureClock->now());
+        if (!overdue.empty()) services_.console.error(overdue);
+    }
     if (session_->openMeterPort(services_.finder) != PortOpening::Open) {
         finish(kExitError);
         return false;
@@ -235,9 +239,7 @@ void Recorder::sampleStored(const SampleStored& stored) {
 }
 
 void Recorder::captureJudged(const CaptureJudged& judged) {
-    ++captures_;
-    capturesOk_ += judged.verdict == Verdict::Ok;
-    capturesNg_ += judged.verdict == Verdict::Ng;
+    captures_.push_back(LotCapture{*judged.record, options_.lot, 1});
     services_.console.note(capture_line(*judged.record));
     streamLine(*judged.record);
 }
@@ -299,7 +301,15 @@ std::string Recorder::endLine() const {
     if (!savedElsewhere_.empty()) line += "; saved elsewhere, as the data folder could not take them: " + joined(savedElsewhere_);
     if (!filesFailed_.empty() && savedElsewhere_.size() < filesFailed_.size())
         line += "; not written: " + joined(filesFailed_);
-    return line + "; " + captures_summary(captures_, capturesOk_, capturesNg_);
+    const auto count = [this](Verdict verdict) {
+        return static_cast<int>(std::count_if(captures_.begin(), captures_.end(),
+                                              [verdict](const LotCapture& c) { return c.record.verdict == verdict; }));
+    };
+    line += "; " + captures_summary(static_cast<int>(captures_.size()), count(Verdict::Ok), count(Verdict::Ng));
+    if (const std::string context = context_text(options_.context); !context.empty()) line += "; " + context;
+    // The figures of each lot and limit set, as the Captures window shows them.
+    if (!captures_.empty()) line += "\n" + groups_summary(captures_);
+    return line;
 }
 
 void Recorder::saveKeptFiles() {

@@ -12,6 +12,7 @@
 #include "console/record_stream.h"
 #include "console/record_options.h"
 #include "console/status_line.h"
+#include "quality/lot_capture.h"
 #include "session/port_finder.h"
 #include "session/session.h"
 
@@ -117,7 +118,7 @@ private:
     bool inputEnded_ = false;
     bool streamFailed_ = false;
     bool streamHeaderWritten_ = false;
-    int captures_ = 0, capturesOk_ = 0, capturesNg_ = 0;
+    std::vector<LotCapture> captures_;
     FrameRate frameRate_;
 };
 

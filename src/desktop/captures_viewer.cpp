@@ -1,9 +1,12 @@
 #include "desktop/captures_viewer.h"
 
+#include <QDate>
 #include <QMouseEvent>
 #include <QShortcut>
+#include <algorithm>
 
 #include "desktop/captures_window.h"
+#include "quality/capture_notice.h"
 
 namespace vx {
 
@@ -33,7 +36,15 @@ void CapturesViewer::open() {
         window_->onNextPart = [this](std::string part) {
             if (onNextPart) onNextPart(std::move(part));
         };
+        window_->onCaptureWith = [this](std::string part) { return onCaptureWith && onCaptureWith(std::move(part)); };
+        window_->onNewLot = [this](std::string name) { startLot(std::move(name)); };
+        window_->onContext = [this](VerdictContext context) {
+            const QDate today = QDate::currentDate();
+            showNotice(setContext(std::move(context), CaptureTime{today.year(), today.month(), today.day()}));
+        };
         window_->showNextPart(nextPart_);
+        window_->showLot(lot_);
+        window_->showContext(context_);
         if (!place_.isEmpty()) window_->restoreGeometry(place_);
     }
     window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
@@ -41,14 +52,42 @@ void CapturesViewer::open() {
     window_->raise();
     window_->activateWindow();
     window_->refresh();
+    window_->showNotice(notice_);
 }
 
 void CapturesViewer::close() { window_.reset(); }
 
+bool CapturesViewer::isOpen() const { return window_ && window_->isVisible(); }
+
 QByteArray CapturesViewer::place() const { return window_ ? window_->saveGeometry() : place_; }
 
+void CapturesViewer::startLot(std::string name) {
+    // A lot without captures yet is only renamed.
+    const bool used = std::any_of(captures_.begin(), captures_.end(),
+                                  [this](const LotCapture& c) { return c.lotNumber == lotNumber_; });
+    if (used) ++lotNumber_;
+    lot_ = std::move(name);
+    if (window_) window_->showLot(lot_);
+}
+
+std::string CapturesViewer::setContext(VerdictContext context, const CaptureTime& today) {
+    context_ = std::move(context);
+    if (window_) window_->showContext(context_);
+    return calibration_notice(context_, today);
+}
+
+void CapturesViewer::showNotice(std::string notice) {
+    notice_ = std::move(notice);
+    if (window_) window_->showNotice(notice_);
+}
+
 void CapturesViewer::captureJudged(const CaptureJudged& judged) {
-    if (judged.record) captures_.push_back(*judged.record);
+    if (!judged.record) return;
+    captures_.push_back(LotCapture{*judged.record, lot_, lotNumber_});
+    std::string notice = newest_capture_notice(captures_);
+    const std::string overdue = calibration_notice(context_, judged.record->time);
+    if (!overdue.empty()) notice += (notice.empty() ? "" : "\n") + overdue;
+    showNotice(std::move(notice));
     if (window_ && window_->isVisible()) window_->refresh();
 }
 
@@ -56,5 +95,7 @@ void CapturesViewer::nextPartChanged(std::string_view part) {
     nextPart_ = part;
     if (window_) window_->showNextPart(nextPart_);
 }
+
+void CapturesViewer::runStarted(const RunSettings&) { startLot(lot_); }
 
 }  // namespace vx

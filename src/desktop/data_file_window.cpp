@@ -1,12 +1,19 @@
 #include "desktop/data_file_window.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QMessageBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLayout>
 #include <QPushButton>
+#include <QTreeWidget>
 
+#include "record/results_log_reader.h"
+#include "record/sample.h"
 #include "trend/file_trend.h"
 #include "window/spreadsheet_opener.h"
 
@@ -23,8 +30,10 @@ QString summary(const DataFileRead& file) {
                        .arg(file.start.hour, 2, 10, QChar('0'))
                        .arg(file.start.minute, 2, 10, QChar('0'))
                        .arg(QString::fromUtf8(mode_name(file.mode).data()));
-    text += file.run.triggerOnly ? QString("captures only (shown 1 s apart)")
-                                 : QString("a sample every %1 s").arg(file.run.cycleSeconds, 0, 'f', 1);
+    text += file.run.triggerOnly ? QString("captures only (shown 1 s apart: the file keeps no time for them)")
+                                 : QString("a sample every %1 s (times derived from the start minute and the "
+                                           "cycle, not measured)")
+                                       .arg(file.run.cycleSeconds, 0, 'f', 1);
     text += QString(", %1 samples").arg(file.samples.size());
     if (file.judgment.on) {
         const int digits = mode_rules(file.mode).decimals;
@@ -36,6 +45,42 @@ QString summary(const DataFileRead& file) {
         text += ", judgment off";
     }
     return text;
+}
+
+// The captures of the file in the results logs of its first two days beside it.
+std::vector<LoggedCapture> logged_captures(const QString& path, const DataFileRead& file, DataFiles& files) {
+    std::vector<LoggedCapture> all;
+    const QFileInfo info(path);
+    const QDate first(file.start.year, file.start.month, file.start.day);
+    for (const QDate day : {first, first.addDays(1)}) {
+        const std::string name = results_log_name(CaptureTime{day.year(), day.month(), day.day()});
+        std::string bytes, error;
+        if (!files.readWhole(QFile::encodeName(info.absolutePath() + '/' + QString::fromStdString(name)).toStdString(),
+                             bytes, error))
+            continue;
+        for (LoggedCapture& c : logged_captures_of(bytes, info.fileName().toStdString())) all.push_back(std::move(c));
+    }
+    std::vector<int> captureIndexes;
+    for (size_t i = 0; i < file.samples.size(); ++i)
+        if (decode_sample(file.samples[i].stored).captured) captureIndexes.push_back(static_cast<int>(i + 1));
+    number_in_order(all, captureIndexes);
+    return all;
+}
+
+// Where the results log has a capture's line: its exact time and part ID.
+QTreeWidget* logged_list(const std::vector<LoggedCapture>& captures) {
+    auto* list = new QTreeWidget;
+    list->setObjectName("loggedCaptures");
+    list->setRootIsDecorated(false);
+    list->setHeaderLabels({"Sample", "Time (results log)", "Part", "Value (mT)", "Verdict"});
+    list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    list->setMaximumHeight(160);
+    for (const LoggedCapture& c : captures)
+        list->addTopLevelItem(new QTreeWidgetItem(QStringList{c.index ? QString::number(c.index) : QString("?"), QString::fromStdString(c.time),
+                                                              QString::fromStdString(c.part),
+                                                              QString::fromStdString(c.value),
+                                                              QString::fromStdString(c.verdict)}));
+    return list;
 }
 
 int64_t start_wall_ms(const LocalTime& start) {
@@ -67,6 +112,16 @@ DataFileWindow::DataFileWindow(const QString& path, const DataFileRead& file, in
     spreadsheet->setObjectName("openInSpreadsheet");
     bar()->insertWidget(bar()->count() - 1, spreadsheet);
     connect(spreadsheet, &QPushButton::clicked, this, [this] { openInSpreadsheet(); });
+    const std::vector<LoggedCapture> logged = logged_captures(path, file, files);
+    if (!logged.empty() && layout()) {
+        const bool numbered = std::all_of(logged.begin(), logged.end(), [](const LoggedCapture& c) { return c.index > 0; });
+        auto* title = new QLabel(QString("%1 captures with their exact time and part ID from the results log%2:")
+                                     .arg(logged.size())
+                                     .arg(numbered ? "" : " (they do not match the file's captures one for one: "
+                                                          "their samples are not known)"));
+        layout()->addWidget(title);
+        layout()->addWidget(logged_list(logged));
+    }
     refresh();
 }
 

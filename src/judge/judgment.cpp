@@ -66,6 +66,18 @@ Verdict judge_value(int32_t counts, bool overRange, uint8_t mode, const Judgment
 void enter_minimum(Judgment& judgment, float value, uint8_t mode) { adjust(judgment, judgment.minimum, value, mode); }
 void enter_maximum(Judgment& judgment, float value, uint8_t mode) { adjust(judgment, judgment.maximum, value, mode); }
 
+void hold_limits(Judgment& judgment, const JudgmentSettings& settings) {
+    judgment.on = settings.on;
+    judgment.byPolarity = settings.byPolarity;
+    const auto held = [&](float value) {
+        const double v = std::isfinite(value) ? value : 0.0;
+        return within(judgment.range, settings.byPolarity ? v : std::fabs(v));
+    };
+    judgment.minimum = held(settings.minimum);
+    judgment.maximum = held(settings.maximum);
+    judgment.crossed = judgment.maximum < judgment.minimum;
+}
+
 void judge_signed_values(Judgment& judgment, uint8_t mode) {
     judgment.byPolarity = true;
     set_range(judgment, {-kOptionMaximum, kOptionMaximum, judgment.range.digits});

@@ -37,6 +37,10 @@ Verdict judge_value(int32_t counts, bool overRange, uint8_t mode, const Judgment
 void enter_minimum(Judgment& judgment, float value, uint8_t mode);
 void enter_maximum(Judgment& judgment, float value, uint8_t mode);
 // "+(N),-(S)" and "None" chosen: both widen the limits to DC x1's range.
+// Limits kept from before, taken as they were held: no step is cut before
+// the meter has told its mode, whose first report re-steps them as a change
+// of mode does. Held within the widest range; magnitudes unless by polarity.
+void hold_limits(Judgment& judgment, const JudgmentSettings& settings);
 void judge_signed_values(Judgment& judgment, uint8_t mode);
 void judge_magnitudes(Judgment& judgment, uint8_t mode);
 // The meter reports a mode: the limits take its range and step.

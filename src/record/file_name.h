@@ -17,6 +17,12 @@ void build_file_name(char* name, std::size_t size, char letter, const LocalTime&
 // The name with "_n" before its extension: R240303-0905-07_2.csv.
 std::string numbered_name(const std::string& name, int number);
 
+// The names of data files as a file dialog's wildcards: R or C, the date and
+// time, whatever "_N" follows. Results logs and exports do not match.
+inline constexpr const char* kDataFilePattern =
+    "R[0-9][0-9][0-9][0-9][0-9][0-9]-[0-9][0-9][0-9][0-9]-[0-9][0-9]*.csv "
+    "C[0-9][0-9][0-9][0-9][0-9][0-9]-[0-9][0-9][0-9][0-9]-[0-9][0-9]*.csv";
+
 // A name as a run begins it: R or C, then YYMMDD-HHMM-SS.csv.
 bool is_run_file_name(std::string_view name);
 // A run's name, or one numbered from it.

@@ -409,6 +409,10 @@ void Session::judgeMagnitudes() {
 }
 
 void Session::setJudgment(const JudgmentSettings& settings) {
+    if (!meter_.readySincePowerOn) {
+        hold_limits(judgment_, settings);
+        return tellJudgment();
+    }
     judgment_.on = settings.on;
     if (settings.byPolarity != judgment_.byPolarity) {
         if (settings.byPolarity) judge_signed_values(judgment_, meter_.mode);

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "record/file_name.h"
+
 namespace vx {
 namespace {
 
@@ -12,14 +14,13 @@ constexpr const char* kNotFoundText =
     "No program to open the data file was found: the desktop names no default application for text/csv, "
     "and none of libreoffice --calc, localc and gnumeric is installed.";
 constexpr const char* kNotStartedTitle = "Spreadsheet program not started";
-constexpr const char* kCsvPattern = "*.csv";
 constexpr const char* kSpreadsheetDialogTitle = "Open a data file in the spreadsheet program";
 constexpr const char* kViewerDialogTitle = "Open a data file";
 
-FileSelectSettings csv_dialog(DataFiles& files, const char* title) {
+FileSelectSettings data_file_dialog(DataFiles& files, const char* title) {
     FileSelectSettings settings;
     settings.directory = files.dataDirectory();
-    settings.pattern = kCsvPattern;
+    settings.pattern = kDataFilePattern;
     settings.title = title;
     return settings;
 }
@@ -51,14 +52,14 @@ void open_in_spreadsheet(Ui& ui, DataFiles& files, Launcher& launcher) {
         return;
     }
     std::string chosen;
-    if (ui.chooseFile(csv_dialog(files, kSpreadsheetDialogTitle), chosen) <= 0) return;
+    if (ui.chooseFile(data_file_dialog(files, kSpreadsheetDialogTitle), chosen) <= 0) return;
     if (SpreadsheetFailure failure; !start_spreadsheet(launcher, chosen, failure))
         ui.showMessage(failure.title, failure.text);
 }
 
 void open_in_viewer(Ui& ui, DataFiles& files, DataViewer& viewer) {
     std::string chosen;
-    if (ui.chooseFile(csv_dialog(files, kViewerDialogTitle), chosen) > 0) viewer.viewDataFile(chosen);
+    if (ui.chooseFile(data_file_dialog(files, kViewerDialogTitle), chosen) > 0) viewer.viewDataFile(chosen);
 }
 
 }  // namespace vx

@@ -3,6 +3,7 @@
 // user's settings come back at the next start.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -38,11 +39,12 @@ void enter(QWidget& window, int control, double value) {
     field->onCommit();
 }
 
+// Typed and left: Enter would capture.
 void type_next_part(CapturesWindow* captures, const QString& part) {
     auto* field = captures->findChild<QLineEdit*>("nextPart");
-    field->setFocus();
     field->setText(part);
-    QTest::keyClick(field, Qt::Key_Return);
+    field->setModified(true);
+    emit field->editingFinished();
 }
 
 }  // namespace
@@ -98,7 +100,7 @@ private slots:
                 if (listed(captures) != 3) return;
                 auto* statistics = captures->findChild<QTableWidget*>("captureStatistics");
                 statisticsRows = statistics->rowCount();
-                statisticsCount = statistics->item(0, 1)->text();
+                statisticsCount = statistics->item(0, 3)->text();  // lot, mode, judgment, count
                 QTest::mouseClick(record, Qt::LeftButton);
                 ++step;
                 return;
@@ -135,6 +137,99 @@ private slots:
         }
     }
 
+    void aScannersIdAndEnterCaptureWithThatId() {
+        SimMeter meter(subfolder(dir, "scanner"));
+        QVERIFY(meter.start({"--value", "23.4"}));
+        const QString data = dir.filePath("scanner/data");
+        int step = 0;
+        QString notice;
+        const ProgramRun run = run_program(meter.link(), data, [&](QWidget& window) {
+            auto* record = widget_of<QPushButton>(window, SW_RECORD);
+            CapturesWindow* captures = captures_window();
+            switch (step) {
+            case 0:
+                if (!record || !record->isEnabled()) return;
+                // A trigger-only run arms the trigger.
+                QTest::mouseClick(box_of(window, CHECK_TRIG_ONLY), Qt::LeftButton);
+                QTest::mouseClick(record, Qt::LeftButton);
+                QTest::keyClick(&window, Qt::Key_K, Qt::ControlModifier);
+                ++step;
+                return;
+            case 1: {
+                if (!captures) return;
+                // As a scanner types: the characters, then Enter.
+                auto* field = captures->findChild<QLineEdit*>("nextPart");
+                field->setFocus();
+                QTest::keyClicks(field, "SN-4711");
+                QTest::keyClick(field, Qt::Key_Return);
+                if (listed(captures) == 0) return;  // the run had not armed the trigger yet: scanned again
+                ++step;
+                return;
+            }
+            case 2: {
+                auto* field = captures->findChild<QLineEdit*>("nextPart");
+                QTest::keyClicks(field, "SN-4711");
+                QTest::keyClick(field, Qt::Key_Return);
+                ++step;
+                return;
+            }
+            case 3:
+                if (listed(captures) != 2) return;
+                notice = captures->findChild<QLabel*>("captureNotice")->text();
+                QTest::mouseClick(record, Qt::LeftButton);
+                ++step;
+                return;
+            default:
+                if (data_files(data).size() == 1) window.close();
+                else if (++step % 25 == 0) QTest::mouseClick(record, Qt::LeftButton);
+            }
+        }, 20000);
+        QVERIFY(step >= 4);
+        QCOMPARE(run.status, 0);
+        QVERIFY2(notice.contains("Part SN-4711 was captured before in this lot"), qPrintable(notice));
+        const QStringList log = lines_of(data + "/results-" + QDate::currentDate().toString("yyyy-MM-dd") + ".csv");
+        QCOMPARE(log.size(), 3);
+        QCOMPARE(log[1].split(',')[2], QString("SN-4711"));
+        QCOMPARE(log[2].split(',')[2], QString("SN-4711"));
+    }
+
+    void limitsInDcX10ComeBackWithTheirTwoDecimals() {
+        SimMeter meter(subfolder(dir, "dc10"));
+        QVERIFY(meter.start({"--value", "15.5", "--mode", "dc10"}));
+        const QString data = dir.filePath("dc10/data");
+        QTemporaryDir config;
+        bool set = false;
+        run_program(meter.link(), data, [&](QWidget& window) {
+            auto* record = widget_of<QPushButton>(window, SW_RECORD);
+            if (!record || !record->isEnabled() || widget_of<NumericField>(window, NUM_MIN)->digits() != 2) return;
+            enter(window, NUM_MIN, 10.25);
+            enter(window, NUM_MAX, 20.75);
+            enter(window, NUM_RECORD_CYCLE, 0.1);
+            set = true;
+            window.close();
+        }, 10000, nullptr, config.path());
+        QVERIFY(set);
+        QFile file(config.path() + "/vx350-monitor/vx350-monitor.conf");
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray written = file.readAll();
+        QVERIFY2(written.contains("lower=10.25\n") && written.contains("upper=20.75\n"), written.constData());
+        QVERIFY2(written.contains("cycle=0.1\n"), written.constData());
+
+        double minimum = 0, maximum = 0;
+        run_program(meter.link(), data, [&](QWidget& window) {
+            auto* record = widget_of<QPushButton>(window, SW_RECORD);
+            if (!record || !record->isEnabled() || widget_of<NumericField>(window, NUM_MIN)->digits() != 2) return;
+            minimum = widget_of<NumericField>(window, NUM_MIN)->value();
+            maximum = widget_of<NumericField>(window, NUM_MAX)->value();
+            window.close();
+        }, 10000, nullptr, config.path());
+        QCOMPARE(minimum, 10.25);
+        QCOMPARE(maximum, 20.75);
+        QFile again(file.fileName());
+        QVERIFY(again.open(QIODevice::ReadOnly));
+        QVERIFY2(again.readAll().contains("lower=10.25\n"), "written back as restored");
+    }
+
     void limitsSetBeforeACloseAreThereAtTheNextStart() {
         SimMeter meter(subfolder(dir, "settings"));
         QVERIFY(meter.start({"--value", "23.4"}));
@@ -147,14 +242,18 @@ private slots:
             enter(window, NUM_MIN, 12.5);
             enter(window, NUM_MAX, 40.0);
             enter(window, NUM_RECORD_CYCLE, 0.5);
-            QTest::mouseClick(box_of(window, CHECK_JUDGMENT), Qt::LeftButton);
-            set = true;
-            window.close();
+            if (!set) {
+                QTest::mouseClick(box_of(window, CHECK_JUDGMENT), Qt::LeftButton);
+                QTest::keyClick(&window, Qt::Key_K, Qt::ControlModifier);
+                set = true;
+            }
+            // Closed once the Captures window is open: it opens again at the next start.
+            if (captures_window()) window.close();
         }, 10000, nullptr, config.path());
         QVERIFY(set);
 
         double minimum = 0, maximum = 0, cycle = 0;
-        bool judged = false;
+        bool judged = false, reopened = false;
         run_program(meter.link(), data, [&](QWidget& window) {
             auto* record = widget_of<QPushButton>(window, SW_RECORD);
             if (!record || !record->isEnabled()) return;
@@ -162,34 +261,52 @@ private slots:
             maximum = widget_of<NumericField>(window, NUM_MAX)->value();
             cycle = widget_of<NumericField>(window, NUM_RECORD_CYCLE)->value();
             judged = box_of(window, CHECK_JUDGMENT)->isChecked();
+            reopened = captures_window() != nullptr;
             window.close();
         }, 10000, nullptr, config.path());
         QCOMPARE(minimum, 12.5);
         QCOMPARE(maximum, 40.0);
         QCOMPARE(cycle, 0.5);
         QVERIFY(judged);
+        QVERIFY(reopened);
     }
 
-    void aSettingsFileOfRandomBytesGivesTheDefaults() {
+    void aValueThatCannotBeReadCostsThatValueOnly() {
         QTemporaryDir config;
         setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
         const QString path = monitor_settings_path();
         QVERIFY(path.startsWith(config.path()));
         QDir().mkpath(QFileInfo(path).path());
+        MonitorSettings judgedTo50;
+        judgedTo50.judgment.on = true;
+        judgedTo50.judgment.maximum = 50.0f;
+        MonitorSettings publishing;
+        publishing.judgment.on = true;
+        publishing.publishing.url = "mqtt://broker.lab";
+        publishing.publishing.broker = BrokerAddress{false, "broker.lab", 1883};
+        MonitorSettings calibrated;
+        calibrated.context.operatorName = "Ann";
         const struct {
             const char* name;
             QByteArray bytes;
+            MonitorSettings expected;
+            const char* named;  // in the problem
         } cases[] = {
             {"random bytes", [] {
                  QByteArray bytes;
                  uint32_t x = 2463534242u;
                  for (int i = 0; i < 4096; ++i) x ^= x << 13, x ^= x >> 17, x ^= x << 5, bytes += char(x & 0xff);
                  return bytes;
-             }()},
-            {"a limit that is no number", "[judgment]\non=true\nlower=ten\nupper=50\n"},
-            {"a cycle out of its range", "[record]\ncycle=600\n"},
-            {"a station that is no name", "[captures]\nstation=line 3\n"},
-            {"a broker with an unknown scheme", "[publish]\nbroker=http://broker.lab\n"},
+             }(), MonitorSettings{}, ""},
+            {"a limit that is no number", "[judgment]\non=true\nlower=ten\nupper=50\n", judgedTo50, "judgment/lower"},
+            {"a cycle out of its range", "[record]\ncycle=600\n", MonitorSettings{}, "record/cycle"},
+            {"a station that is no name", "[captures]\nstation=line 3\n", MonitorSettings{}, "captures/station"},
+            {"a broker with an unknown scheme", "[publish]\nbroker=http://broker.lab\n", MonitorSettings{},
+             "publish/broker"},
+            {"a key that is no setting", "[judgment]\non=true\n[colour]\nback=red\n[publish]\nbroker=mqtt://broker.lab\n",
+             publishing, "colour/back"},
+            {"a calibration date that is no date", "[context]\noperator=Ann\ncalibrationDue=31.03.2027\n", calibrated,
+             "context/calibrationDue"},
         };
         for (const auto& c : cases) {
             QFile file(path);
@@ -198,8 +315,8 @@ private slots:
             file.close();
             QString problem;
             const MonitorSettings read = read_monitor_settings(path, problem);
-            QVERIFY2(read == MonitorSettings{}, c.name);
-            QVERIFY2(!problem.isEmpty(), c.name);
+            QVERIFY2(read == c.expected, c.name);
+            QVERIFY2(!problem.isEmpty() && problem.contains(c.named), qPrintable(QString(c.name) + ": " + problem));
         }
         // What was written is read back whole.
         MonitorSettings kept;
@@ -208,6 +325,9 @@ private slots:
         kept.triggerOnly = true;
         kept.station = "bench_2";
         kept.nextPart = "A-0100";
+        kept.lot = "B-7";
+        kept.context = VerdictContext{"Ann Lee", "VX-0042", CalendarDate{2027, 3, 31}};
+        kept.trendOpen = true;
         kept.capturesPlace = QByteArray("\x01\x02geometry", 10);
         kept.publishing.url = "mqtts://broker.lab:8884";
         kept.publishing.broker = BrokerAddress{true, "broker.lab", 8884};

@@ -1,6 +1,6 @@
-// The window's settings file: whatever bytes it holds, reading it gives the
-// defaults with a reason, or settings in range that are written and read back
-// the same.
+// The window's settings file: whatever bytes it holds, reading it gives
+// settings in range, each value that could not be read at its default and
+// named, and those settings are written and read back the same.
 #include <unistd.h>
 
 #include <QDir>
@@ -37,6 +37,8 @@ void check_in_range(const vx::MonitorSettings& s) {
             "a limit out of range");
     require(s.cycleSeconds >= 0.1f - 1e-6f && s.cycleSeconds <= 60.0f + 1e-6f, "a cycle out of range");
     require(s.station.empty() || vx::station_problem(s.station).empty(), "a station that is no name");
+    for (const std::string* label : {&s.lot, &s.context.operatorName, &s.context.meterId})
+        require(label->empty() || vx::label_problem(*label).empty(), "a lot, operator or meter that is no label");
     for (const std::string* text : {&s.nextPart, &s.publishing.caFile, &s.publishing.keyFile})
         require(text->find('\n') == std::string::npos, "a setting of more than one line");
     vx::BrokerAddress broker;
@@ -59,10 +61,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QString problem;
     const vx::MonitorSettings read = read_bytes(path, data, size, problem);
     QFile::remove(path);
-    if (!problem.isEmpty()) {
-        require(read == vx::MonitorSettings{}, "damaged settings that are not the defaults");
-        return 0;
-    }
     check_in_range(read);
     const QString again = next_path();
     require(vx::write_monitor_settings(again, read), "settings that cannot be written back");

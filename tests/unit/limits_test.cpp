@@ -264,6 +264,43 @@ TEST(LimitEntry, ShowsCutToTheStepOfTheMode) {
     }
 }
 
+// Limits kept from before are given before the meter has told its mode: held
+// as they were, then re-stepped by the meter's first report as a change of
+// mode re-steps them (the maximum only).
+TEST(RestoredLimits, AreHeldUntilTheMeterTellsItsMode) {
+    struct Case {
+        uint8_t mode;
+        bool byPolarity;
+        JudgmentSettings restored;
+        float minimum, maximum;
+    };
+    const Case cases[] = {
+        {MODE_DC_X10, false, {true, false, 10.25f, 20.75f}, 10.25f, 20.75f},
+        {MODE_DC_X10, true, {true, true, -10.25f, 20.75f}, -10.25f, 20.75f},
+        {MODE_DC_X1, false, {true, false, 10.25f, 20.75f}, 10.25f, 20.7f},
+        {MODE_AC_X10, false, {true, false, 1.05f, 12.34f}, 1.05f, 12.34f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "mode " << int(c.mode) << " " << c.restored.minimum << " to "
+                                          << c.restored.maximum);
+        TestRig rig;
+        rig.session.setJudgment(c.restored);
+        EXPECT_EQ(rig.session.judgment().minimum, c.restored.minimum);
+        EXPECT_EQ(rig.session.judgment().maximum, c.restored.maximum);
+        EXPECT_EQ(rig.session.judgment().byPolarity, c.restored.byPolarity);
+        rig.meterReady(c.mode);
+        EXPECT_EQ(rig.session.judgment().minimum, c.minimum);
+        EXPECT_EQ(rig.session.judgment().maximum, c.maximum);
+        EXPECT_TRUE(rig.session.judgment().on);
+    }
+    // Once the mode is known, limits given are cut to its step as entered ones are.
+    TestRig rig;
+    rig.meterReady(MODE_DC_X1);
+    rig.session.setJudgment({true, false, 10.25f, 20.75f});
+    EXPECT_EQ(rig.session.judgment().minimum, 10.2f);
+    EXPECT_EQ(rig.session.judgment().maximum, 20.7f);
+}
+
 TEST_F(LimitFields, AlarmShowsWhetherTheLimitsCross) {
     rig.meterReady();
     rig.ui.enterValue(NUM_MAX, 20.0);

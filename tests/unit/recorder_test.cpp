@@ -340,6 +340,21 @@ TEST(Recorder, ARunTheMeterEndsIsSavedAndEndsTheProgram) {
     }
 }
 
+TEST(Recorder, TheEndSummaryGivesTheFiguresOfTheLotWithWhoJudged) {
+    RecorderRig r({"--trigger-only", "--judge", "0:3000", "--samples", "3", "--lot", "L-9", "--operator", "Ann",
+                   "--meter", "VX-0042"});
+    ASSERT_TRUE(r.start());
+    run_to_end(r, {2, 4, 6});
+    ASSERT_TRUE(r.recorder.finished());
+    const std::string& end = r.console.notes.back();
+    EXPECT_NE(end.find("; 3 captures, OK 3, NG 0, yield 100.0 %; operator Ann, meter VX-0042\n"
+                       "lot L-9, DCx1, by magnitude 0.0 to 3000.0 mT: 3 captures, OK 3, NG 0, yield 100.0 %, mean "),
+              std::string::npos)
+        << end;
+    EXPECT_NE(end.find(", Pp "), std::string::npos) << end;
+    EXPECT_NE(end.find(", Cpk "), std::string::npos) << end;
+}
+
 TEST(Recorder, AStopSavesTheRunAndGivesTheMeterItsAutomaticPowerOffBack) {
     RecorderRig r({"--cycle", "0.1"});
     ASSERT_TRUE(r.start());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "record/file_name.h"
 #include "window/spreadsheet_opener.h"
 #include "tests/support/fakes.h"
 
@@ -46,13 +47,13 @@ TEST(SpreadsheetOpenerLaunch, HandsTheChosenFileOverAsOneArgumentOfItsOwn) {
     }
 }
 
-TEST_F(SpreadsheetOpener, AsksForACsvFileInTheDataDirectory) {
+TEST_F(SpreadsheetOpener, AsksForADataFileInTheDataDirectory) {
     rig.files.directory = "/home/ann/VX-350lab";
     pressOpen();
     ASSERT_EQ(rig.ui.fileDialogs().size(), 1u);
     const auto& d = rig.ui.fileDialogs()[0];
     EXPECT_EQ(d.directory, "/home/ann/VX-350lab");
-    EXPECT_EQ(d.pattern, "*.csv");
+    EXPECT_EQ(d.pattern, kDataFilePattern);
     EXPECT_EQ(d.title, "Open a data file in the spreadsheet program");
 }
 

@@ -12,11 +12,13 @@
 #include <QScatterSeries>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 #include <memory>
 
 #include "desktop/data_file_window.h"
 #include "desktop/trend_chart.h"
 #include "posix/posix_data_files.h"
+#include "record/capture_record.h"
 #include "record/csv_text.h"
 #include "record/sample.h"
 #include "tests/support/fakes.h"
@@ -105,13 +107,45 @@ private slots:
                  QString("DC x1: 5 samples  min -25.00  max 18.00  mean 2.200  sample SD 18.539 mT\n"
                          "captures 3: OK 1, NG 2"));
         QCOMPARE(label(window.get(), "note"),
-                 QString("Started 2026.12.15 09:05, DC x1, a sample every 0.5 s, 6 samples, "
-                         "judged 10.0 to 20.0 mT by magnitude"));
+                 QString("Started 2026.12.15 09:05, DC x1, a sample every 0.5 s (times derived from the start "
+                         "minute and the cycle, not measured), 6 samples, judged 10.0 to 20.0 mT by magnitude"));
+        QVERIFY(!window->findChild<QTreeWidget*>("loggedCaptures"));
 
         // The spreadsheet program is the second choice, a click away.
         window->findChild<QPushButton*>("openInSpreadsheet")->click();
         QCOMPARE(launcher.launches.size(), size_t(1));
         QCOMPARE(launcher.launches[0].second.back(), path.toStdString());
+    }
+
+    void theResultsLogBesideTheFileGivesItsCapturesExactTimesAndParts() {
+        const std::vector<int32_t> samples{150, -250, sample(180, true), 120, 130, sample(-90, true)};
+        const QString path = write("R261215-0905-00.csv", file_text(samples));
+        Judgment j;
+        std::string log = csv_header(results_log_fields());
+        const struct {
+            const char* file;
+            int index;
+            const char* part;
+        } lines[] = {{"R261215-0905-00.csv", 3, "A-0001"}, {"R261215-0800-00.csv", 3, "other file"},
+                     {"R261215-0905-00.csv", 6, "A-0002"}};
+        for (const auto& l : lines) {
+            CaptureRecord r = judged_record(ShownReading{180, MODE_DC_X1, false}, j);
+            r.time = {2026, 12, 15, 9, 5, 37, 412, 3600};
+            r.part = l.part;
+            r.dataFile = l.file;
+            r.sampleIndex = l.index;
+            log += csv_line(r, results_log_fields());
+        }
+        write("results-2026-12-15.csv", log);
+        std::unique_ptr<DataFileWindow> window(open_data_file_window(path, *files, zone, launcher, nullptr));
+        QVERIFY(window);
+        auto* logged = window->findChild<QTreeWidget*>("loggedCaptures");
+        QVERIFY(logged);
+        QCOMPARE(logged->topLevelItemCount(), 2);
+        QCOMPARE(logged->topLevelItem(0)->text(0), QString("3"));
+        QCOMPARE(logged->topLevelItem(0)->text(1), QString("2026-12-15T09:05:37.412+01:00"));
+        QCOMPARE(logged->topLevelItem(0)->text(2), QString("A-0001"));
+        QCOMPARE(logged->topLevelItem(1)->text(2), QString("A-0002"));
     }
 
     void aDamagedFileNamesItsLineAndShowsWhatIsWhole() {

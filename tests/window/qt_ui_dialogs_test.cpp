@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "desktop/qt_ui.h"
+#include "record/file_name.h"
 #include "tests/support/modal_dialogs.h"
 
 namespace vx {
@@ -38,7 +39,7 @@ void touch(const QString& path, const QByteArray& bytes = "x") {
 FileSelectSettings csv_settings(const QString& dir) {
     FileSelectSettings s;
     s.directory = dir.toStdString();
-    s.pattern = "*.csv";
+    s.pattern = kDataFilePattern;
     s.title = "Open a data file in the spreadsheet program";
     return s;
 }
@@ -54,6 +55,8 @@ private slots:
         QVERIFY(dir.isValid());
         touch(dir.filePath("R240303-0905-07.csv"));
         touch(dir.filePath("notes.txt"));
+        touch(dir.filePath("results-2024-03-03.csv"));
+        touch(dir.filePath("captures.csv"));
         QVERIFY(QDir(dir.path()).mkpath("sub"));
     }
 
@@ -76,7 +79,7 @@ private slots:
         QVERIFY(modal);
     }
 
-    void fileDialogHonoursItsSettingsAndTakesOnlyTheExtension() {
+    void fileDialogHonoursItsSettingsAndTakesDataFilesOnly() {
         QtUi ui({});
         const QString start = QFileInfo(dir.path()).absoluteFilePath();
         bool txtRefused = false;
@@ -85,7 +88,7 @@ private slots:
             QVERIFY(dialog);
             QCOMPARE(dialog->windowTitle(), QString("Open a data file in the spreadsheet program"));
             QCOMPARE(dialog->directory().absolutePath(), start);
-            QCOMPARE(dialog->nameFilters(), QStringList{"*.csv"});
+            QCOMPARE(dialog->nameFilters(), QStringList{kDataFilePattern});
             QCOMPARE(dialog->labelText(QFileDialog::Accept), QString("Load"));
             QVERIFY(dialog->testOption(QFileDialog::ReadOnly));  // no new folders
             QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFile);
@@ -97,6 +100,12 @@ private slots:
             type_name(dialog, "notes.txt");
             static_cast<QDialog*>(dialog)->accept();
             txtRefused = dialog->isVisible();
+            // A results log and an export are CSV files, but no data files.
+            for (const char* other : {"results-2024-03-03.csv", "captures.csv"}) {
+                type_name(dialog, other);
+                static_cast<QDialog*>(dialog)->accept();
+                txtRefused = txtRefused && dialog->isVisible();
+            }
             type_name(dialog, "R240303-0905-07.csv");
             static_cast<QDialog*>(dialog)->accept();
         });

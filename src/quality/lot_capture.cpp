@@ -1,0 +1,12 @@
+#include "quality/lot_capture.h"
+
+#include <cmath>
+
+namespace vx {
+
+double judged_quantity(const CaptureRecord& record) {
+    const double value = millitesla(record.reading);
+    return record.judgment == JudgmentKind::Magnitude ? std::fabs(value) : value;
+}
+
+}  // namespace vx

@@ -1,0 +1,60 @@
+// Reading a results log back for the viewer of a data file.
+#include <gtest/gtest.h>
+
+#include "record/capture_record.h"
+#include "record/results_log_reader.h"
+
+namespace vx::test {
+namespace {
+
+TEST(ResultsLogReader, FindsTheCapturesOfOneFileByTheHeadersNames) {
+    // Written as the log writes it: a part with a comma and a quote in it.
+    Judgment j;
+    j.on = true;
+    j.minimum = 10.0f;
+    j.maximum = 50.0f;
+    CaptureRecord first = judged_record(ShownReading{234, MODE_DC_X1, false}, j);
+    first.time = {2026, 12, 18, 10, 27, 41, 123, 3600};
+    first.part = "P,1 \"b\"";
+    first.dataFile = "R261218-1027-00.csv";
+    first.sampleIndex = 3;  // not in the log's columns
+    CaptureRecord other = first;
+    other.dataFile = "R261218-0900-00.csv";
+    CaptureRecord loose = first;
+    loose.dataFile.clear();
+    loose.sampleIndex = 0;
+    CaptureRecord second = first;
+    second.part = "P-2";
+    second.sampleIndex = 7;
+    std::string log = csv_header(results_log_fields());
+    for (const CaptureRecord* r : {&first, &other, &loose, &second}) log += csv_line(*r, results_log_fields());
+    log += "a line cut short,\n";
+    std::vector<LoggedCapture> found = logged_captures_of(log, "R261218-1027-00.csv");
+    ASSERT_EQ(found.size(), 2u);
+    // The log names no sample: its lines are the file's captures in order, when they match one for one.
+    EXPECT_EQ(found[0].index, 0);
+    number_in_order(found, {3, 5, 7});
+    EXPECT_EQ(found[0].index, 0) << "three captures in the file, two lines";
+    number_in_order(found, {3, 7});
+    EXPECT_EQ(found[0].index, 3);
+    EXPECT_EQ(found[0].time, "2026-12-18T10:27:41.123+01:00");
+    EXPECT_EQ(found[0].part, "P,1 \"b\"");
+    EXPECT_EQ(found[0].value, "23.4");
+    EXPECT_EQ(found[0].verdict, "OK");
+    EXPECT_EQ(found[1].index, 7);
+    EXPECT_EQ(found[1].part, "P-2");
+
+    // Columns added later, and in another order, are found by name.
+    const std::string later = "operator,data_file,index,time,part,value_mT,verdict,lot\r\n"
+                              "Ann,R261218-1027-00.csv,4,2026-12-18T11:00:00.000+01:00,X-9,-12.5,NG,L7\r\n";
+    const std::vector<LoggedCapture> byName = logged_captures_of(later, "R261218-1027-00.csv");
+    ASSERT_EQ(byName.size(), 1u);
+    EXPECT_EQ(byName[0].index, 4);
+    EXPECT_EQ(byName[0].part, "X-9");
+    EXPECT_EQ(byName[0].value, "-12.5");
+    // A log without the columns gives nothing rather than a guess.
+    EXPECT_TRUE(logged_captures_of("time,part\n2026-12-18T11:00:00,X\n", "R261218-1027-00.csv").empty());
+}
+
+}  // namespace
+}  // namespace vx::test
