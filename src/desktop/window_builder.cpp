@@ -171,14 +171,11 @@ void fill_texts_on_plain_boxes(std::map<int, QtControl>& controls) {
 // of the reading comes here: the geometry is set only when it moves (setting
 // it makes the next repaint work out again which widgets cover others), and
 // the font is measured from one kept at the table's size.
-void fit_into_home(QtControl& control, QLabel& label) {
+void fit_into_home(const QtControl& control, QLabel& label) {
     if (label.geometry() != control.home) label.setGeometry(control.home);
     const int room = label.contentsRect().width();
     QFont font = control.homeFont;
-    const auto metrics = [&control](const QFont& f) -> const QFontMetrics& {
-        return control.fitMetrics.try_emplace(f.pixelSize(), f).first->second;
-    };
-    while (font.pixelSize() > 1 && metrics(font).horizontalAdvance(label.text()) > room)
+    while (font.pixelSize() > 1 && QFontMetrics(font).horizontalAdvance(label.text()) > room)
         font.setPixelSize(font.pixelSize() - 1);
     label.setFont(font);
 }

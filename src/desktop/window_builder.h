@@ -1,7 +1,6 @@
 #pragma once
 // Builds the widgets of the main window from the window table.
 #include <QFont>
-#include <QFontMetrics>
 #include <QRect>
 #include <QString>
 #include <functional>
@@ -21,10 +20,6 @@ struct QtControl {
     QLabel* label = nullptr;    // the separate label of a box or field
     QRect home;                 // right-aligned texts stay in it
     QFont homeFont;             // right-aligned texts: the table's font, kept with its engine
-    // Right-aligned texts: the metrics of each size tried to fit them. Kept, so
-    // that Qt's font cache keeps their engines: one no metrics refer to is
-    // dropped now and then and made again, through fontconfig, at the next try.
-    std::map<int, QFontMetrics> fitMetrics;
     QString imageFile;          // the image file shown, once one was read
     int textColor = kNoColor;
     int mode = CONTROL_OPERABLE;
