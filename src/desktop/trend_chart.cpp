@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "desktop/readings_item.h"
 #include "trend/trend_line.h"
 #include "trend/value_fit.h"
 #include "window/colours.h"
@@ -23,13 +24,7 @@
 namespace vx {
 namespace {
 
-constexpr int kReadingColour = 0x202020;
-constexpr qreal kCaptureMarkSize = 9;
 constexpr qint64 kDayMs = 24 * 3600 * 1000;
-// Qt Charts outlines a whole series again whenever its points change. A piece
-// of line is drawn as series of this many points, each beginning where the one
-// before it ended: as the line grows, only its last series changes.
-constexpr qsizetype kPointsPerSeries = 64;
 // One notch of the wheel shows this much of the span.
 constexpr double kZoomPerNotch = 0.8;
 constexpr int64_t kNarrowestSpanMs = 500;
@@ -129,6 +124,18 @@ std::vector<TrendChart::Capture> TrendChart::capturesIn(const TrendHistory& hist
     return captures;
 }
 
+QList<QList<QPointF>> TrendChart::piecesOf(const TrendLine& line, qint64 wallMinusSteady) {
+    QList<QList<QPointF>> pieces;
+    pieces.reserve(static_cast<qsizetype>(line.pieceCount()));
+    for (size_t i = 0; i < line.pieceCount(); ++i) {
+        QList<QPointF>& points = pieces.emplace_back();
+        points.reserve(static_cast<qsizetype>(line.piece(i).size()));
+        for (const LinePoint& point : line.piece(i))
+            points.append(QPointF(wall_x(point.steadyMs, wallMinusSteady), point.value));
+    }
+    return pieces;
+}
+
 // A band of colour behind the line for each stretch in one mode, its name
 // in its top left corner where the band is wide enough for it: names never
 // run into each other. Qt Charts has no such item of its own.
@@ -178,15 +185,12 @@ TrendChart::TrendChart(QWidget* parent) : QChartView(new QChart, parent) {
 
     minimumLine_ = addSeries<QLineSeries>("minimumLimit", "Judgment limits", dashed(kGreen));
     maximumLine_ = addSeries<QLineSeries>("maximumLimit", "", dashed(kGreen));
-    okCaptures_ = addSeries<QScatterSeries>("okCaptures", "Capture OK", QPen(colour(kBlue)));
-    ngCaptures_ = addSeries<QScatterSeries>("ngCaptures", "Capture NG", QPen(colour(kRed)));
-    unjudgedCaptures_ = addSeries<QScatterSeries>("unjudgedCaptures", "Capture, not judged", QPen(Qt::black));
-    for (QScatterSeries* marks : {okCaptures_, ngCaptures_}) {
-        marks->setColor(marks->pen().color());
-        marks->setMarkerSize(kCaptureMarkSize);
-    }
-    unjudgedCaptures_->setColor(Qt::transparent);
-    unjudgedCaptures_->setMarkerSize(kCaptureMarkSize);
+    // Empty series: the legend's keys to the marks and the line the readings item draws.
+    auto* okKey = addSeries<QScatterSeries>("okCaptures", "Capture OK", QPen(colour(kBlue)));
+    auto* ngKey = addSeries<QScatterSeries>("ngCaptures", "Capture NG", QPen(colour(kRed)));
+    auto* unjudgedKey = addSeries<QScatterSeries>("unjudgedCaptures", "Capture, not judged", QPen(Qt::black));
+    for (QScatterSeries* key : {okKey, ngKey}) key->setColor(key->pen().color());
+    unjudgedKey->setColor(Qt::transparent);
     hoveredPoint_ = addSeries<QScatterSeries>("hoveredPoint", "", QPen(colour(kOrange), 2));
     hoveredPoint_->setColor(Qt::transparent);
     hoveredPoint_->setMarkerSize(kCaptureMarkSize + 4);
@@ -196,10 +200,20 @@ TrendChart::TrendChart(QWidget* parent) : QChartView(new QChart, parent) {
         key->setMarkerShape(QScatterSeries::MarkerShapeRectangle);
         modeKeys_.push_back(key);
     }
+    addSeries<QLineSeries>("readingKey", "Reading", QPen(colour(kReadingLineColour)));
 
     modeBandItem_ = new ModeBandItem(chart, minimumLine_, modeBands_);
     modeBandItem_->setZValue(1);  // under the series, which Qt Charts stacks from 4 up
-    connect(chart, &QChart::plotAreaChanged, this, [this](const QRectF& area) { modeBandItem_->setArea(area); });
+    // Over the limits, as the line's series were.
+    readings_ = new ReadingsItem(chart, *timeAxis_, *valueAxis_);
+    readings_->setZValue(4);
+    connect(chart, &QChart::plotAreaChanged, this, [this](const QRectF& area) {
+        modeBandItem_->setArea(area);
+        readings_->setArea(area);
+    });
+    // The points stay where they are in values; new ranges move them on the screen.
+    connect(timeAxis_, &QDateTimeAxis::rangeChanged, this, [this] { readings_->update(); });
+    connect(valueAxis_, &QValueAxis::rangeChanged, this, [this] { readings_->update(); });
     // The hover readout follows the pointer without a button held.
     viewport()->setMouseTracking(true);
 }
@@ -225,6 +239,15 @@ Series* TrendChart::addSeries(const QString& objectName, const QString& legendNa
     return series;
 }
 
+const QList<QList<QPointF>>& TrendChart::linePieces() const { return readings_->pieces(); }
+
+QList<QPointF> TrendChart::captureMarks(Verdict verdict) const {
+    QList<QPointF> marks;
+    for (const CaptureMark& mark : readings_->marks())
+        if (mark.verdict == verdict) marks.append(mark.at);
+    return marks;
+}
+
 int TrendChart::columns() const { return std::max(1, static_cast<int>(chart()->plotArea().width())); }
 
 void TrendChart::draw(const TrendHistory& history, const TrendSlice& slice,
@@ -248,16 +271,19 @@ void TrendChart::draw(const TrendHistory& history, const TrendSlice& slice,
     if (zoomedValues_) range = {zoomedValues_->first, zoomedValues_->second, true};
     setValueRange(range.lowest, range.highest);
 
-    drawPieces(line, wallMinusSteady);
-    drawCaptures(captures);
     const qreal fromX = wall_x(slice.fromMs, wallMinusSteady);
     const qreal toX = std::max(wall_x(slice.toMs, wallMinusSteady), fromX + 1000);  // a lone first point gets a second
     drawLimit(minimumLine_, limits ? std::optional(limits->first) : std::nullopt, fromX, toX);
     drawLimit(maximumLine_, limits ? std::optional(limits->second) : std::nullopt, fromX, toX);
-    timeAxis_->setFormat(toX - fromX > kDayMs ? "MM-dd hh:mm" : toX - fromX < 10'000 ? "hh:mm:ss.zzz" : "hh:mm:ss");
-    timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(fromX)),
-                        QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(toX)));
+    const QString format = toX - fromX > kDayMs ? "MM-dd hh:mm" : toX - fromX < 10'000 ? "hh:mm:ss.zzz" : "hh:mm:ss";
+    // The same format set again lays the axis out again.
+    if (timeAxis_->format() != format) timeAxis_->setFormat(format);
+    const QDateTime from = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(fromX));
+    const QDateTime to = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(toX));
+    // The same range set again makes its labels anew as rich text and repaints the whole plot.
+    if (timeAxis_->min() != from || timeAxis_->max() != to) timeAxis_->setRange(from, to);
     drawModeBands(history, slice, wallMinusSteady);
+    readings_->show(piecesOf(line, wallMinusSteady), marksOf(captures));
 }
 
 void TrendChart::drawModeBands(const TrendHistory& history, const TrendSlice& slice, qint64 wallMinusSteady) {
@@ -284,41 +310,11 @@ void TrendChart::drawModeBands(const TrendHistory& history, const TrendSlice& sl
     modeBandItem_->update();
 }
 
-void TrendChart::drawPieces(const TrendLine& line, qint64 wallMinusSteady) {
-    size_t shown = 0;
-    for (size_t i = 0; i < line.pieceCount(); ++i) {
-        QList<QPointF> points;
-        points.reserve(static_cast<qsizetype>(line.piece(i).size()));
-        for (const LinePoint& point : line.piece(i))
-            points.append(QPointF(wall_x(point.steadyMs, wallMinusSteady), point.value));
-        for (qsizetype from = 0; from == 0 || from + 1 < points.size(); from += kPointsPerSeries - 1)
-            showSeries(shown++, points.mid(from, kPointsPerSeries));
-    }
-    for (size_t i = shown; i < pieces_.size() && pieces_[i]->isVisible(); ++i) {
-        pieces_[i]->clear();
-        pieces_[i]->setVisible(false);
-    }
-}
-
-void TrendChart::showSeries(size_t index, const QList<QPointF>& points) {
-    if (index == pieces_.size())
-        pieces_.push_back(addSeries<QLineSeries>("reading", index == 0 ? "Reading" : "", QPen(colour(kReadingColour))));
-    QLineSeries* series = pieces_[index];
-    // A lone reading between gaps would be a line of no length.
-    series->setPointsVisible(points.size() == 1);
-    show_points(series, points);
-    series->setVisible(true);
-}
-
-void TrendChart::drawCaptures(const std::vector<Capture>& captures) {
-    QList<QPointF> ok, ng, unjudged;
-    for (const Capture& capture : captures) {
-        QList<QPointF>& marks = capture.verdict == Verdict::Ok ? ok : capture.verdict == Verdict::Ng ? ng : unjudged;
-        marks.append(QPointF(capture.x, capture.value.value_or(valueAxis_->max())));
-    }
-    show_points(okCaptures_, ok);
-    show_points(ngCaptures_, ng);
-    show_points(unjudgedCaptures_, unjudged);
+QList<CaptureMark> TrendChart::marksOf(const std::vector<Capture>& captures) const {
+    QList<CaptureMark> marks;
+    for (const Capture& capture : captures)
+        marks.append({QPointF(capture.x, capture.value.value_or(valueAxis_->max())), capture.verdict});
+    return marks;
 }
 
 void TrendChart::setValueRange(double lowest, double highest) {
@@ -333,9 +329,10 @@ void TrendChart::setValueRange(double lowest, double highest) {
 }
 
 void TrendChart::drawLimit(QLineSeries* line, std::optional<double> value, qreal fromX, qreal toX) {
-    line->setVisible(value.has_value());
+    if (line->isVisible() != value.has_value()) line->setVisible(value.has_value());
+    // Even an empty series cleared again repaints the whole plot.
     if (value) show_points(line, {QPointF(fromX, *value), QPointF(toX, *value)});
-    else line->clear();
+    else if (line->count() > 0) line->clear();
 }
 
 std::optional<QPointF> TrendChart::inPlot(QPointF position) const {

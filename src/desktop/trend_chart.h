@@ -1,7 +1,8 @@
 #pragma once
 // The trend on Qt Charts: the readings as a line broken at gaps, the
 // judgment limits, trigger captures and a band of colour per measuring mode,
-// over clock time, with a legend. The wheel zooms the time axis (with Ctrl
+// over clock time, with a legend. Qt Charts keeps the axes, the legend and
+// the limits; the line, the marks and the bands are items of our own. The wheel zooms the time axis (with Ctrl
 // the value axis), a drag pans it, a double click goes back to the whole span;
 // hovering a point tells its time, value, mode and verdict.
 #include <QChartView>
@@ -23,6 +24,8 @@ class QValueAxis;
 namespace vx {
 
 class ModeBandItem;
+class ReadingsItem;
+struct CaptureMark;
 
 // x in milliseconds since the Unix epoch, as the time axis counts.
 struct ModeBand {
@@ -43,6 +46,10 @@ public:
     // The plot area's width in pixels: the line needs no more columns.
     int columns() const;
     const QList<ModeBand>& modeBands() const { return modeBands_; }
+    // The line as drawn, in the chart's values: one list of points per piece between gaps.
+    const QList<QList<QPointF>>& linePieces() const;
+    // The capture marks of a verdict as drawn; a capture without a value sits on the top edge.
+    QList<QPointF> captureMarks(Verdict verdict) const;
 
     // The stretch of steady time the user zoomed or panned to; none follows the chosen span.
     const std::optional<SteadyRange>& zoomedTime() const { return zoomedTime_; }
@@ -71,12 +78,11 @@ private:
     };
     static std::vector<Capture> capturesIn(const TrendHistory& history, const TrendSlice& slice,
                                            qint64 wallMinusSteady);
+    static QList<QList<QPointF>> piecesOf(const TrendLine& line, qint64 wallMinusSteady);
 
     template <class Series>
     Series* addSeries(const QString& objectName, const QString& legendName, const QPen& pen);
-    void drawPieces(const TrendLine& line, qint64 wallMinusSteady);
-    void showSeries(size_t index, const QList<QPointF>& points);
-    void drawCaptures(const std::vector<Capture>& captures);
+    QList<CaptureMark> marksOf(const std::vector<Capture>& captures) const;
     void drawModeBands(const TrendHistory& history, const TrendSlice& slice, qint64 wallMinusSteady);
     void setValueRange(double lowest, double highest);
     void drawLimit(QLineSeries* line, std::optional<double> value, qreal fromX, qreal toX);
@@ -87,15 +93,12 @@ private:
 
     QDateTimeAxis* timeAxis_;
     QValueAxis* valueAxis_;
-    std::vector<QLineSeries*> pieces_;  // of the line; kept for the next draw, those not needed hidden
     QLineSeries* minimumLine_;
     QLineSeries* maximumLine_;
-    QScatterSeries* okCaptures_;
-    QScatterSeries* ngCaptures_;
-    QScatterSeries* unjudgedCaptures_;
     QScatterSeries* hoveredPoint_;
     std::vector<QScatterSeries*> modeKeys_;  // empty series: the legend's keys to the bands
     ModeBandItem* modeBandItem_;
+    ReadingsItem* readings_;
     QList<ModeBand> modeBands_;
 
     const TrendHistory* history_ = nullptr;  // of the last draw, for the hover

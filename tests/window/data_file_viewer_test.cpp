@@ -98,9 +98,9 @@ private slots:
         }
         QVERIFY(history[3].overRange);
         // Captures marked with the file's verdicts: 18 within 10..20, over range and 9 outside.
-        QCOMPARE(series_of<QScatterSeries>(window.get(), "okCaptures")->points(),
-                 (QList<QPointF>{{qreal(startMs + 1000), 18.0}}));
-        QCOMPARE(series_of<QScatterSeries>(window.get(), "ngCaptures")->count(), 2);
+        const TrendChart* chart = window->findChild<TrendChart*>();
+        QCOMPARE(chart->captureMarks(Verdict::Ok), (QList<QPointF>{{qreal(startMs + 1000), 18.0}}));
+        QCOMPARE(chart->captureMarks(Verdict::Ng).size(), 2);
         QCOMPARE(series_of<QLineSeries>(window.get(), "minimumLimit")->points().first().y(), 10.0);
         QCOMPARE(series_of<QLineSeries>(window.get(), "maximumLimit")->points().first().y(), 20.0);
         QCOMPARE(label(window.get(), "shownStatistics"),

@@ -109,16 +109,10 @@ public:
             if (s->objectName() == name) return qobject_cast<Series*>(s);
         return nullptr;
     }
-    // The points of the reading line in turn; a series that goes on where the
-    // one before it ended begins with that one's last point.
+    // The points of the reading line in turn, piece after piece.
     QList<QPointF> linePoints() {
         QList<QPointF> points;
-        for (QAbstractSeries* s : chart()->chart()->series()) {
-            if (s->objectName() != "reading" || !s->isVisible()) continue;
-            QList<QPointF> more = qobject_cast<QLineSeries*>(s)->points();
-            if (!points.isEmpty() && points.last() == more.first()) more.removeFirst();
-            points += more;
-        }
+        for (const QList<QPointF>& piece : chart()->linePieces()) points += piece;
         return points;
     }
     QString statistics(const char* row) { return trend()->findChild<QLabel*>(row)->text(); }
@@ -316,11 +310,13 @@ private slots:
         auto* ng = monitor->series<QScatterSeries>("ngCaptures");
         QCOMPARE(ok->color(), QColor(kBlue));
         QCOMPARE(ng->color(), QColor(kRed));
-        QCOMPARE(ng->count(), 1);
-        QCOMPARE(ok->count(), 1);
-        QCOMPARE(ng->at(0).y(), 87.5);
-        QCOMPARE(ok->at(0).y(), 87.5);
-        QVERIFY(ng->at(0).x() < ok->at(0).x());
+        const QList<QPointF> okMarks = monitor->chart()->captureMarks(Verdict::Ok);
+        const QList<QPointF> ngMarks = monitor->chart()->captureMarks(Verdict::Ng);
+        QCOMPARE(ngMarks.size(), 1);
+        QCOMPARE(okMarks.size(), 1);
+        QCOMPARE(ngMarks[0].y(), 87.5);
+        QCOMPARE(okMarks[0].y(), 87.5);
+        QVERIFY(ngMarks[0].x() < okMarks[0].x());
         QCOMPARE(monitor->statistics("shownStatistics").section("captures", 1), QString(" 2: OK 1, NG 1"));
 
         monitor->click(CHECK_JUDGMENT);

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QComboBox>
+#include <QGraphicsScene>
 #include <QGuiApplication>
 #include <QDateTimeAxis>
 #include <QLegend>
@@ -24,6 +25,7 @@
 #include <QTest>
 #include <QValueAxis>
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "posix/posix_data_files.h"
@@ -104,11 +106,21 @@ class TrendWindowTest : public QObject {
         return nullptr;
     }
 
-    QList<QLineSeries*> shownPieces() const {
-        QList<QLineSeries*> pieces;
-        for (QAbstractSeries* s : chart()->chart()->series())
-            if (s->objectName() == "reading" && s->isVisible()) pieces.append(qobject_cast<QLineSeries*>(s));
-        return pieces;
+    const QList<QList<QPointF>>& shownPieces() const { return chart()->linePieces(); }
+    // Where a value is drawn, in the chart view's pixels.
+    QPoint pixelOf(qreal x, qreal value) const {
+        return chart()->mapFromScene(chart()->chart()->mapToPosition(QPointF(x, value), series<QLineSeries>("minimumLimit")));
+    }
+    // The scene's rectangles repainted by what `change` does.
+    QList<QRectF> repaintedBy(const std::function<void()>& change) const {
+        // The chart lays itself out after a drawing, and paints after that.
+        for (int settling = 0; settling < 3; ++settling) QApplication::processEvents();
+        QSignalSpy changed(chart()->scene(), &QGraphicsScene::changed);
+        change();
+        QApplication::processEvents();
+        QList<QRectF> rects;
+        for (const QList<QVariant>& signal : changed) rects += signal.first().value<QList<QRectF>>();
+        return rects;
     }
 
     QString statistics(const char* row) const { return window->findChild<QLabel*>(row)->text(); }
@@ -146,43 +158,38 @@ private slots:
         open();
         append({reading(0, 1.0), reading(200, 2.0)});
         QCOMPARE(shownPieces().size(), 1);
-        QCOMPARE(shownPieces()[0]->points(), (QList<QPointF>{{wall_x(0), 1.0}, {wall_x(200), 2.0}}));
+        QCOMPARE(shownPieces()[0], (QList<QPointF>{{wall_x(0), 1.0}, {wall_x(200), 2.0}}));
 
         append({reading(400, -3.0)});
-        QCOMPARE(shownPieces()[0]->points().last(), QPointF(wall_x(400), -3.0));
+        QCOMPARE(shownPieces()[0].last(), QPointF(wall_x(400), -3.0));
         auto* valueAxis = qobject_cast<QValueAxis*>(chart()->chart()->axes(Qt::Vertical).first());
         QVERIFY(valueAxis->min() <= -3.0 && valueAxis->max() >= 2.0);
 
         append({over_range(600), reading(800, 4.0)});
         QCOMPARE(shownPieces().size(), 2);
-        QCOMPARE(shownPieces()[0]->points().size(), 3);
-        QCOMPARE(shownPieces()[1]->points(), (QList<QPointF>{{wall_x(800), 4.0}}));
-        QVERIFY(shownPieces()[1]->pointsVisible());  // a lone reading still shows
+        QCOMPARE(shownPieces()[0].size(), 3);
+        QCOMPARE(shownPieces()[1], (QList<QPointF>{{wall_x(800), 4.0}}));
+        // A lone reading still shows.
+        QCOMPARE(chart()->grab().toImage().pixelColor(pixelOf(wall_x(800), 4.0)), QColor(0x202020));
 
         // Nothing new: nothing drawn.
-        QSignalSpy replaced(shownPieces()[0], &QXYSeries::pointsReplaced);
-        window->refresh();
-        QCOMPARE(replaced.count(), 0);
+        QCOMPARE(repaintedBy([&] { window->refresh(); }), QList<QRectF>());
         append({reading(1000, 5.0)});
-        QCOMPARE(shownPieces()[1]->points().size(), 2);
+        QCOMPARE(shownPieces()[1].size(), 2);
     }
 
-    void aGrowingLineChangesOnlyItsLastSeries() {
+    // A reading more moves the end of the line; what lies before it stays as drawn.
+    void aGrowingLineKeepsWhatItDrew() {
         open();
         for (int i = 0; i < 200; ++i) history->append(reading(i * 100, i % 7));
         window->refresh();
-        const QList<QLineSeries*> pieces = shownPieces();
-        QCOMPARE(pieces.size(), 4);  // 64 points each, each beginning where the one before ended
-        QCOMPARE(pieces[1]->at(0), pieces[0]->at(63));
-        QList<std::shared_ptr<QSignalSpy>> replaced;
-        for (QLineSeries* piece : pieces)
-            replaced.append(std::make_shared<QSignalSpy>(piece, &QXYSeries::pointsReplaced));
-
-        append({reading(20'000, 3.0)});
-        QCOMPARE(shownPieces().size(), 4);
-        for (int i = 0; i < 3; ++i) QCOMPARE(replaced[i]->count(), 0);
-        QCOMPARE(replaced[3]->count(), 1);
-        QCOMPARE(shownPieces()[3]->points().last(), QPointF(wall_x(20'000), 3.0));
+        QCOMPARE(shownPieces().size(), 1);
+        const QList<QPointF> before = shownPieces()[0];
+        QVERIFY(!repaintedBy([&] { append({reading(20'000, 3.0)}); }).isEmpty());
+        const QList<QPointF> after = shownPieces()[0];
+        QCOMPARE(after.last(), QPointF(wall_x(20'000), 3.0));
+        // The last pixel column takes the new reading: its smallest and largest values may change.
+        QCOMPARE(after.mid(0, before.size() - 2), before.mid(0, before.size() - 2));
     }
 
     void spanChoosesTheReadingsShown() {
@@ -196,7 +203,7 @@ private slots:
         for (const Case& c : {Case{"1 min", 2}, Case{"5 min", 3}, Case{"30 min", 4}, Case{"All", 5}}) {
             chooseSpan(c.span);
             int shown = 0;
-            for (QLineSeries* piece : shownPieces()) shown += piece->count();
+            for (const QList<QPointF>& piece : shownPieces()) shown += piece.size();
             QCOMPARE(shown, c.values);
             QVERIFY(statistics("shownStatistics").startsWith("DC x1: " + QString::number(c.values) + " readings"));
         }
@@ -230,11 +237,12 @@ private slots:
         auto* unjudged = series<QScatterSeries>("unjudgedCaptures");
         QCOMPARE(ok->color(), QColor(0x0000FF));
         QCOMPARE(ng->color(), QColor(0xFF0000));
-        QCOMPARE(ok->points(), (QList<QPointF>{{wall_x(200), 5.0}}));
+        QCOMPARE(chart()->captureMarks(Verdict::Ok), (QList<QPointF>{{wall_x(200), 5.0}}));
         const auto* valueAxis = qobject_cast<QValueAxis*>(chart()->chart()->axes(Qt::Vertical).first());
         // The over-range capture has no value: its mark sits on the top edge.
-        QCOMPARE(ng->points(), (QList<QPointF>{{wall_x(400), 7.0}, {wall_x(600), valueAxis->max()}}));
-        QCOMPARE(unjudged->points(), (QList<QPointF>{{wall_x(800), 2.0}}));
+        QCOMPARE(chart()->captureMarks(Verdict::Ng), (QList<QPointF>{{wall_x(400), 7.0}, {wall_x(600), valueAxis->max()}}));
+        QCOMPARE(chart()->captureMarks(Verdict::None), (QList<QPointF>{{wall_x(800), 2.0}}));
+        QVERIFY(unjudged->color() == Qt::transparent);
     }
 
     // One band of colour per stretch in one mode, named where there is room:
@@ -261,7 +269,7 @@ private slots:
         // Drawn: the AC band's colour fills its stretch; the narrow bands carry no name.
         const QImage image = chart()->grab().toImage();
         const QRectF area = chart()->chart()->plotArea();
-        const qreal x = chart()->chart()->mapToPosition(QPointF(wall_x(15'000), 0), shownPieces()[0]).x();
+        const qreal x = chart()->chart()->mapToPosition(QPointF(wall_x(15'000), 0), series<QLineSeries>("minimumLimit")).x();
         int inBand = 0;
         for (int y = qCeil(area.top()); y < area.bottom(); ++y) inBand += image.pixelColor(qRound(x), y) == QColor(0xEBDDF7);
         QVERIFY2(inBand > area.height() / 2, qPrintable(QString("%1 of the column in the band's colour").arg(inBand)));
@@ -342,7 +350,7 @@ private slots:
         append({reading(0, 1.5), captured(reading(30'000, 12.34, MODE_DC_X10), Verdict::Ng), over_range(45'000),
                 reading(60'000, 3.0)});
         const auto hover = [&](int64_t steadyMs, qreal value) {
-            const QPointF at = chart()->chart()->mapToPosition(QPointF(wall_x(steadyMs), value), shownPieces()[0]);
+            const QPointF at = chart()->chart()->mapToPosition(QPointF(wall_x(steadyMs), value), series<QLineSeries>("minimumLimit"));
             const QPointF to = chart()->mapFromScene(at) + QPointF(3, 0);
             QMouseEvent move(QEvent::MouseMove, to, chart()->viewport()->mapToGlobal(to), Qt::NoButton, Qt::NoButton,
                              Qt::NoModifier);
