@@ -1,7 +1,13 @@
 #pragma once
 // What the session tells every front end, after the fact and one way: an
 // observer watches and never steers the session from inside a call. Every
-// call comes on the session's thread; none may keep the session waiting.
+// call comes on the session's thread and returns at once, with one exception:
+// a notice the user must see before anything else (programGoesOn false) may
+// be answered in a modal dialog inside the call, whose event loop can run
+// the session's ticks and commands meanwhile. That is safe only because the
+// session sends such a notice as the last step of what it does (a run that
+// cannot start, runs recovered, a port that cannot be opened), its state
+// already whole; a new one must come last too.
 #include <cstdint>
 #include <span>
 #include <string_view>

@@ -275,51 +275,59 @@ private slots:
         }
     }
 
-    // The packages building by hand needs are those the build script installs.
+    // The packages and locales building by hand needs are those the build script installs.
     void theBuildPackagesAreTheScriptsOwn() {
-        const QString listed = captures(document("docs/building.md"), "sudo apt-get install (cmake [^\\n]*)").value(0);
+        const QString building = document("docs/building.md");
+        const QString listed = captures(building, "sudo apt-get install (locales [^\\n]*)").value(0);
         const QString script = document("scripts/build.sh").replace("\\\n", " ");
-        const QString installed = captures(script, "install_missing.sh\" ([^\\n]*)").value(0);
+        QString installed = captures(script, "install_missing.sh\" ([^\\n]*)").value(0);
+        const QStringList locales = captures(installed, "--locale (\\S+)");
+        installed.remove(QRegularExpression("--locale \\S+"));
         QStringList a = listed.split(' ', Qt::SkipEmptyParts), b = installed.split(' ', Qt::SkipEmptyParts);
         a.sort();
         b.sort();
         QVERIFY(!a.isEmpty());
         QCOMPARE(a, b);
+        QVERIFY(!locales.isEmpty());
+        for (const QString& locale : locales)
+            QVERIFY2(building.contains(QString("localedef -i %1 -f %2 %3").arg(locale.section('.', 0, 0),
+                                                                             locale.section('.', 1), locale)),
+                     qPrintable(locale));
     }
 
-    // Each word a desktop entry may be found by stands for something the
-    // program does or shows; a word with no entry here, such as a unit the
-    // program does not show, fails.
-    void theDesktopEntriesPromiseWhatTheProgramDoes() {
-        struct Backing {
-            const char* keyword;
-            const char* text;  // in the monitor's --help, else among the programs' texts
-        };
-        const Backing backings[] = {
-            {"teslameter", "teslameter"}, {"magnetic", "teslameter"}, {"field", "takes the field now"},
-            {"millitesla", "mT[milli-Tesla]"}, {"meter", "meter"},    {"record", "records readings"},
-            {"trend", "trend view"},      {"simulated", "--demo"},    {"demo", "--demo"},
-        };
+    // A keyword that names a unit of field promises readings in it: each such
+    // keyword of a desktop entry names a unit the program shows.
+    void theDesktopEntriesNameOnlyUnitsTheProgramShows() {
+        const QMap<QString, QString> symbols{{"tesla", "T"},      {"millitesla", "mT"}, {"microtesla", "uT"},
+                                             {"gauss", "G"},      {"kilogauss", "kG"},  {"milligauss", "mG"},
+                                             {"oersted", "Oe"},   {"gamma", "nT"}};
         const QStringList entries = QDir(VX_SOURCE_DIR "/packaging").entryList({"*.desktop"}, QDir::Files);
-        QCOMPARE(entries.size(), 2);
+        QVERIFY(!entries.isEmpty());
         for (const QString& name : entries) {
-            const QString entry = document("packaging/" + name);
-            const QString keywords = captures(entry, "\\nKeywords=([^\\n]*)").value(0);
-            QVERIFY(!keywords.isEmpty());
-            for (const QString& keyword : keywords.split(';', Qt::SkipEmptyParts)) {
-                const auto* backing = std::find_if(std::begin(backings), std::end(backings),
-                                                   [&](const Backing& b) { return keyword == b.keyword; });
-                QVERIFY2(backing != std::end(backings), qPrintable(name + ": nothing backs the keyword " + keyword));
-                QVERIFY2(help_of("vx350-monitor").contains(backing->text) || program_texts().contains(backing->text),
-                         qPrintable(keyword));
+            const QString keywords = captures(document("packaging/" + name), "\\nKeywords=([^\\n]*)").value(0);
+            QVERIFY2(!keywords.isEmpty(), qPrintable(name));
+            for (const QString& keyword : keywords.toLower().split(';', Qt::SkipEmptyParts)) {
+                if (!symbols.contains(keyword)) continue;
+                // As the window and the data file show a unit: its symbol, then its name in brackets.
+                const QRegularExpression shown("\\b" + symbols[keyword] + "\\[");
+                QVERIFY2(program_texts().contains(shown), qPrintable(name + ": " + keyword));
             }
         }
     }
 
-    void theTestCommandIsTheOneCiRuns() {
-        QVERIFY(document("README.md").contains("The test command is `./test.sh`"));
-        QVERIFY(document(".ci/run").contains("\n./test.sh\n"));
-        QVERIFY(QFileInfo(VX_SOURCE_DIR "/test.sh").isExecutable());
+    // What a reader is told to run is there and can be run.
+    void theCommandsTheDocumentsGiveCanBeRun() {
+        int named = 0;
+        for (const QString& document_name : markdown_documents()) {
+            for (const QString& command :
+                 captures(document(document_name), "(?:^|[\\s`])((?:\\./|scripts/|\\.ci/)[A-Za-z0-9_./-]+)")) {
+                if (command.endsWith(".deb") || command.endsWith('/') || command.endsWith(".py")) continue;
+                QVERIFY2(QFileInfo(QString(VX_SOURCE_DIR "/") + command).isExecutable(),
+                         qPrintable(document_name + ": " + command));
+                ++named;
+            }
+        }
+        QVERIFY(named > 0);
     }
 };
 

@@ -195,11 +195,14 @@ private slots:
         QProcess recorder;
         recorder.start(VX_RECORD_PATH, {"--port", meter.link(), "--dir", data, "--cycle", "0.1"});
         QVERIFY(recorder.waitForStarted());
-        QTest::qWait(3000);  // some 30 readings that cannot go to a journal
+        QByteArray said;
+        QVERIFY(QTest::qWaitFor([&] { return (said += recorder.readAllStandardError()).contains("cannot be written"); },
+                                30000));
+        QTest::qWait(1000);  // the fault itself: some ten more readings that cannot go to a journal
         QVERIFY(QDir(data).entryList({"*.journal"}, QDir::Files).isEmpty());
-        QVERIFY(recorder.readAllStandardError().contains("cannot be written"));
         disk.empty();
-        QTest::qWait(2000);  // caught up within a second, and synced
+        // Caught up and synced: more samples than the full disk saw.
+        QVERIFY(QTest::qWaitFor([&] { return journal_records(data) >= 12; }, 30000));
         QCOMPARE(QDir(data).entryList({"*.journal"}, QDir::Files).size(), 1);
         ::kill(static_cast<pid_t>(recorder.processId()), SIGKILL);
         QVERIFY(recorder.waitForFinished(5000));
@@ -213,7 +216,7 @@ private slots:
         QCOMPARE(files.size(), 1);
         QVERIFY(files[0].complete());
         const QStringList values = files[0].field(2);
-        QVERIFY2(values.size() >= 10, qPrintable(QString::number(values.size())));
+        QVERIFY2(values.size() >= 12, qPrintable(QString::number(values.size())));
         for (int i = 1; i < values.size(); ++i)
             QVERIFY2(qRound(values[i].toDouble() * 10) == qRound(values[i - 1].toDouble() * 10) + 1,
                      qPrintable(QString("sample %1: %2 after %3").arg(i + 1).arg(values[i], values[i - 1])));

@@ -21,6 +21,7 @@
 #include "meter_sim.h"
 #include "session/meter_port_finder.h"
 #include "posix/posix_data_files.h"
+#include "record/journal_format.h"
 #include "posix/posix_serial_port.h"
 #include "app/monitor_program.h"
 #include "pty_link.h"
@@ -89,6 +90,22 @@ inline QList<DataFile> data_files(const QString& dir) {
         files.append({name, lines});
     }
     return files;
+}
+
+// The whole sample records in the journals of the runs still going in `dir`
+// (those whose data file is not written yet): what a kill would not lose.
+inline int journal_records(const QString& dir) {
+    const QDir folder(dir);
+    int records = 0;
+    for (const QFileInfo& info : folder.entryInfoList({"*.journal"}, QDir::Files)) {
+        if (folder.exists(info.completeBaseName())) continue;
+        QFile file(info.filePath());
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        const QByteArray bytes = file.readAll();
+        const qsizetype header = bytes.indexOf('\n');
+        if (header >= 0) records += static_cast<int>((bytes.size() - header - 1) / qsizetype{kJournalRecordBytes});
+    }
+    return records;
 }
 
 // The widget of a control in a window the test holds no handle to, by its

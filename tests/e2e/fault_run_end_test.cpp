@@ -27,8 +27,17 @@ class FaultRunEndTest : public QObject {
         if (monitor.text(DISPLAY_FILE_NAME) != file.name) return "file name box " + monitor.text(DISPLAY_FILE_NAME);
         if (monitor.text(CAPTION_RECORD_ACTION) != "START") return "record caption " + monitor.text(CAPTION_RECORD_ACTION);
         if (!monitor.ui.imageFile(SW_RECORD).endsWith("record-idle.png")) return "record image " + monitor.ui.imageFile(SW_RECORD);
-        for (int blinkSteps = 0; blinkSteps < 3; ++blinkSteps, QTest::qWait(250))
-            if (!monitor.lit(TITLE_RECORD, kWhite)) return "the record title still blinks";
+        // Steady over two beats of the blink, counted in the monitor's ticks.
+        const int from = monitor.watch.ticks();
+        bool blinked = false;
+        const bool watched = monitor.waitFor(
+            [&] {
+                blinked = blinked || !monitor.lit(TITLE_RECORD, kWhite);
+                return monitor.watch.ticks() >= from + 10;
+            },
+            30000);
+        if (!watched) return "the monitor stopped ticking";
+        if (blinked) return "the record title still blinks";
         return {};
     }
 

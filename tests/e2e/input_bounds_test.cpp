@@ -4,6 +4,8 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include <QFile>
 
 #include "tests/e2e/live_monitor.h"
@@ -84,29 +86,42 @@ private slots:
     }
 
     // The kernel's input queue holds what comes while no tick runs, and
-    // nothing else does: memory stays flat under a flood.
+    // nothing else does: memory stays flat under a flood. The popup stays
+    // open until the queue has been full for a second, or memory has grown,
+    // or half a minute has passed.
     void floodWhileConnectErrorIsOpenKeepsMemoryFlat() {
-        const int holdMs = qEnvironmentVariableIntValue("VX_FLOOD_HOLD_MS") > 0
-                               ? qEnvironmentVariableIntValue("VX_FLOOD_HOLD_MS")
-                               : 30000;
+        constexpr long kGrowthKib = 5 * 1024;
+        constexpr int kFullSamples = 4;  // of 250 ms each
         QVERIFY(QDir().mkpath(dir.filePath("flood")));
         SimMeter meter(dir.filePath("flood"));
         QVERIFY(meter.start({"--garbage", "2000000@2"}));
         LiveMonitor monitor(dir.filePath("flood/data"));
-        monitor.popupHoldMs = holdMs;
         QVERIFY(monitor.start(meter.link()));
         QVERIFY(monitor.waitFor([&] { return monitor.enabled(SW_RECORD); }));
         const long before = resident_kib();
         long highest = before;
+        QList<int> waiting;  // the bytes in the queue, every 250 ms with the popup open
+        QElapsedTimer held;
         QTimer sample;
-        QObject::connect(&sample, &QTimer::timeout, [&] { highest = std::max(highest, resident_kib()); });
+        QObject::connect(&sample, &QTimer::timeout, [&] {
+            highest = std::max(highest, resident_kib());
+            if (!test::shown_message_box()) return;
+            if (waiting.isEmpty()) held.start();
+            waiting << monitor.port.bytesWaiting();
+        });
         sample.start(250);
-        QVERIFY(monitor.waitFor([&] { return !monitor.popups.isEmpty(); }, holdMs + 10000));
-        qInfo("resident: %ld KiB before the flood, %ld KiB at most with the popup open %d s", before, highest,
-              holdMs / 1000);
+        const auto queueFull = [&] {
+            return waiting.size() >= kFullSamples && waiting.last() > 0 &&
+                   std::all_of(waiting.end() - kFullSamples, waiting.end(), [&](int n) { return n == waiting.last(); });
+        };
+        const auto longEnough = [&] { return held.isValid() && held.elapsed() >= 30000; };
+        monitor.holdPopup = [&] { return !queueFull() && highest - before < kGrowthKib && !longEnough(); };
+        QVERIFY(monitor.waitFor([&] { return !monitor.popups.isEmpty(); }, 60000));
+        qInfo("resident: %ld KiB before the flood, %ld KiB at most with the popup open %.1f s and %d bytes queued",
+              before, highest, held.elapsed() / 1000.0, waiting.value(waiting.size() - 1));
         QCOMPARE(monitor.popups,
                  QStringList{kConnectError + "\nThe link to the meter was lost: no valid frame.\n" + kPortTriedAgain});
-        QVERIFY2(highest - before < 5 * 1024, qPrintable(QString::number(highest - before) + " KiB more"));
+        QVERIFY2(highest - before < kGrowthKib, qPrintable(QString::number(highest - before) + " KiB more"));
     }
 };
 

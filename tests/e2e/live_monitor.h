@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTimer>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -260,8 +261,8 @@ public:
 
     // Popups the user has seen and dismissed, "title|text" each.
     QStringList popups;
-    // How long the user leaves a popup open before answering it.
-    int popupHoldMs = 0;
+    // The user leaves a popup open while this holds.
+    std::function<bool()> holdPopup = [] { return false; };
 
     const QString dataDir;
     PosixSerialPort port;
@@ -279,15 +280,11 @@ public:
 private:
     void answerPopup() {
         QMessageBox* box = test::shown_message_box();
-        if (!box) return;
-        if (box != heldBox_) heldBox_ = box, held_.start();
-        if (held_.elapsed() < popupHoldMs) return;
+        if (!box || holdPopup()) return;
         popups << box->windowTitle() + "|" + box->text();
         box->buttons().first()->click();
     }
     QTimer popupWatch_;
-    QMessageBox* heldBox_ = nullptr;
-    QElapsedTimer held_;
     bool closed_ = false;
 };
 

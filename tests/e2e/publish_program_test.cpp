@@ -18,6 +18,8 @@ namespace vx::e2e {
 namespace {
 
 constexpr int kStartMs = 5000;
+// Only a fault waits this long for what a 0.1 s cycle brings in a few seconds.
+constexpr int kLongMs = 30000;
 
 // The simulated meter with its moving magnet, and a recorder on it.
 struct Station {
@@ -185,8 +187,8 @@ private slots:
         QVERIFY(!subscriber.of("reading").isEmpty());
     }
 
-    // The broker is stopped for 5 s of a run (the way a service is stopped
-    // and started again), which a 0.1 s cycle fills with 50 samples.
+    // The broker is stopped while a 0.1 s cycle takes fifty samples (the way
+    // a service is stopped and started again): they wait in the outbox.
     void theCollectorHoldsEverySampleAndCaptureOnceAcrossABrokerRestart() {
         const QString folder = subfolder(dir, "restart");
         Broker broker(folder);
@@ -196,27 +198,28 @@ private slots:
         collector.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         collector.start(VX_COLLECT_PATH, {"--broker", broker.url(), "--database", database});
         QVERIFY(QTest::qWaitFor([&] { return broker.subscriptions() >= 4; }, kStartMs));
+        const QString count = "SELECT (SELECT count(*) FROM samples) + (SELECT count(*) FROM captures)";
+        const auto stored = [&] { return query(database, count).value(0).toInt(); };
 
         Station station(folder);
-        QVERIFY(station.start({"--cycle", "0.1", "--duration", "25", "--station", "line-2", "--publish", broker.url()}));
+        QVERIFY(station.start({"--cycle", "0.1", "--samples", "150", "--station", "line-2", "--publish", broker.url()}));
         QVERIFY(station.said("recording into"));
         station.recorder.write("B-1\n");
-        QTest::qWait(1500);
+        QVERIFY(QTest::qWaitFor([&] { return stored() >= 5; }, kLongMs));
         broker.stop();
         QVERIFY(station.said("publishing: lost the broker"));
         station.recorder.write("B-2\n");
-        // Twenty seconds away: two hundred samples wait in the outbox.
-        QTest::qWait(20000);
+        const int atLoss = journal_records(station.data);
+        QVERIFY(QTest::qWaitFor([&] { return journal_records(station.data) >= atLoss + 50; }, kLongMs));
         QVERIFY(broker.start());
-        QVERIFY2(station.ended(20000), qPrintable(station.errors));
+        QVERIFY2(station.ended(kLongMs), qPrintable(station.errors));
 
         const QList<DataFile> files = data_files(station.data);
         QCOMPARE(files.size(), 1);
         const int total = files[0].dataCount();
-        const QString count = "SELECT (SELECT count(*) FROM samples) + (SELECT count(*) FROM captures)";
-        const bool allStored = QTest::qWaitFor([&] { return query(database, count).value(0).toInt() == total; }, 15000);
+        const bool allStored = QTest::qWaitFor([&] { return stored() == total; }, kLongMs);
         if (!allStored) qWarning().noquote() << station.errors << lines_of(broker.folder() + "/broker.log").join('\n');
-        QVERIFY2(allStored, qPrintable(query(database, count).value(0) + " of " + QString::number(total)));
+        QVERIFY2(allStored, qPrintable(QString("%1 of %2").arg(stored()).arg(total)));
         collector.terminate();
         QVERIFY(collector.waitForFinished(kStartMs));
         QCOMPARE(collector.exitStatus(), QProcess::NormalExit);
@@ -252,7 +255,7 @@ private slots:
         QVERIFY(station.said("recording into"));
         station.recorder.write("K-1\n");
         QVERIFY(station.said("capture K-1"));
-        QTest::qWait(1000);
+        QVERIFY(QTest::qWaitFor([&] { return journal_records(station.data) >= 12; }, kLongMs));
         ::kill(static_cast<pid_t>(station.recorder.processId()), SIGKILL);
         QVERIFY(station.recorder.waitForFinished(kStartMs));
 

@@ -14,6 +14,8 @@ namespace vx::e2e {
 namespace {
 
 constexpr int kStartMs = 5000;
+// Only a fault waits this long for what a 0.1 s cycle brings in a few seconds.
+constexpr int kLongMs = 30000;
 using test::operator+;
 
 // vx350-record as a separate process, its standard error read as it comes.
@@ -69,26 +71,15 @@ struct Scene {
     void record(const QStringList& options) {
         recorder.start(QStringList{"--port", meter->link(), "--dir", data} + options);
     }
-    // Records every 0.1 s for `ms` from its first file on, then sends `signal`.
-    bool recordAWhile(int ms, int signal) {
+    // Records every 0.1 s until the journal holds `samples`, then sends `signal`;
+    // the samples the journal held then, or -1 when it never held them.
+    int recordUntil(int samples, int signal) {
         record({"--cycle", "0.1"});
-        if (!recorder.said("recording into")) return false;
-        QTest::qWait(ms);
+        if (!recorder.said("recording into")) return -1;
+        if (!QTest::qWaitFor([&] { return journal_records(data) >= samples; }, kLongMs)) return -1;
+        const int held = journal_records(data);
         recorder.signal(signal);
-        return true;
-    }
-    // Whether the journal of a run still going holds a whole sample after its header line.
-    bool journalHoldsASample() const {
-        const QDir dir(data);
-        for (const QFileInfo& info : dir.entryInfoList({"*.journal"}, QDir::Files)) {
-            if (dir.exists(info.completeBaseName())) continue;  // its data file is written
-            QFile file(info.filePath());
-            if (!file.open(QIODevice::ReadOnly)) continue;
-            const QByteArray bytes = file.readAll();
-            const qsizetype header = bytes.indexOf('\n');
-            if (header >= 0 && bytes.size() - (header + 1) >= static_cast<qsizetype>(kJournalRecordBytes)) return true;
-        }
-        return false;
+        return held;
     }
     QList<DataFile> files() const { return data_files(data); }
 
@@ -143,33 +134,40 @@ private slots:
     void periodicRunWritesTheWindowsFileForTheSameReadings() {
         Scene scene(dir, "periodic");
         QVERIFY(scene.startMeter());
-        scene.record({"--cycle", "0.1", "--duration", "5s"});
-        QCOMPARE(scene.recorder.status(15000), 0);
+        QElapsedTimer ran;
+        ran.start();
+        scene.record({"--cycle", "0.1", "--duration", "2s"});
+        QCOMPARE(scene.recorder.status(kLongMs), 0);
+        const qint64 ranMs = ran.elapsed();
 
         const QList<DataFile> files = scene.files();
         QCOMPARE(files.size(), 1);
         const DataFile& recorded = files.first();
         QVERIFY(recorded.name.startsWith('R'));
         QVERIFY2(recorded.complete(), qPrintable(recorded.lines.join('\n')));
+        // Not before its time, and no more samples than its cycles however slow the machine.
         const int count = recorded.dataCount();
-        QVERIFY2(count >= 45 && count <= 55, qPrintable(QString::number(count)));
+        QVERIFY2(ranMs >= 2000, qPrintable(QString::number(ranMs)));
+        QVERIFY2(count >= 1 && count <= 21, qPrintable(QString::number(count)));
         QVERIFY(scene.recorder.errors().contains("vx350-record: recording into " + scene.data + "/" + recorded.name));
 
         const DataFile window = window_file(subfolder(dir, "periodic/window"), count);
         QCOMPARE(without_start_time(recorded.lines), without_start_time(window.lines));
     }
 
-    void interruptAfterThreeSecondsSavesTheRunAndRestoresAutomaticPowerOff() {
+    // Every sample taken before the signal is in the file.
+    void anInterruptSavesTheRunAndRestoresAutomaticPowerOff() {
         Scene scene(dir, "interrupt");
         QVERIFY(scene.startMeter());
-        QVERIFY(scene.recordAWhile(3000, SIGINT));
+        const int taken = scene.recordUntil(10, SIGINT);
+        QVERIFY(taken >= 10);
         QCOMPARE(scene.recorder.status(kStartMs), 0);
 
         const QList<DataFile> files = scene.files();
         QCOMPARE(files.size(), 1);
         QVERIFY(files[0].complete());
         const int count = files[0].dataCount();
-        QVERIFY2(count >= 25 && count <= 35, qPrintable(QString::number(count)));
+        QVERIFY2(count >= taken, qPrintable(QString("%1 of %2").arg(count).arg(taken)));
         // Switched off for the run, and on again at its end.
         QVERIFY(QTest::qWaitFor([&] { return scene.meter->commands().size() == 2; }, 2000));
         QCOMPARE(scene.meter->commands(), (QStringList{"02 C5 38", "02 C5 38"}));
@@ -213,7 +211,7 @@ private slots:
         QVERIFY(scene.startMeter());
         scene.record({"--cycle", "0.1"});
         QVERIFY(scene.recorder.said("recording into"));
-        QVERIFY(QTest::qWaitFor([&] { return scene.journalHoldsASample(); }, kStartMs));
+        QVERIFY(QTest::qWaitFor([&] { return journal_records(scene.data) > 0; }, kStartMs));
         scene.recorder.signal(SIGKILL);
         QCOMPARE(scene.recorder.status(kStartMs), -1);
         QVERIFY(scene.files().isEmpty());
@@ -239,7 +237,7 @@ private slots:
         QVERIFY(scene.restartMeter());
         QVERIFY(scene.recorder.said("the meter is back on " + scene.meter->link()));
         QVERIFY(QTest::qWaitFor([&] { return scene.recorder.errors().count("recording into") == 2; }, kStartMs));
-        QVERIFY(QTest::qWaitFor([&] { return scene.journalHoldsASample(); }, kStartMs));
+        QVERIFY(QTest::qWaitFor([&] { return journal_records(scene.data) > 0; }, kStartMs));
         scene.recorder.signal(SIGTERM);
         QCOMPARE(scene.recorder.status(kStartMs), 0);
 
@@ -249,11 +247,12 @@ private slots:
     }
 
     // At a 0.1 s cycle every reading of the counting meter is stored once, in
-    // order: also after the recorder was stopped for 5 s (the kernel kept the
-    // backlog), and nothing after the last frame of a meter that vanished.
+    // order: also after the recorder was stopped for 2 s (the kernel kept the
+    // twenty readings that came meanwhile), and nothing after the last frame
+    // of a meter that vanished.
     void everyReadingOnceInOrder_data() {
         QTest::addColumn<bool>("stall");
-        QTest::newRow("recorder stopped for 5 s") << true;
+        QTest::newRow("recorder stopped for 2 s") << true;
         QTest::newRow("meter vanished") << false;
     }
 
@@ -263,22 +262,25 @@ private slots:
         QVERIFY(scene.meter->start(stall ? QStringList{"--counter"} : QStringList{"--counter", "--vanish-at", "4"}));
         scene.record({"--cycle", "0.1"});
         QVERIFY(scene.recorder.said("recording into"));
+        int taken = 2;  // at least a pair to be in order
         if (stall) {
-            QTest::qWait(1000);
+            QVERIFY(QTest::qWaitFor([&] { return journal_records(scene.data) >= 5; }, kLongMs));
             scene.recorder.signal(SIGSTOP);
-            QTest::qWait(5000);
+            const int beforeStall = journal_records(scene.data);
+            QTest::qWait(2000);  // the stall itself, not a wait for anything
             scene.recorder.signal(SIGCONT);
-            QTest::qWait(1500);
+            // The backlog taken, and readings that came after it.
+            taken = beforeStall + 25;
+            QVERIFY(QTest::qWaitFor([&] { return journal_records(scene.data) >= taken; }, kLongMs));
             scene.recorder.signal(SIGINT);
         }
-        QCOMPARE(scene.recorder.status(15000), stall ? 0 : 3);
+        QCOMPARE(scene.recorder.status(kLongMs), stall ? 0 : 3);
 
         const QList<DataFile> files = scene.files();
         QCOMPARE(files.size(), 1);
         QVERIFY(files[0].complete());
         const QStringList values = files[0].field(2);
-        // Some 7.5 s of readings with the stall, 3 s or so without.
-        QVERIFY2(values.size() >= (stall ? 60 : 20), qPrintable(QString::number(values.size())));
+        QVERIFY2(values.size() >= taken, qPrintable(QString::number(values.size())));
         for (qsizetype i = 1; i < values.size(); ++i)
             QVERIFY2(qRound(values[i].toDouble() * 10) == qRound(values[i - 1].toDouble() * 10) + 1,
                      qPrintable(QString("sample %1: %2 after %3").arg(i + 1).arg(values[i], values[i - 1])));

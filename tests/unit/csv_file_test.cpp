@@ -2,6 +2,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <filesystem>
 #include <locale>
 #include <memory>
 #include <span>
@@ -222,8 +223,13 @@ TEST(DataFileText, CapturesStoredTheOlderWayGiveTheSameLines) {
 // must not reach the file.
 TEST(DataFileText, NumbersKeepThePointUnderACommaDecimalLocale) {
     const std::string before = std::setlocale(LC_ALL, nullptr);
-    if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
-        GTEST_SKIP() << "locale de_DE.UTF-8 is not installed (localedef -i de_DE -f UTF-8 de_DE.UTF-8)";
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) {
+        // The build's setup makes the locale wherever the C library has its sources.
+        if (!std::filesystem::exists("/usr/share/i18n/locales/de_DE"))
+            GTEST_SKIP() << "no comma-decimal locale can exist here: the C library has no sources for de_DE";
+        FAIL() << "the locale de_DE.UTF-8 is missing; scripts/build.sh makes it "
+                  "(as root: localedef -i de_DE -f UTF-8 de_DE.UTF-8)";
+    }
     const std::locale previous = std::locale::global(std::locale("de_DE.UTF-8"));
     char probe[16];
     std::snprintf(probe, sizeof probe, "%.1f", 1.5);

@@ -98,12 +98,13 @@ private slots:
         QVERIFY2(captureFault.isEmpty(), qPrintable(captureFault));
     }
 
-    // Two presses 80 ms apart: one run, which the next press stops once it has brought a reading.
+    // Two presses with no tick between them, as a double-click gives: one run,
+    // which the next press stops once it has brought a reading. The rig ticks
+    // by hand, so the lock holds however slowly the presses come.
     void aDoubleClickOnRecStartsOneRun() {
         auto caption = [&] { return static_cast<QLabel&>(rig->widget(CAPTION_RECORD_ACTION)).text(); };
         rig->receive(test::statusFrame(test::onFlags()));
         QTest::mouseClick(&rig->widget(SW_RECORD), Qt::LeftButton);
-        QTest::qWait(80);
         QTest::mouseClick(&rig->widget(SW_RECORD), Qt::LeftButton);
         QVERIFY(rig->session->recording());
         QCOMPARE(caption(), QString("STOP"));
