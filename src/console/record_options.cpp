@@ -84,6 +84,12 @@ bool take_publish(RecordOptions& o, std::string_view text) {
     return read_broker_address(text, o.publishing.broker).empty();
 }
 
+bool take_publish_wait(RecordOptions& o, std::string_view text) {
+    const auto ms = text == "0" ? std::optional<int64_t>(0) : read_duration(text);
+    if (ms) o.publishing.acknowledgementWaitMs = *ms;
+    return ms.has_value();
+}
+
 bool take_duration(RecordOptions& o, std::string_view text) {
     o.durationMs = read_duration(text);
     return o.durationMs.has_value();
@@ -121,6 +127,10 @@ constexpr Option kOptions[] = {
     {"--publish-key", "FILE", "a file", "the private key of --publish-cert", set_publish_file<&PublishOptions::keyFile>},
     {"--publish-credentials", "FILE", "a file",
      "the broker's user name and password, from a file only its owner can read", set_publish_file<&PublishOptions::credentialsFile>},
+    {"--publish-wait", "TIME", "a time such as 10, 30s or 2m, or 0",
+     "at the end, wait up to TIME for a collector to acknowledge what was published (default: 10 s); what is not "
+     "acknowledged then goes out at the next start",
+     take_publish_wait},
     {"--duration", "TIME", "a time above 0 such as 90, 90s, 5m or 2h", "stop after TIME: 90, 90s, 5m, 2h",
      take_duration},
     {"--samples", "N", "a whole number, 1 or more", "stop after N samples", take_samples},
