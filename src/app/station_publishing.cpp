@@ -1,5 +1,8 @@
 #include "app/station_publishing.h"
 
+#include <sys/prctl.h>
+#include <sys/resource.h>
+
 #include "publish/credentials_file.h"
 
 namespace vx {
@@ -12,6 +15,13 @@ constexpr std::chrono::milliseconds kCloseTimeout{1000};
 // Between two looks at the acknowledgements while the end waits for them.
 constexpr std::chrono::milliseconds kAcknowledgementPoll{50};
 
+// A core dump of a process holding a password or a private key would hold them too.
+void no_core_dumps() {
+    const rlimit none{0, 0};
+    setrlimit(RLIMIT_CORE, &none);
+    prctl(PR_SET_DUMPABLE, 0);
+}
+
 std::string count_text(int count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
@@ -20,6 +30,7 @@ std::string count_text(int count, const char* one, const char* many) {
 
 bool StationPublishing::open(const PublishSettings& s, CaptureClock& clock, StationPublisher::Tell tell,
                              std::string& error) {
+    if (!s.options.credentialsFile.empty() || !s.options.keyFile.empty()) no_core_dumps();
     ConnectionSettings connection;
     connection.broker = s.options.broker;
     connection.clientId = s.program + "-" + s.station;
@@ -63,7 +74,7 @@ void StationPublishing::close() {
     if (const int waiting = outbox_->waiting(); waiting > 0)
         tell_("publishing: " + count_text(waiting, "message waits", "messages wait") +
                   " for a collector's acknowledgement in " + outbox_->path() + "; they go out at the next start",
-              true);
+              false);
     publisher_->sayOffline();
     connection_->close(kCloseTimeout);
 }

@@ -138,8 +138,9 @@ private slots:
         Subscriber subscriber;
         QVERIFY(subscriber.start(broker, "vx350/line-1/#"));
         Station station(folder);
+        // No collector acknowledges: the end does not wait, and nothing goes twice.
         QVERIFY(station.start({"--cycle", "0.1", "--duration", "3", "--judge", "0:50", "--station", "line-1",
-                               "--publish", broker.url()}));
+                               "--publish", broker.url(), "--publish-wait", "0"}));
         QVERIFY(station.said("recording into"));
         station.recorder.write("A-1\nA-2\n");
         QVERIFY2(station.ended(15000), qPrintable(station.errors));
@@ -259,7 +260,8 @@ private slots:
         QVERIFY(broker.start());
         Subscriber subscriber;
         QVERIFY(subscriber.start(broker, "vx350/line-3/#"));
-        QVERIFY(station.start({"--cycle", "0.1", "--samples", "3", "--station", "line-3", "--publish", broker.url()}));
+        QVERIFY(station.start({"--cycle", "0.1", "--samples", "3", "--station", "line-3", "--publish", broker.url(),
+                               "--publish-wait", "0"}));
         QVERIFY2(station.ended(15000), qPrintable(station.errors));
         QVERIFY(QTest::qWaitFor([&] { return subscriber.of("file").size() == 1; }, kStartMs));
 
