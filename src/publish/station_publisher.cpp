@@ -74,6 +74,17 @@ void StationPublisher::fileWritten(const FileWritten& written) {
     send({topic, payload, 1, false, true});
 }
 
+// The run that wrote it is gone: its id is the file's start, the nearest it had.
+void StationPublisher::fileRecovered(const RecoveredFile& recovered) {
+    const CaptureTime now = clock_.now();
+    const LocalTime& s = recovered.start;
+    const CaptureTime start{s.year, s.month, s.day, s.hour, s.minute, s.second, 0, now.utcOffsetSeconds};
+    const std::string run = iso_time_text(start);
+    const WrittenFile file{station_, run, recovered.name, recovered.samples, recovered.mode, start, now};
+    const std::string topic = station_topic(station_, "file"), payload = file_payload(file);
+    send({topic, payload, 1, false, true});
+}
+
 void StationPublisher::runEnded(RunEnd) {
     state_.recording = false;
     sendStatus();

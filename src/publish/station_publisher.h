@@ -34,6 +34,7 @@ public:
     void sampleStored(const SampleStored& stored) override;
     void captureJudged(const CaptureJudged& judged) override;
     void fileWritten(const FileWritten& written) override;
+    void fileRecovered(const RecoveredFile& file) override;
     void runEnded(RunEnd why) override;
     void tickEnded() override;
 

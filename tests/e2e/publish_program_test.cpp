@@ -263,7 +263,17 @@ private slots:
         QVERIFY(station.start({"--cycle", "0.1", "--samples", "3", "--station", "line-3", "--publish", broker.url(),
                                "--publish-wait", "0"}));
         QVERIFY2(station.ended(15000), qPrintable(station.errors));
-        QVERIFY(QTest::qWaitFor([&] { return subscriber.of("file").size() == 1; }, kStartMs));
+        QVERIFY(QTest::qWaitFor([&] { return subscriber.of("file").size() == 2; }, kStartMs));
+
+        // The killed run's file, saved from its journal at the start, is announced first.
+        const QList<DataFile> files = data_files(station.data);
+        QCOMPARE(files.size(), 2);
+        const QJsonObject recovered = subscriber.of("file").first().payload;
+        const auto saved = std::find_if(files.begin(), files.end(),
+                                        [&](const DataFile& f) { return f.name == recovered["name"].toString(); });
+        QVERIFY2(saved != files.end(), qPrintable(recovered["name"].toString()));
+        QCOMPARE(recovered["samples"].toInt(), saved->dataCount());
+        QVERIFY(recovered.contains("msg"));
 
         // The killed run's messages first, without a gap, its capture among them.
         const QList<Message> records = subscriber.of("sample") + subscriber.of("capture");
@@ -278,8 +288,8 @@ private slots:
         QVERIFY2(seqs.size() >= 10 && without_gaps(seqs), qPrintable(QString::number(seqs.size())));
         QVERIFY(captured);
         // And the new run's after them.
-        QCOMPARE(subscriber.of("file").first().payload["samples"].toInt(), 3);
-        QVERIFY(subscriber.of("file").first().payload["run"].toString() != killedRun);
+        QCOMPARE(subscriber.of("file").last().payload["samples"].toInt(), 3);
+        QVERIFY(subscriber.of("file").last().payload["run"].toString() != killedRun);
     }
 
     // The window's broker and station come from its settings, or from its
