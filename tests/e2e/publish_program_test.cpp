@@ -292,6 +292,28 @@ private slots:
         QVERIFY(subscriber.of("file").last().payload["run"].toString() != killedRun);
     }
 
+    // Two programs publishing as one station from two computers: the broker
+    // lets one of them in at a time, and each says so instead of a bare loss.
+    void twoProgramsOfOneStationSayThatAnotherTookTheirPlace() {
+        const QString folder = subfolder(dir, "twins");
+        Broker broker(folder);
+        QVERIFY(broker.start());
+        Station first(subfolder(dir, "twins/first")), second(subfolder(dir, "twins/second"));
+        const QStringList options{"--cycle", "0.1", "--duration", "30", "--station", "twin", "--publish", broker.url(),
+                                  "--publish-wait", "0"};
+        QVERIFY(first.start(options));
+        QVERIFY(first.said("publishing: connected to the broker"));
+        QVERIFY(second.start(options));
+        const QString line = "another client connected as station twin to the broker at " + broker.url();
+        QVERIFY2(first.said(line, 20000), qPrintable(first.errors));
+        QVERIFY2(second.said(line, 20000), qPrintable(second.errors));
+        for (Station* station : {&first, &second}) {
+            station->recorder.terminate();
+            QVERIFY(station->ended(kStartMs));
+            QVERIFY2(station->errors.count(line) == 1, qPrintable(station->errors));
+        }
+    }
+
     // The window's broker and station come from its settings, or from its
     // command line over them; it goes offline in order when it ends.
     void theWindowPublishesWhatItsSettingsOrCommandLineSay() {
