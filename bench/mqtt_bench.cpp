@@ -26,7 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace vx::bench;
 
-constexpr double kCpuRatioGoal = 1.10;
+constexpr double kCpuRatioGoal = 1.25;
 constexpr double kLatencyGoalMs = 100;
 constexpr double kRateShareGoal = 0.5;
 constexpr int kStations = 20;
@@ -128,6 +128,28 @@ struct CpuRound {
     long plainSamples = 0, publishedSamples = 0;
 };
 
+// A collector's acknowledgements with the least work of its own, so that the
+// recorder's CPU is the figure: each kept message's outbox and msg, acknowledged
+// as it arrives. A process group of its own, ended as one.
+class Acknowledger {
+public:
+    Acknowledger(const vx::e2e::Broker& broker, const std::string& station, const fs::path& errors)
+        : child_({"/usr/bin/setsid", "/bin/sh", "-c",
+                  "trap 'kill 0' TERM; at='-h 127.0.0.1 -p " + std::to_string(broker.port()) + " -q 1'; "
+                  "mosquitto_sub $at -t 'vx350/" + station + "/+' | "
+                  "sed -u -n 's/.*\"outbox\":\"\\([0-9a-f]*\\)\",\"msg\":\\([0-9]*\\)}$/"
+                  "{\"collector\":\"bench\",\"outbox\":\"\\1\",\"msgs\":[[\\2,\\2]]}/p' | "
+                  "mosquitto_pub $at -l -t 'vx350/" + station + "/stored' & wait"},
+                 Streams().errorsTo(errors.string())) {}
+    ~Acknowledger() {
+        child_.signal(SIGTERM);
+        child_.finish();
+    }
+
+private:
+    Child child_;
+};
+
 // Both recorders side by side, each on its own simulated meter, so that both see the same machine.
 bool cpu_round(const fs::path& work, const vx::e2e::Broker& broker, const fs::path& plainMeter,
                const fs::path& publishedMeter, int seconds, CpuRound& round) {
@@ -139,11 +161,19 @@ bool cpu_round(const fs::path& work, const vx::e2e::Broker& broker, const fs::pa
     plainArgs.insert(plainArgs.end(), {"--duration", duration});
     publishedArgs.insert(publishedArgs.end(), {"--duration", duration, "--publish", text(broker.url())});
     const fs::path publishedErrors = work / "cpu-published.err";
+    const Acknowledger acknowledger(broker, "cpu-published", work / "acknowledger.err");
+    // Subscribed before the recorder publishes.
+    const int before = broker.subscriptions();
+    if (!QTest::qWaitFor([&] { return broker.subscriptions() > before; }, 10000))
+        return std::fputs("mqtt_bench: the acknowledger did not subscribe\n", stderr), false;
     Child plain(plainArgs, Streams().errorsTo((work / "cpu-plain.err").string()));
     Child published(publishedArgs, Streams().errorsTo(publishedErrors.string()));
     const Finished p = plain.finish(), q = published.finish();
     if (!ended_well(p, "the recorder") || !ended_well(q, "the publishing recorder")) return false;
     if (!said(publishedErrors, "publishing: connected to the broker", 0)) return false;
+    // Every message acknowledged, or the figure is not that of a station with a collector.
+    if (file_text(publishedErrors).find("for a collector's acknowledgement") != std::string::npos)
+        return std::fputs("mqtt_bench: messages were left unacknowledged\n", stderr), false;
     round = {p.cpuSeconds(), q.cpuSeconds(), samples_written(plainData),
              samples_written(publishedData)};
     return true;
@@ -164,7 +194,7 @@ bool measure_cpu(const fs::path& work, const vx::e2e::Broker& broker, const Sett
                 s.seconds, s.rounds);
     std::printf("  without --publish (%ld samples):          %7.3f s = %.3f %% of one core\n",
                 rounds[0].plainSamples, median(plain), 100 * median(plain) / s.seconds);
-    std::printf("  with --publish mqtt://127.0.0.1 (%ld samples): %7.3f s = %.3f %% of one core\n",
+    std::printf("  with --publish mqtt://127.0.0.1, acknowledged (%ld samples): %7.3f s = %.3f %% of one core\n",
                 rounds[0].publishedSamples, median(published), 100 * median(published) / s.seconds);
     std::printf("  ratio %.2f (rounds:", median(ratios));
     for (double r : ratios) std::printf(" %.2f", r);

@@ -16,6 +16,7 @@
 #include "desktop/orderly_end.h"
 #include "desktop/trend_window.h"
 #include "app/station_publishing.h"
+#include "publish/tls_files.h"
 #include "posix/host_station.h"
 #include "posix/local_clock.h"
 #include "posix/posix_results_log.h"
@@ -83,6 +84,7 @@ void start_publishing(StationPublishing& publishing, const MonitorRunOptions& op
         if (trouble) ui.showNotice("Publishing", line);
     };
     std::string error = publish_options_problem(chosen);
+    if (error.empty()) error = tls_files_problem(chosen);
     if (error.empty() &&
         publishing.open({chosen, station, "vx350-monitor", files.dataDirectory()}, clock, tell, error))
         return;

@@ -13,6 +13,7 @@
 #include "posix/system_port_finder.h"
 #include "app/record_loop.h"
 #include "app/station_publishing.h"
+#include "publish/tls_files.h"
 #include "console/recorder.h"
 
 namespace vx {
@@ -66,6 +67,10 @@ int run_record_program(RecordOptions options, SerialPort& port) {
     const auto finder = port_finder(options, console);
     StationPublishing publishing;
     if (!options.publishing.url.empty()) {
+        if (const std::string problem = tls_files_problem(options.publishing); !problem.empty()) {
+            console.error(problem);
+            return kExitUsage;
+        }
         const PublishSettings settings{options.publishing, options.station, "vx350-record", files.dataDirectory()};
         if (!publishing.open(settings, captureClock, [&console](const std::string& line, bool) { console.error(line); },
                              error)) {

@@ -99,6 +99,12 @@ bool take_publish(RecordOptions& o, std::string_view text) {
     return read_broker_address(text, o.publishing.broker).empty();
 }
 
+bool take_publish_wait(RecordOptions& o, std::string_view text) {
+    const auto ms = text == "0" ? std::optional<int64_t>(0) : read_duration(text);
+    if (ms) o.publishing.acknowledgementWaitMs = *ms;
+    return ms.has_value();
+}
+
 bool take_duration(RecordOptions& o, std::string_view text) {
     o.durationMs = read_duration(text);
     return o.durationMs.has_value();
@@ -128,6 +134,7 @@ constexpr Option kOptions[] = {
     {{"publish-cert", "FILE", "this station's client certificate for an mqtts:// broker", "a file"}, set_publish_file<&PublishOptions::certFile>},
     {{"publish-key", "FILE", "the private key of --publish-cert", "a file"}, set_publish_file<&PublishOptions::keyFile>},
     {{"publish-credentials", "FILE", "the broker's user name and password, from a file only its owner can read", "a file"}, set_publish_file<&PublishOptions::credentialsFile>},
+    {{"publish-wait", "TIME", "at the end, wait up to TIME for a collector to acknowledge what was published (default: 10 s); what is not acknowledged then goes out at the next start", "a time such as 10, 30s or 2m, or 0"}, take_publish_wait},
     {{"duration", "TIME", "stop after TIME: 90, 90s, 5m, 2h", "a time above 0 such as 90, 90s, 5m or 2h"}, take_duration},
     {{"samples", "N", "stop after N samples", "a whole number, 1 or more"}, take_samples},
     {{"zero", nullptr, "press the meter's ZERO key before starting", nullptr}, set<&RecordOptions::zero>},

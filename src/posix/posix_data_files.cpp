@@ -164,6 +164,13 @@ bool PosixDataFiles::readWhole(const std::string& path, std::string& bytes, std:
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) break;
         bytes.append(buffer, static_cast<size_t>(got));
+        if (bytes.size() > kReadWholeBytesMax) {
+            ::close(fd);
+            bytes.clear();
+            error = "The file is larger than " + std::to_string(kReadWholeBytesMax >> 20) +
+                    " MB, which no data file is; it was not read.";
+            return false;
+        }
     }
     const int reason = errno;
     ::close(fd);

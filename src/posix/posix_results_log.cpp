@@ -24,10 +24,15 @@ bool PosixResultsLog::append(const CaptureRecord& record, std::string& error) {
     if (fd < 0) return error = system_reason("cannot open it", errno), false;
     // Another program appending at the same moment waits: the header is written once and no line is cut.
     struct stat info{};
-    bool done = flock(fd, LOCK_EX) == 0 && fstat(fd, &info) == 0;
-    const bool newFile = done && info.st_size == 0;
+    const bool locked = flock(fd, LOCK_EX) == 0 && fstat(fd, &info) == 0;
+    const bool newFile = locked && info.st_size == 0;
+    bool done = locked;
     done = done && write_all(fd, results_log_text(record, newFile)) && fdatasync(fd) == 0;
-    if (!done) error = system_reason("cannot write it", errno);
+    if (!done) {
+        error = system_reason("cannot write it", errno);
+        // A line cut short by a full disk would run into the next one: it goes whole or not at all.
+        if (locked && ftruncate(fd, info.st_size) == 0) fdatasync(fd);
+    }
     ::close(fd);
     if (done && newFile && !sync_directory(directory_of(path))) {
         error = system_reason("cannot keep it in its folder", errno);

@@ -1,6 +1,6 @@
 #pragma once
-// Where a station's messages go: a client that keeps what the broker has not
-// taken yet on the disk, and tells the tick what its own threads saw.
+// Where a station's messages go: durable ones are kept on the disk until a
+// collector acknowledges them; news of the connection is for the tick.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +12,8 @@ struct OutgoingMessage {
     std::string_view payload;
     int qos = 1;  // 1: kept until the broker has it; 0: sent while connected, else dropped
     bool retained = false;
+    // Kept until a collector's database holds it (samples, captures, files).
+    bool durable = false;
 };
 
 // What happened since the tick last asked.
@@ -24,7 +26,7 @@ class MessageOutbox {
 public:
     virtual ~MessageOutbox() = default;
     virtual bool connected() const = 0;
-    // QoS 1 messages the broker has not acknowledged yet.
+    // Messages that still wait: for a collector's acknowledgement, or for the broker.
     virtual int waiting() const = 0;
     // False, with the reason, when the message did not go in.
     virtual bool send(const OutgoingMessage& message, std::string& error) = 0;

@@ -8,8 +8,6 @@
 #include <thread>
 #include <utility>
 
-#include "publish/outbox_store.h"
-
 namespace vx {
 namespace {
 
@@ -17,6 +15,10 @@ constexpr int kKeepAliveSeconds = 10;
 constexpr auto kConnectRetry = std::chrono::seconds(1);
 // MQTT 5's session expiry for "never", as 3.1.1's clean session off.
 constexpr unsigned kSessionNeverExpires = 0xFFFFFFFF;
+// A broker drops the older of two connections with one client id. Dropped this
+// soon after being made, twice in a row, a connection was taken over.
+constexpr auto kTakenOverWithin = std::chrono::seconds(3);
+constexpr int kShortConnectionsTakenOver = 2;
 
 std::string paho_uri(const BrokerAddress& broker) {
     return (broker.tls ? "ssl://" : "tcp://") + broker.host + ":" + std::to_string(broker.port);
@@ -47,18 +49,6 @@ std::string refusal5_text(MQTTReasonCodes code) {
     }
 }
 
-// The store's name for a client at a broker: "<client id>-<host>-<port>".
-std::string outbox_name(const std::string& clientId, const BrokerAddress& broker) {
-    return clientId + "-" + broker.host + "-" + std::to_string(broker.port);
-}
-
-// The client frees what the store hands it with its own allocator.
-char* client_copy(std::string_view bytes) {
-    char* copy = static_cast<char*>(MQTTAsync_malloc(std::max<std::size_t>(bytes.size(), 1)));
-    if (copy) std::memcpy(copy, bytes.data(), bytes.size());
-    return copy;
-}
-
 // The client names one failed connection in turn "TCP connect completion
 // failure" and "TCP/TLS connect failure": one reason, told once.
 std::string own_failure_text(std::string_view message) {
@@ -66,54 +56,6 @@ std::string own_failure_text(std::string_view message) {
 }
 
 }  // namespace
-
-// The outbox file and the table of functions through which the client uses it.
-struct MqttConnection::Outbox {
-    explicit Outbox(const std::string& folder) : store(folder) {
-        functions.context = &store;
-        functions.popen = &open;
-        functions.pclose = [](void*) { return 0; };  // the connection closes the store after the client
-        functions.pput = &put;
-        functions.pget = &get;
-        functions.premove = [](void* handle, char* key) { return status(of(handle).remove(key)); };
-        functions.pkeys = &keys;
-        functions.pclear = [](void* handle) { return status(of(handle).clear()); };
-        functions.pcontainskey = [](void* handle, char* key) { return status(of(handle).contains(key)); };
-    }
-
-    static OutboxStore& of(void* handle) { return *static_cast<OutboxStore*>(handle); }
-    static int status(bool done) { return done ? 0 : MQTTCLIENT_PERSISTENCE_ERROR; }
-
-    // The store is opened before the client is made, so that its trouble has words.
-    static int open(void** handle, const char*, const char*, void* context) {
-        *handle = context;
-        return status(of(context).isOpen());
-    }
-    static int put(void* handle, char* key, int count, char* buffers[], int lengths[]) {
-        std::vector<std::string_view> parts;
-        for (int i = 0; i < count; ++i) parts.emplace_back(buffers[i], static_cast<std::size_t>(lengths[i]));
-        return status(of(handle).put(key, parts));
-    }
-    static int get(void* handle, char* key, char** buffer, int* length) {
-        std::string data;
-        if (!of(handle).get(key, data) || !(*buffer = client_copy(data))) return MQTTCLIENT_PERSISTENCE_ERROR;
-        *length = static_cast<int>(data.size());
-        return 0;
-    }
-    static int keys(void* handle, char*** keys, int* count) {
-        const std::vector<std::string> all = of(handle).keys();
-        *keys = nullptr;
-        *count = 0;
-        if (all.empty()) return 0;
-        *keys = static_cast<char**>(MQTTAsync_malloc(all.size() * sizeof(char*)));
-        if (!*keys) return MQTTCLIENT_PERSISTENCE_ERROR;
-        for (const std::string& key : all) (*keys)[(*count)++] = client_copy({key.c_str(), key.size() + 1});
-        return 0;
-    }
-
-    OutboxStore store;
-    MQTTClient_persistence functions{};
-};
 
 struct PahoCallbacks {
     static MqttConnection& of(void* context) { return *static_cast<MqttConnection*>(context); }
@@ -149,9 +91,22 @@ struct PahoCallbacks {
 
     static void connectionLost(void* context, char* cause) {
         MqttConnection& c = of(context);
+        bool takenOver = false;
         {
             const std::lock_guard lock(c.mutex_);
             c.connectFailed_ = true;
+            const bool shortLived = std::chrono::steady_clock::now() - c.connectedAt_ < kTakenOverWithin;
+            c.shortConnections_ = shortLived ? c.shortConnections_ + 1 : 0;
+            takenOver = c.shortConnections_ >= kShortConnectionsTakenOver;
+        }
+        if (takenOver) {
+            const std::string& name = c.settings_.clientName;
+            c.report("another client connected as " + (name.empty() ? "client id " + c.settings_.clientId : name) +
+                     " to the broker at " +
+                     broker_url(c.settings_.broker) +
+                     ", which lets one of them in at a time; give each program a name of its own. Trying again, "
+                     "messages wait meanwhile");
+            return;
         }
         c.report("lost the broker at " + broker_url(c.settings_.broker) + (cause ? std::string(": ") + cause : "") +
                  "; messages wait until it is back");
@@ -161,7 +116,9 @@ struct PahoCallbacks {
         MqttConnection& c = of(context);
         const std::lock_guard lock(c.mutex_);
         c.madeConnection_ = true;
-        if (!std::exchange(c.resuming_, false))
+        c.connectedAt_ = std::chrono::steady_clock::now();
+        // Taken over, each connection lasts a moment: the line that says so is told once.
+        if (!std::exchange(c.resuming_, false) && c.shortConnections_ < kShortConnectionsTakenOver)
             c.lines_.push_back("connected to the broker at " + broker_url(c.settings_.broker));
     }
 
@@ -234,29 +191,12 @@ bool MqttConnection::open(const ConnectionSettings& settings, std::string& error
     create.maxBufferedMessages = settings.bound;
     create.MQTTVersion = settings.mqtt5 ? MQTTVERSION_5 : MQTTVERSION_3_1_1;
     create.persistQoS0 = 0;
-    const bool stored = !settings.storeFolder.empty();
-    if (stored) {
-        outbox_ = std::make_unique<Outbox>(settings.storeFolder);
-        if (!outbox_->store.open(outbox_name(settings.clientId, settings.broker), error)) return false;
-        if (outbox_->store.droppedBytes() > 0)
-            report("the outbox " + outbox_->store.path() + " ended in a message cut off by the program's end (" +
-                   std::to_string(outbox_->store.droppedBytes()) + " bytes); the messages before it wait as they were");
-    }
     const int code = MQTTAsync_createWithOptions(&client_, paho_uri(settings.broker).c_str(), settings.clientId.c_str(),
-                                                 stored ? MQTTCLIENT_PERSISTENCE_USER : MQTTCLIENT_PERSISTENCE_NONE,
-                                                 stored ? &outbox_->functions : nullptr, &create);
+                                                 MQTTCLIENT_PERSISTENCE_NONE, nullptr, &create);
     if (code != MQTTASYNC_SUCCESS) {
         client_ = nullptr;
         error = std::string("cannot make the MQTT client: ") + MQTTAsync_strerror(code);
         return false;
-    }
-    // What a former run left waiting goes out first.
-    MQTTAsync_token* tokens = nullptr;
-    if (MQTTAsync_getPendingTokens(client_, &tokens) == MQTTASYNC_SUCCESS && tokens) {
-        int count = 0;
-        while (tokens[count] != -1) ++count;
-        waiting_ = count;
-        MQTTAsync_free(tokens);
     }
     MQTTAsync_setCallbacks(client_, this, &PahoCallbacks::connectionLost, &PahoCallbacks::messageArrived,
                            &PahoCallbacks::deliveryComplete);
@@ -382,8 +322,6 @@ bool MqttConnection::send(const OutgoingMessage& message, std::string& error) {
     }
     if (code == MQTTASYNC_MAX_BUFFERED_MESSAGES)
         error = "the outbox is full (" + std::to_string(settings_.bound) + " messages wait)";
-    else if (code == MQTTASYNC_PERSISTENCE_ERROR && outbox_ && !outbox_->store.problem().empty())
-        error = outbox_->store.problem();
     else
         error = MQTTAsync_strerror(code);
     return false;
@@ -391,9 +329,10 @@ bool MqttConnection::send(const OutgoingMessage& message, std::string& error) {
 
 OutboxNews MqttConnection::takeNews() {
     OutboxNews news;
-    bool failed = false;
+    bool failed = false, takenOver = false;
     {
         const std::lock_guard lock(mutex_);
+        takenOver = shortConnections_ >= kShortConnectionsTakenOver;
         news.connected = madeConnection_;
         madeConnection_ = false;
         failed = connectFailed_;
@@ -402,7 +341,8 @@ OutboxNews MqttConnection::takeNews() {
     }
     if (news.connected) {
         subscribe();
-        lastLine_.clear();
+        if (!takenOver) lastLine_.clear();
+        countWaiting();
     }
     // A trouble that repeats on every attempt is told once.
     std::erase_if(news.lines, [this](const std::string& line) {
@@ -420,6 +360,17 @@ OutboxNews MqttConnection::takeNews() {
         connect();
     }
     return news;
+}
+
+// What the client lost or sent again with a connection no callback counts.
+void MqttConnection::countWaiting() {
+    MQTTAsync_token* tokens = nullptr;
+    int count = 0;
+    if (MQTTAsync_getPendingTokens(client_, &tokens) == MQTTASYNC_SUCCESS && tokens) {
+        while (tokens[count] != -1) ++count;
+        MQTTAsync_free(tokens);
+    }
+    waiting_ = count;
 }
 
 std::vector<ArrivedMessage> MqttConnection::takeMessages() {

@@ -1,8 +1,8 @@
 #pragma once
 // A connection to a broker on the asynchronous MQTT client: it connects and
-// reconnects on its own threads, keeps unsent QoS 1 messages in an outbox file
-// that outlives the program, and hands everything it learns to the caller's
-// thread through a queue. Nothing of the client's threads reaches the caller.
+// reconnects on its own threads, keeps unsent QoS 1 messages in memory, and
+// hands everything it learns to the caller's thread through a queue. Nothing
+// of the client's threads reaches the caller.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -26,7 +26,7 @@ struct Credentials {
 struct ConnectionSettings {
     BrokerAddress broker;
     std::string clientId;
-    std::string storeFolder;  // where the outbox file of unsent messages is; empty: in memory only
+    std::string clientName;  // who the client is, as the user knows it: "station line-1"
     std::string caFile, certFile, keyFile;  // mqtts:// only
     Credentials credentials;
     std::string willTopic, willPayload;  // retained, QoS 1
@@ -54,8 +54,7 @@ public:
     MqttConnection& operator=(const MqttConnection&) = delete;
     ~MqttConnection() override;
 
-    // Creates the client, takes back the messages a former run left waiting,
-    // and starts connecting; false with the reason when the client cannot be made.
+    // Creates the client and starts connecting; false with the reason when the client cannot be made.
     bool open(const ConnectionSettings& settings, std::string& error);
     // Waits up to `timeout` for the waiting messages to leave, then disconnects.
     void close(std::chrono::milliseconds timeout);
@@ -81,15 +80,14 @@ public:
 
 private:
     friend struct PahoCallbacks;
-    struct Outbox;
 
     void connect();
     void disconnect(int timeoutMs);
     void subscribe();
     void report(std::string line);
+    void countWaiting();
     std::string tlsEndedHint() const;
 
-    std::unique_ptr<Outbox> outbox_;  // outlives the client, which calls into it
     void* client_ = nullptr;
     ConnectionSettings settings_;
     std::atomic<int> waiting_{0};
@@ -105,6 +103,9 @@ private:
     bool resuming_ = false;  // the connection made on resuming is no news
     std::condition_variable messageArrived_;
     bool paused_ = false;
+
+    std::chrono::steady_clock::time_point connectedAt_{};
+    int shortConnections_ = 0;  // in a row
 
     std::string lastLine_;  // the same trouble is told once
     std::chrono::steady_clock::time_point retryAt_{};

@@ -1,67 +1,74 @@
 #pragma once
-// Where the MQTT client keeps the messages the broker has not acknowledged:
-// one append-only file per client and broker instead of a file per message.
-// Putting a message in and taking it out are one write each; a program killed
-// at any moment finds every whole record at its next start. The file is
-// written anew, with only what still waits, once most of it is spent.
+// The station's own outbox: every durable message stays in one append-only
+// file until a collector says its database holds it. The file carries the
+// outbox's id and the counter that numbers its messages, so both outlive the
+// program. Each record has a check of its own: a damaged one costs itself
+// only, and a spent file is written anew with what still waits.
 #include <cstdint>
 #include <map>
-#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace vx {
 
+struct StoredMessage {
+    std::string topic, payload;
+};
+
 class OutboxStore {
 public:
-    explicit OutboxStore(std::string folder);
+    explicit OutboxStore(std::string path);
     OutboxStore(const OutboxStore&) = delete;
     OutboxStore& operator=(const OutboxStore&) = delete;
     ~OutboxStore();
 
-    // Opens `name`'s store in the folder, creating both when missing, and takes
-    // in what an earlier version kept as a folder of one file per message.
-    bool open(const std::string& name, std::string& error);
+    // Opens the file, or makes it with a new id; false with the reason when it
+    // cannot be used. What the file's reading found is in notes().
+    bool open(std::string& error);
     void close();
-    bool isOpen() const;
 
-    bool put(const std::string& key, const std::vector<std::string_view>& parts);
-    bool get(const std::string& key, std::string& data) const;
-    bool remove(const std::string& key);  // false when the key is not there
-    bool contains(const std::string& key) const;
-    std::vector<std::string> keys() const;
-    bool clear();
+    const std::string& id() const { return id_; }
+    // The number the next message takes: 1, 2, 3, ... never twice in one outbox.
+    std::uint64_t nextNumber() const { return next_; }
+    // Keeps the message under nextNumber(); false, with problem(), when the disk refuses it.
+    bool put(std::string_view topic, std::string_view payload);
+    bool get(std::uint64_t number, StoredMessage& message) const;
+    // Drops the waiting messages numbered first to last; false when the disk refuses the record of it.
+    bool remove(std::uint64_t first, std::uint64_t last);
+    // The lowest waiting number at `from` or above.
+    std::optional<std::uint64_t> firstWaitingFrom(std::uint64_t from) const;
+    std::size_t count() const { return entries_.size(); }
 
-    std::string path() const;
-    // Bytes after the last whole record at open (a write cut off), which were dropped.
-    std::uintmax_t droppedBytes() const { return droppedBytes_; }
+    const std::string& path() const { return path_; }
+    // What the reading at open found wrong with the file, a line each.
+    const std::vector<std::string>& notes() const { return notes_; }
     // Why the last put or remove that failed did so.
-    std::string problem() const;
+    const std::string& problem() const { return problem_; }
 
 private:
     struct Entry {
-        std::uint64_t offset = 0;  // of the data in the file
-        std::uint32_t length = 0;
+        std::uint64_t offset = 0;  // of the topic in the file; the payload follows it
+        std::uint32_t topicLength = 0, payloadLength = 0;
     };
-    bool load(std::string& error);
-    // The index of what waits, and the bytes its records take.
-    void keep(const std::string& key, Entry entry);
-    void drop(const std::string& key);
-    void takeInLegacyFolder();
-    bool append(char kind, const std::string& key, const std::vector<std::string_view>& parts,
-                std::uint64_t& dataOffset);
+    bool load(bool made, std::string& error);
+    bool startFile(std::string& error);
+    bool append(const std::string& bytes);
+    void takeIdFromWaitingMessages();
+    std::string keepDamagedCopy(const std::string& bytes);
     void compactIfSpent();
     bool rewrite();
 
-    std::string folder_, name_;
+    std::string path_;
     int fd_ = -1;
+    std::string id_;
+    std::uint64_t next_ = 1;
     std::uint64_t end_ = 0;        // the file's length
     std::uint64_t liveBytes_ = 0;  // of the records still wanted
-    std::uintmax_t droppedBytes_ = 0;
+    std::vector<std::string> notes_;
     std::string problem_;
-    std::map<std::string, Entry> entries_;
-    mutable std::mutex mutex_;  // the client calls from its own threads
+    std::map<std::uint64_t, Entry> entries_;
 };
 
 }  // namespace vx

@@ -1,6 +1,7 @@
 #pragma once
 // Where and how a station publishes, as both programs take it: the broker's
 // URL and the files of an mqtts:// connection.
+#include <cstdint>
 #include <string>
 
 #include "publish/broker_address.h"
@@ -11,6 +12,8 @@ struct PublishOptions {
     std::string url;       // empty: nothing is published
     BrokerAddress broker;  // read from `url`
     std::string caFile, certFile, keyFile, credentialsFile;
+    // How long the program's end waits for a collector's acknowledgements.
+    std::int64_t acknowledgementWaitMs = 10000;
 
     bool operator==(const PublishOptions&) const = default;
 };

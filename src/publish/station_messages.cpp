@@ -40,4 +40,10 @@ std::string file_payload(const WrittenFile& f) {
            "}";
 }
 
+std::string with_outbox_place(std::string_view payload, std::string_view outbox, std::uint64_t msg) {
+    std::string out(payload.substr(0, payload.size() - 1));
+    out += ",\"outbox\":" + json_text(outbox) + ",\"msg\":" + std::to_string(msg) + "}";
+    return out;
+}
+
 }  // namespace vx

@@ -1,5 +1,6 @@
 #pragma once
 // The JSON payloads a station publishes, each made in one place.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -34,5 +35,9 @@ struct WrittenFile {
     CaptureTime started, written;
 };
 std::string file_payload(const WrittenFile& file);
+
+// A durable message with its place in the station's outbox: the outbox's id
+// and its number there, which a collector's acknowledgement names.
+std::string with_outbox_place(std::string_view payload, std::string_view outbox, std::uint64_t msg);
 
 }  // namespace vx

@@ -50,13 +50,13 @@ void StationPublisher::sampleStored(const SampleStored& stored) {
     if (outbox_.waiting() >= sampleBound_) {
         if (!samplesHeldBack_)
             tell_("publishing: " + std::to_string(outbox_.waiting()) +
-                  " messages wait for the broker; samples stop going into the outbox until it takes them "
-                  "(the data files keep every sample), captures and files still go in",
+                  " messages wait for a collector's acknowledgement; samples stop going into the outbox until "
+                  "they are acknowledged (the data files keep every sample), captures and files still go in",
                   true);
         samplesHeldBack_ = true;
         return;
     }
-    if (samplesHeldBack_) tell_("publishing: the broker took the waiting messages; samples go out again", false);
+    if (samplesHeldBack_) tell_("publishing: a collector acknowledged the waiting messages; samples go out again", false);
     samplesHeldBack_ = false;
     CaptureRecord record = sample_record(stored.sample, stored.mode, judgment_, stored.fileName, stored.index);
     record.time = clock_.now();
@@ -71,7 +71,18 @@ void StationPublisher::captureJudged(const CaptureJudged& judged) {
 void StationPublisher::fileWritten(const FileWritten& written) {
     const WrittenFile file{station_, run_, written.name, written.samples, fileMode_, fileStart_, clock_.now()};
     const std::string topic = station_topic(station_, "file"), payload = file_payload(file);
-    send({topic, payload, 1, false});
+    send({topic, payload, 1, false, true});
+}
+
+// The run that wrote it is gone: its id is the file's start, the nearest it had.
+void StationPublisher::fileRecovered(const RecoveredFile& recovered) {
+    const CaptureTime now = clock_.now();
+    const LocalTime& s = recovered.start;
+    const CaptureTime start{s.year, s.month, s.day, s.hour, s.minute, s.second, 0, now.utcOffsetSeconds};
+    const std::string run = iso_time_text(start);
+    const WrittenFile file{station_, run, recovered.name, recovered.samples, recovered.mode, start, now};
+    const std::string topic = station_topic(station_, "file"), payload = file_payload(file);
+    send({topic, payload, 1, false, true});
 }
 
 void StationPublisher::runEnded(RunEnd) {
@@ -95,7 +106,7 @@ void StationPublisher::sendStatus() {
 
 void StationPublisher::sendRecord(std::string_view kind, const CaptureRecord& record) {
     const std::string topic = station_topic(station_, kind), payload = record_payload(record, run_, ++seq_);
-    send({topic, payload, 1, false});
+    send({topic, payload, 1, false, true});
 }
 
 void StationPublisher::send(const OutgoingMessage& message) {

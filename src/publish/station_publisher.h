@@ -14,8 +14,6 @@ namespace vx {
 // Samples stop going into the outbox once this many messages wait in it
 // (half an hour of samples at 0.1 s); captures and file events go on.
 inline constexpr int kOutboxSampleBound = 18000;
-// The outbox's own bound, above which nothing goes in.
-inline constexpr int kOutboxBound = 20000;
 
 class StationPublisher : public SessionObserver {
 public:
@@ -36,6 +34,7 @@ public:
     void sampleStored(const SampleStored& stored) override;
     void captureJudged(const CaptureJudged& judged) override;
     void fileWritten(const FileWritten& written) override;
+    void fileRecovered(const RecoveredFile& file) override;
     void runEnded(RunEnd why) override;
     void tickEnded() override;
 

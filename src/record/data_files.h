@@ -11,6 +11,9 @@ namespace vx {
 
 enum class WriteResult { Written, NameTaken, Failed };
 
+// Far above the largest data file a run writes (12,000 samples, about 400 kB).
+inline constexpr std::size_t kReadWholeBytesMax = 16u << 20;
+
 class DataFiles {
 public:
     virtual ~DataFiles() = default;
@@ -27,6 +30,7 @@ public:
     virtual WriteResult writeWhole(const std::string& path, std::string_view bytes, std::string& error) = 0;
     // The same for a file that the user chose to replace.
     virtual bool replaceWhole(const std::string& path, std::string_view bytes, std::string& error) = 0;
+    // At most kReadWholeBytesMax: a larger file, or one without end, is refused with the reason.
     virtual bool readWhole(const std::string& path, std::string& bytes, std::string& error) = 0;
     // The names of the files in `dir` that end in `suffix`, in name order.
     virtual std::vector<std::string> namesEndingIn(const std::string& dir, std::string_view suffix) = 0;

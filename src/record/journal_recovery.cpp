@@ -24,6 +24,7 @@ struct Outcome {
     std::vector<std::string> saved;     // a line per data file saved from a journal
     std::vector<std::string> notSaved;  // a line per journal that was not
     std::vector<std::string> fileErrors;
+    std::vector<RecoveredFile> files;
 };
 
 std::string lines(const std::vector<std::string>& each) {
@@ -101,6 +102,7 @@ void recover(JournalFile& journal, RecordingRun& run, DataFiles& files, Outcome&
         outcome.fileErrors.push_back(saved.problem);
         return;
     }
+    outcome.files.push_back({saved.path, saved.name, run.sampleCount, run.file.mode, run.fileStart});
     std::string line = saved.name + ": " + count_text(static_cast<std::uint64_t>(run.sampleCount), "sample", "samples");
     if (reading.damaged()) {
         std::string ignored;
@@ -135,7 +137,7 @@ RecoveryReport recover_left_runs(DataFiles& files) {
                                            : "Recordings that did not end were saved from their journals") +
                            " in " + escaped(dir) + ":\n" + lines(outcome.saved);
         if (!outcome.notSaved.empty()) text += "\n" + lines(outcome.notSaved);
-        return {kRecoveredTitle, text, outcome.fileErrors};
+        return {kRecoveredTitle, text, outcome.fileErrors, outcome.files};
     }
     if (!outcome.notSaved.empty()) return {kNotRecoveredTitle, lines(outcome.notSaved), outcome.fileErrors};
     return {{}, {}, outcome.fileErrors};

@@ -17,6 +17,7 @@
 #include "meter/meter_status.h"
 #include "meter/shown_reading.h"
 #include "record/capture_record.h"
+#include "record/journal_recovery.h"
 #include "record/run_settings.h"
 #include "record/sample.h"
 
@@ -117,6 +118,8 @@ public:
     virtual void fileStarted(std::string_view /*fileName*/) {}
     virtual void sampleStored(const SampleStored&) {}
     virtual void fileWritten(const FileWritten&) {}
+    // At the start: a run that did not end was saved from its journal.
+    virtual void fileRecovered(const RecoveredFile&) {}
     virtual void fileFailed(const FileFailed&) {}
     // After the run's last file was written or failed.
     virtual void runEnded(RunEnd) {}

@@ -21,6 +21,7 @@ std::string with_reason(const char* text, const std::string& reason) {
 void Session::recoverLeftRuns() {
     const RecoveryReport report = recover_left_runs(files_);
     for (const std::string& problem : report.fileErrors) tellProblem(problem);
+    for (const RecoveredFile& file : report.saved) tell([&](SessionObserver& o) { o.fileRecovered(file); });
     if (report.title.empty()) return;
     const Notice notice{report.title, report.text, false};
     tell([&](SessionObserver& o) { o.notice(notice); });

@@ -76,6 +76,12 @@ public:
         proc_.terminate();
         if (!proc_.waitForFinished(5000)) proc_.kill(), proc_.waitForFinished(3000);
     }
+    // As a crash or a power cut ends it, and with what it saved thrown away.
+    void killAndForget() {
+        proc_.kill();
+        proc_.waitForFinished(3000);
+        QFile::remove(folder_ + "/mosquitto.db");
+    }
     bool listening() const {
         const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
@@ -144,6 +150,73 @@ private:
     QProcess proc_;
     QByteArray pending_;
     QList<Message> messages_;
+};
+
+// A collector as small as the acknowledgement protocol allows: it keeps each
+// durable message of a station it receives (its "database") and acknowledges
+// it on the station's "stored" topic. Its clients come back when the broker does.
+class Acknowledger {
+public:
+    bool start(const Broker& broker, const QString& station) {
+        broker_ = &broker;
+        station_ = station;
+        return connect();
+    }
+    ~Acknowledger() {
+        for (QProcess* p : {&sub_, &pub_}) p->kill(), p->waitForFinished(3000);
+    }
+    // Takes in what arrived and acknowledges it; call it while waiting.
+    void poll() {
+        if (sub_.state() != QProcess::Running || pub_.state() != QProcess::Running) connect();
+        sub_.waitForReadyRead(0);
+        pending_ += sub_.readAllStandardOutput();
+        qsizetype end;
+        while ((end = pending_.indexOf('\n')) >= 0) {
+            const QByteArray line = pending_.left(end);
+            pending_.remove(0, end + 1);
+            const qsizetype space = line.indexOf(' ');
+            const QString topic = QString::fromUtf8(line.left(space)), kind = topic.section('/', -1);
+            const QJsonObject m = QJsonDocument::fromJson(line.mid(space + 1)).object();
+            if (!m.contains("msg")) continue;
+            // As a database's key keeps a message sent twice once.
+            const QString key = kind == "file" ? "file " + m["run"].toString() + " " + m["name"].toString()
+                                               : m["run"].toString() + " " + QString::number(m["seq"].toInt());
+            stored_.insert(key, {topic, m});
+            const QString msg = QString::number(m["msg"].toInteger());
+            pub_.write(QString(R"({"collector":"test","outbox":"%1","msgs":[[%2,%2]]})" "\n")
+                           .arg(m["outbox"].toString(), msg)
+                           .toUtf8());
+        }
+    }
+    // Every durable message stored once, by run and seq, or by run and file name.
+    QMap<QString, Message> stored() {
+        poll();
+        return stored_;
+    }
+    QList<Message> of(const QString& kind) {
+        QList<Message> found;
+        for (const Message& m : stored())
+            if (m.topic.endsWith("/" + kind)) found.append(m);
+        return found;
+    }
+
+private:
+    bool connect() {
+        for (QProcess* p : {&sub_, &pub_}) p->kill(), p->waitForFinished(3000);
+        if (!QTest::qWaitFor([&] { return broker_->listening(); }, 1000)) return false;
+        const QStringList at{"-h", "127.0.0.1", "-p", QString::number(broker_->port()), "-q", "1"};
+        const int before = broker_->subscriptions();
+        sub_.start(mosquitto_program("mosquitto_sub"), at + QStringList{"-v", "-t", "vx350/" + station_ + "/+"});
+        pub_.start(mosquitto_program("mosquitto_pub"), at + QStringList{"-l", "-t", "vx350/" + station_ + "/stored"});
+        return sub_.waitForStarted(5000) && pub_.waitForStarted(5000) &&
+               QTest::qWaitFor([&] { return broker_->subscriptions() > before; }, 5000);
+    }
+
+    const Broker* broker_ = nullptr;
+    QString station_;
+    QProcess sub_, pub_;
+    QByteArray pending_;
+    QMap<QString, Message> stored_;
 };
 
 }  // namespace vx::e2e

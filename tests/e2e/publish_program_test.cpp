@@ -140,8 +140,9 @@ private slots:
         Subscriber subscriber;
         QVERIFY(subscriber.start(broker, "vx350/line-1/#"));
         Station station(folder);
+        // No collector acknowledges: the end does not wait, and nothing goes twice.
         QVERIFY(station.start({"--cycle", "0.1", "--duration", "3", "--judge", "0:50", "--station", "line-1",
-                               "--publish", broker.url()}));
+                               "--publish", broker.url(), "--publish-wait", "0"}));
         QVERIFY(station.said("recording into"));
         station.recorder.write("A-1\nA-2\n");
         QVERIFY2(station.ended(15000), qPrintable(station.errors));
@@ -262,9 +263,20 @@ private slots:
         QVERIFY(broker.start());
         Subscriber subscriber;
         QVERIFY(subscriber.start(broker, "vx350/line-3/#"));
-        QVERIFY(station.start({"--cycle", "0.1", "--samples", "3", "--station", "line-3", "--publish", broker.url()}));
+        QVERIFY(station.start({"--cycle", "0.1", "--samples", "3", "--station", "line-3", "--publish", broker.url(),
+                               "--publish-wait", "0"}));
         QVERIFY2(station.ended(15000), qPrintable(station.errors));
-        QVERIFY(QTest::qWaitFor([&] { return subscriber.of("file").size() == 1; }, kStartMs));
+        QVERIFY(QTest::qWaitFor([&] { return subscriber.of("file").size() == 2; }, kStartMs));
+
+        // The killed run's file, saved from its journal at the start, is announced first.
+        const QList<DataFile> files = data_files(station.data);
+        QCOMPARE(files.size(), 2);
+        const QJsonObject recovered = subscriber.of("file").first().payload;
+        const auto saved = std::find_if(files.begin(), files.end(),
+                                        [&](const DataFile& f) { return f.name == recovered["name"].toString(); });
+        QVERIFY2(saved != files.end(), qPrintable(recovered["name"].toString()));
+        QCOMPARE(recovered["samples"].toInt(), saved->dataCount());
+        QVERIFY(recovered.contains("msg"));
 
         // The killed run's messages first, without a gap, its capture among them.
         const QList<Message> records = subscriber.of("sample") + subscriber.of("capture");
@@ -279,8 +291,30 @@ private slots:
         QVERIFY2(seqs.size() >= 10 && without_gaps(seqs), qPrintable(QString::number(seqs.size())));
         QVERIFY(captured);
         // And the new run's after them.
-        QCOMPARE(subscriber.of("file").first().payload["samples"].toInt(), 3);
-        QVERIFY(subscriber.of("file").first().payload["run"].toString() != killedRun);
+        QCOMPARE(subscriber.of("file").last().payload["samples"].toInt(), 3);
+        QVERIFY(subscriber.of("file").last().payload["run"].toString() != killedRun);
+    }
+
+    // Two programs publishing as one station from two computers: the broker
+    // lets one of them in at a time, and each says so instead of a bare loss.
+    void twoProgramsOfOneStationSayThatAnotherTookTheirPlace() {
+        const QString folder = subfolder(dir, "twins");
+        Broker broker(folder);
+        QVERIFY(broker.start());
+        Station first(subfolder(dir, "twins/first")), second(subfolder(dir, "twins/second"));
+        const QStringList options{"--cycle", "0.1", "--duration", "30", "--station", "twin", "--publish", broker.url(),
+                                  "--publish-wait", "0"};
+        QVERIFY(first.start(options));
+        QVERIFY(first.said("publishing: connected to the broker"));
+        QVERIFY(second.start(options));
+        const QString line = "another client connected as station twin to the broker at " + broker.url();
+        QVERIFY2(first.said(line, 20000), qPrintable(first.errors));
+        QVERIFY2(second.said(line, 20000), qPrintable(second.errors));
+        for (Station* station : {&first, &second}) {
+            station->recorder.terminate();
+            QVERIFY(station->ended(kStartMs));
+            QVERIFY2(station->errors.count(line) == 1, qPrintable(station->errors));
+        }
     }
 
     // The window's broker and station come from its settings, or from its

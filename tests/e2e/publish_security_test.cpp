@@ -37,9 +37,10 @@ bool make_signed_certificate(const QString& folder, const QString& name, const Q
         if (!file.open(QIODevice::WriteOnly) || file.write(extensions) != extensions.size()) return false;
         sign << "-extfile" << file.fileName();
     }
+    // A private key only its owner reads, as the station wants it.
     return run("openssl", {"req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=" + subject, "-keyout", base + ".key",
                            "-out", base + ".csr"}) &&
-           run("openssl", sign);
+           run("openssl", sign) && QFile(base + ".key").setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 bool write_file(const QString& path, const QByteArray& text, QFileDevice::Permissions permissions) {
@@ -216,6 +217,38 @@ private slots:
                                  "/open-credentials: others than its owner can read it (mode 0644); chmod 600 it first"),
                  qPrintable(errors));
         QVERIFY(!errors.contains(kPassword));
+    }
+
+    // Files that cannot serve are the reason at the start, before anything is recorded.
+    void tlsFilesThatCannotServeEndTheStartWithStatusTwo_data() {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a CA file that does not exist")
+            << QStringList{"--publish-ca", "no-such-ca.pem"} << "--publish-ca: %1/no-such-ca.pem: No such file or directory";
+        QTest::newRow("a CA file that holds no certificate")
+            << QStringList{"--publish-ca", "credentials"} << "--publish-ca: %1/credentials: holds no PEM certificate";
+        QTest::newRow("a key file that does not exist")
+            << QStringList{"--publish-ca", "test-ca.pem", "--publish-cert", "station.pem", "--publish-key", "no-such.key"}
+            << "--publish-key: %1/no-such.key: No such file or directory";
+        QTest::newRow("a key others can read")
+            << QStringList{"--publish-ca", "test-ca.pem", "--publish-cert", "station.pem", "--publish-key", "open.key"}
+            << "--publish-key: %1/open.key: others than its owner can read it (mode 0644); chmod 600 it first";
+        QTest::newRow("a key that is not the certificate's")
+            << QStringList{"--publish-ca", "test-ca.pem", "--publish-cert", "station.pem", "--publish-key", "stranger.key"}
+            << "--publish-key: %1/stranger.key: not the key of the certificate %1/station.pem";
+    }
+
+    void tlsFilesThatCannotServeEndTheStartWithStatusTwo() {
+        QFETCH(QStringList, options);
+        QFETCH(QString, reason);
+        QFile::copy(folder + "/station.key", folder + "/open.key");
+        QFile(folder + "/open.key").setPermissions(kOwnerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        for (int i = 1; i < options.size(); i += 2) options[i] = folder + "/" + options[i];
+        int status = -1;
+        const QString errors = record("bad-files", options, status);
+        QCOMPARE(status, 2);
+        QVERIFY2(errors.startsWith("vx350-record: " + reason.arg(folder) + "\n"), qPrintable(errors));
+        QVERIFY(data_files(folder + "/data-bad-files").isEmpty());
     }
 
     void cleanupTestCase() {

@@ -37,6 +37,24 @@ std::unique_ptr<RecordingRun> run_of_one_sample() {
     return run;
 }
 
+// The viewer opens what the user names: a device without end, or one long line.
+TEST_F(DataFilesTest, AFileNoDataFileCouldBeIsRefusedAfterABoundedRead) {
+    const std::string longLine = (fs::temp_directory_path() / ("long_line_" + std::to_string(::getpid()))).string();
+    {
+        std::ofstream out(longLine, std::ios::binary);
+        const std::string block(1 << 20, 'x');
+        for (int i = 0; i < 50; ++i) out << block;
+    }
+    PosixDataFiles files;
+    for (const std::string& path : {std::string("/dev/zero"), longLine}) {
+        std::string bytes, error;
+        EXPECT_FALSE(files.readWhole(path, bytes, error)) << path;
+        EXPECT_EQ(error, "The file is larger than 16 MB, which no data file is; it was not read.") << path;
+        EXPECT_TRUE(bytes.empty());
+    }
+    fs::remove(longLine);
+}
+
 TEST_F(DataFilesTest, DataDirectoryLiesInTheHomeDirectory) {
     const char* home = std::getenv("HOME");
     const std::string saved = home ? home : "";
