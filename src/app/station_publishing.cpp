@@ -9,7 +9,7 @@ constexpr const char* kOutboxFolder = "/mqtt-outbox";
 // What waits when the program ends gets this long to leave; the rest goes at the next start.
 constexpr std::chrono::milliseconds kCloseTimeout{3000};
 
-bool StationPublishing::open(const PublishSettings& s, CaptureClock& clock, StationPublisher::Tell tell,
+bool StationPublishing::open(const PublishSettings& s, Clock& clock, StationPublisher::Tell tell,
                              std::string& error) {
     ConnectionSettings connection;
     connection.broker = s.options.broker;

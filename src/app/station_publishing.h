@@ -23,7 +23,7 @@ class StationPublishing {
 public:
     // False with the reason (a credentials file others can read, a client
     // that cannot be made); a broker out of reach is no reason.
-    bool open(const PublishSettings& settings, CaptureClock& clock, StationPublisher::Tell tell, std::string& error);
+    bool open(const PublishSettings& settings, Clock& clock, StationPublisher::Tell tell, std::string& error);
     // The observers a session tells: none when nothing is published.
     std::vector<SessionObserver*> observers();
     // The station says it goes offline; what waits gets a few seconds to leave.

@@ -35,11 +35,11 @@ std::string status_line(const StatusFigures& figures) {
            rate + " frames/s | " + std::to_string(figures.badCheckFrames) + " bad check bytes";
 }
 
-std::string capture_line(const CaptureRecord& record) {
+std::string capture_line(const ResultRecord& record) {
     std::string line = record.part.empty() ? "capture: " : "capture " + record.part + ": ";
     if (record.reading.overRange) line += "over range";
     else line += pole_text(record.pole) + shown_text(record.reading) + " mT";
-    const std::string_view verdict = verdict_text(record.verdict);
+    const std::string_view verdict = verdict_name(record.verdict);
     if (!verdict.empty()) (line += ' ') += verdict;
     return line;
 }

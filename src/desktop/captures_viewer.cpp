@@ -47,8 +47,8 @@ void CapturesViewer::close() { window_.reset(); }
 
 QByteArray CapturesViewer::place() const { return window_ ? window_->saveGeometry() : place_; }
 
-void CapturesViewer::captureJudged(const CaptureJudged& judged) {
-    if (judged.record) captures_.push_back(*judged.record);
+void CapturesViewer::captureJudged(const ResultRecord& record) {
+    captures_.push_back(record);
     if (window_ && window_->isVisible()) window_->refresh();
 }
 

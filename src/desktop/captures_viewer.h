@@ -36,9 +36,9 @@ public:
     void setPlace(const QByteArray& place) { place_ = place; }
     // Null while not made.
     CapturesWindow* window() const { return window_.get(); }
-    const std::vector<CaptureRecord>& captures() const { return captures_; }
+    const std::vector<ResultRecord>& captures() const { return captures_; }
 
-    void captureJudged(const CaptureJudged& judged) override;
+    void captureJudged(const ResultRecord& record) override;
     void nextPartChanged(std::string_view part) override;
 
     // The user gave the next part.
@@ -49,7 +49,7 @@ protected:
 
 private:
     DataFiles& files_;
-    std::vector<CaptureRecord> captures_;
+    std::vector<ResultRecord> captures_;
     std::string nextPart_;
     std::unique_ptr<CapturesWindow> window_;
     QByteArray place_;

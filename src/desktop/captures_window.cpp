@@ -56,7 +56,7 @@ QLineSeries* vertical_line(double x, double top, const QString& name) {
 
 }  // namespace
 
-CapturesWindow::CapturesWindow(const std::vector<CaptureRecord>& captures, DataFiles& files, QWidget* parent)
+CapturesWindow::CapturesWindow(const std::vector<ResultRecord>& captures, DataFiles& files, QWidget* parent)
     : QWidget(parent, Qt::Window), captures_(captures), files_(files) {
     setWindowTitle("Captures");
     nextPart_ = new QLineEdit;
@@ -122,7 +122,7 @@ void CapturesWindow::showList() {
         const std::string value = it->reading.overRange ? "over range" : value_text(it->reading);
         list_->addTopLevelItem(new QTreeWidgetItem(
             QStringList{text(iso_time_text(it->time)), text(it->part), text(value),
-                        text(field_text(*it, RecordField::Pole)), text(std::string(verdict_text(it->verdict)))}));
+                        text(field_text(*it, RecordField::Pole)), text(std::string(verdict_name(it->verdict)))}));
     }
 }
 
@@ -171,7 +171,7 @@ void CapturesWindow::showHistogram() {
             chart->addAxis(y, Qt::AlignLeft);
             bars->attachAxis(x);
             bars->attachAxis(y);
-            const CaptureRecord& latest = captures_.back();
+            const ResultRecord& latest = captures_.back();
             if (latest.judgment != JudgmentKind::Off) {
                 for (const auto& [limit, name] : {std::pair{latest.lower, "lower"}, std::pair{latest.upper, "upper"}}) {
                     QLineSeries* line = vertical_line(limit, top + 1, name);
@@ -190,8 +190,8 @@ void CapturesWindow::showHistogram() {
 void CapturesWindow::exportList() {
     if (captures_.empty()) return;
     export_csv(this, files_, "Export captures", "captures.csv", "The captures", [this] {
-        std::string bytes = csv_header(results_log_fields());
-        for (const CaptureRecord& record : captures_) bytes += csv_line(record, results_log_fields());
+        std::string bytes = csv_header(record_fields());
+        for (const ResultRecord& record : captures_) bytes += csv_line(record, record_fields());
         return bytes;
     });
 }

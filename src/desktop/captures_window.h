@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "record/capture_record.h"
+#include "record/result_record.h"
 #include "record/data_files.h"
 
 class QChartView;
@@ -23,7 +23,7 @@ class CapturesWindow : public QWidget {
     Q_OBJECT
 public:
     // Exports go to `files`' data directory unless the user picks another.
-    CapturesWindow(const std::vector<CaptureRecord>& captures, DataFiles& files, QWidget* parent = nullptr);
+    CapturesWindow(const std::vector<ResultRecord>& captures, DataFiles& files, QWidget* parent = nullptr);
     ~CapturesWindow() override;
 
     // Everything again from the captures.
@@ -39,7 +39,7 @@ private:
     void showHistogram();
     void exportList();
 
-    const std::vector<CaptureRecord>& captures_;
+    const std::vector<ResultRecord>& captures_;
     DataFiles& files_;
     QLineEdit* nextPart_;
     QTreeWidget* list_;

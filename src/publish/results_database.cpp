@@ -8,7 +8,7 @@
 
 #include "publish/flat_json.h"
 #include "record/echoed_text.h"
-#include "record/capture_record.h"
+#include "record/result_record.h"
 
 namespace vx {
 namespace {
@@ -21,14 +21,18 @@ struct Column {
     Type type;
 };
 
+// A sample or capture names its file by run and file_number; the file's row gives its name.
 constexpr Column kRecordColumns[] = {
     {"", "station", Type::Text},        {"run", "run", Type::Text},          {"seq", "seq", Type::Integer},
-    {"time", "time", Type::Text},       {"data_file", "data_file", Type::Text}, {"index", "sample_index", Type::Integer},
+    {"time", "time", Type::Text},       {"file_number", "file_number", Type::Integer},
+    {"index", "sample_index", Type::Integer},
     {"value_mT", "value_mT", Type::Real}, {"pole", "pole", Type::Text},      {"mode", "mode", Type::Text},
     {"over_range", "over_range", Type::Flag}, {"part", "part", Type::Text},  {"verdict", "verdict", Type::Text},
+    {"judgment", "judgment", Type::Text}, {"lower_mT", "lower_mT", Type::Real}, {"upper_mT", "upper_mT", Type::Real},
 };
 constexpr Column kFileColumns[] = {
     {"", "station", Type::Text},     {"run", "run", Type::Text},     {"name", "name", Type::Text},
+    {"file_number", "file_number", Type::Integer},
     {"samples", "samples", Type::Integer}, {"mode", "mode", Type::Text}, {"start", "start", Type::Text},
     {"time", "time", Type::Text},
 };
@@ -67,6 +71,27 @@ std::string create_sql(const MessageKind& kind) {
     for (const Column& column : kind.columns) sql += std::string(column.name) + " " + sql_type(column.type) + ", ";
     return sql + "PRIMARY KEY (" + kind.key + "))";
 }
+
+// A table made by an older collector gets the columns it lacks.
+std::string missing_columns_sql(sqlite3* db, const MessageKind& kind) {
+    std::set<std::string, std::less<>> present;
+    sqlite3_stmt* info = nullptr;
+    const std::string query = std::string("PRAGMA table_info(") + kind.table + ")";
+    if (sqlite3_prepare_v2(db, query.c_str(), -1, &info, nullptr) == SQLITE_OK)
+        while (sqlite3_step(info) == SQLITE_ROW) present.emplace(reinterpret_cast<const char*>(sqlite3_column_text(info, 1)));
+    sqlite3_finalize(info);
+    std::string sql;
+    for (const Column& column : kind.columns)
+        if (!present.contains(column.name))
+            sql += std::string("ALTER TABLE ") + kind.table + " ADD COLUMN " + column.name + " " + sql_type(column.type) + ";";
+    return sql;
+}
+
+// From a capture to the name of the file that holds it.
+constexpr const char* kCaptureFilesView =
+    "CREATE VIEW IF NOT EXISTS capture_files AS SELECT c.station, c.run, c.seq, c.part, c.file_number, "
+    "c.sample_index, f.name AS file_name FROM captures c LEFT JOIN files f "
+    "ON f.station = c.station AND f.run = c.run AND f.file_number = c.file_number";
 
 std::string insert_sql(const MessageKind& kind) {
     std::string names, places;
@@ -133,6 +158,8 @@ bool ResultsDatabase::open(const std::string& path, std::string& error) {
     if (!execute("PRAGMA journal_mode=WAL", error) || !execute("PRAGMA synchronous=FULL", error)) return false;
     for (const MessageKind& kind : kKinds) {
         if (!execute(create_sql(kind).c_str(), error)) return false;
+        if (const std::string sql = missing_columns_sql(db_, kind); !sql.empty() && !execute(sql.c_str(), error))
+            return false;
         sqlite3_stmt* statement = nullptr;
         if (sqlite3_prepare_v2(db_, insert_sql(kind).c_str(), -1, &statement, nullptr) != SQLITE_OK) {
             error = sqlite_problem(db_, kind.table);
@@ -140,7 +167,7 @@ bool ResultsDatabase::open(const std::string& path, std::string& error) {
         }
         inserts_.push_back(statement);
     }
-    return true;
+    return execute(kCaptureFilesView, error);
 }
 
 bool ResultsDatabase::store(const std::vector<ArrivedMessage>& messages, StoreOutcome& outcome, std::string& error) {

@@ -26,9 +26,9 @@ Spread spread_of(const std::vector<double>& values) {
     return s;
 }
 
-void add_capability(ModeStatistics& stats, const std::vector<const CaptureRecord*>& group,
+void add_capability(ModeStatistics& stats, const std::vector<const ResultRecord*>& group,
                     const std::vector<double>& values) {
-    const CaptureRecord& latest = *group.back();
+    const ResultRecord& latest = *group.back();
     if (latest.judgment == JudgmentKind::Off || !(latest.lower < latest.upper)) return;
     std::vector<double> judged = values;
     if (latest.judgment == JudgmentKind::Magnitude)
@@ -41,11 +41,11 @@ void add_capability(ModeStatistics& stats, const std::vector<const CaptureRecord
     stats.cpk = std::min(upper - s.mean, s.mean - lower) / (3.0 * s.sd);
 }
 
-ModeStatistics statistics_of(std::string_view mode, const std::vector<const CaptureRecord*>& group) {
+ModeStatistics statistics_of(std::string_view mode, const std::vector<const ResultRecord*>& group) {
     ModeStatistics stats;
     stats.mode = mode;
     std::vector<double> values;
-    for (const CaptureRecord* record : group) {
+    for (const ResultRecord* record : group) {
         ++stats.count;
         stats.digits = std::max(stats.digits, mode_rules(record->reading.mode).decimals);
         if (record->reading.overRange) {
@@ -70,21 +70,21 @@ ModeStatistics statistics_of(std::string_view mode, const std::vector<const Capt
 
 }  // namespace
 
-std::vector<ModeStatistics> capture_statistics(std::span<const CaptureRecord> captures) {
+std::vector<ModeStatistics> capture_statistics(std::span<const ResultRecord> captures) {
     std::vector<ModeStatistics> all;
     for (const std::string_view mode : kModeOrder) {
-        std::vector<const CaptureRecord*> group;
-        for (const CaptureRecord& record : captures)
+        std::vector<const ResultRecord*> group;
+        for (const ResultRecord& record : captures)
             if (mode_log_name(record.reading.mode) == mode) group.push_back(&record);
         if (!group.empty()) all.push_back(statistics_of(mode, group));
     }
     return all;
 }
 
-Histogram capture_histogram(std::span<const CaptureRecord> captures, std::string_view mode) {
+Histogram capture_histogram(std::span<const ResultRecord> captures, std::string_view mode) {
     std::vector<double> values;
     double low = 0.0, high = 0.0;
-    for (const CaptureRecord& record : captures) {
+    for (const ResultRecord& record : captures) {
         if (mode_log_name(record.reading.mode) != mode || record.reading.overRange) continue;
         const double v = millitesla(record.reading);
         low = values.empty() ? v : std::min(low, v);

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "record/capture_record.h"
+#include "record/result_record.h"
 
 namespace vx {
 
@@ -27,7 +27,7 @@ struct ModeStatistics {
 };
 
 // One entry for each mode with captures, DC x1 first, then DC x10, then AC.
-std::vector<ModeStatistics> capture_statistics(std::span<const CaptureRecord> captures);
+std::vector<ModeStatistics> capture_statistics(std::span<const ResultRecord> captures);
 
 // The values of one mode's captures in equal bins, limits included in the
 // range shown; over-range captures have no value and no bin.
@@ -35,7 +35,7 @@ struct Histogram {
     double start = 0.0, binWidth = 1.0;
     std::vector<int> counts;
 };
-Histogram capture_histogram(std::span<const CaptureRecord> captures, std::string_view mode);
+Histogram capture_histogram(std::span<const ResultRecord> captures, std::string_view mode);
 
 // OK of OK and NG in per cent; none when nothing was judged.
 std::optional<double> yield_percent(int ok, int ng);

@@ -136,11 +136,11 @@ void header(std::string& out, const FileSettings& file, const LocalTime& start, 
     out += "[No.],[Polarity],[value-mT],[Judgment],[Mark],\n";
 }
 
-const char* verdict_text(Verdict verdict) {
+const char* verdict_field(Verdict verdict) {
     return verdict == Verdict::Ok ? "OK " : verdict == Verdict::Ng ? "NG " : "   ";
 }
 
-const char* pole_text(Pole pole) { return pole == Pole::N ? "N " : pole == Pole::S ? "S " : "  "; }
+const char* pole_field(Pole pole) { return pole == Pole::N ? "N " : pole == Pole::S ? "S " : "  "; }
 
 void sample_line(std::string& out, int number, int32_t stored, const FileSettings& file) {
     const Sample sample = decode_sample(stored);
@@ -150,7 +150,7 @@ void sample_line(std::string& out, int number, int32_t stored, const FileSetting
     out += ' ';
     put_int(out, number);
     out += ", ";
-    out += pole_text(pole_of(sample.overRange ? (sample.negative ? -1 : 1) : sample.counts, file.mode));
+    out += pole_field(sample_pole(sample, file.mode));
     out += ", ";
     if (sample.overRange) {
         out += "-----, ";
@@ -158,7 +158,7 @@ void sample_line(std::string& out, int number, int32_t stored, const FileSetting
         put_count(out, signedShown ? sample.counts : std::abs(sample.counts), digits_of(file.mode));
         out += " , ";
     }
-    out += verdict_text(judge_value(sample.counts, sample.overRange, file.mode, judgment));
+    out += verdict_field(sample_verdict(sample, file.mode, judgment));
     out += ", ";
     out += sample.captured ? "T " : "   ";
     out += ",\n";

@@ -34,7 +34,7 @@ void append_iso_time(std::string& out, int64_t epochMs, const LocalTimeZone& zon
     int64_t seconds = 0;
     int milliseconds = 0;
     split_ms(epochMs, seconds, milliseconds);
-    const ZonedTime t = zone.at(seconds);
+    const LocalTime t = zone.at(seconds);
     append_padded(out, t.year, 4);
     out += '-';
     append_padded(out, t.month, 2);
@@ -90,7 +90,7 @@ std::string trend_file_name(int64_t wallMs, const LocalTimeZone& zone) {
     int64_t seconds = 0;
     int milliseconds = 0;
     split_ms(wallMs, seconds, milliseconds);
-    const ZonedTime time = zone.at(seconds);
+    const LocalTime time = zone.at(seconds);
     std::string name = "trend-";
     append_padded(name, time.year % 100, 2);
     append_padded(name, time.month, 2);

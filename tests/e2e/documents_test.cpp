@@ -11,7 +11,7 @@
 #include <QSet>
 #include <QTest>
 
-#include "record/capture_record.h"
+#include "record/result_record.h"
 #include "record/csv_text.h"
 #include "record/data_file_reader.h"
 #include "record/record_cycle.h"

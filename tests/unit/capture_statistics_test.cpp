@@ -22,8 +22,12 @@ Judgment limits(float lower, float upper, bool byPolarity = false) {
 
 const Judgment kOff{};
 
-CaptureRecord capture(int32_t counts, uint8_t mode, const Judgment& j, bool overRange = false) {
-    return judged_record(ShownReading{counts, mode, overRange}, j);
+ResultRecord capture(int32_t counts, uint8_t mode, const Judgment& j, bool overRange = false) {
+    ResultRecord record;
+    set_judgment(record, j);
+    const ShownReading reading{counts, mode, overRange};
+    set_reading(record, reading, pole_of(reading), judge_value(counts, overRange, mode, j));
+    return record;
 }
 
 struct Expected {
@@ -43,7 +47,7 @@ TEST(CaptureStatistics, AgreeWithHandComputation) {
     const auto none = std::nullopt;
     struct Case {
         const char* name;
-        std::vector<CaptureRecord> captures;
+        std::vector<ResultRecord> captures;
         std::vector<Expected> expected;
     };
     const Judgment j10to25 = limits(5.0f, 25.0f);
@@ -100,7 +104,7 @@ TEST(CaptureStatistics, AgreeWithHandComputation) {
 
 TEST(CaptureStatistics, HistogramBinsTheModesValuesWithTheLimitsInItsRange) {
     const Judgment j = limits(5.0f, 25.0f);
-    const std::vector<CaptureRecord> captures{
+    const std::vector<ResultRecord> captures{
         capture(100, MODE_DC_X1, j), capture(110, MODE_DC_X1, j),        capture(190, MODE_DC_X1, j),
         capture(200, MODE_DC_X1, j), capture(32767, MODE_DC_X1, j, true), capture(1500, MODE_AC_X10, j),
     };

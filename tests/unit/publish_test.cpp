@@ -77,18 +77,31 @@ struct PublisherRig {
                       told.push_back(line);
                       troubles.push_back(trouble);
                   }, 3) {
-        publisher.runStarted(RunSettings{});
+        publisher.runStateChanged(RunState::Recording);
+    }
+    // As the session numbers them: every sample and capture of the run takes the next seq.
+    ResultRecord record(RecordKind kind) {
+        ResultRecord record;
+        record.kind = kind;
+        record.run = "r1";
+        record.seq = ++seq;
+        record.fileNumber = 1;
+        record.reading = ShownReading{234, MODE_DC_X1, false};
+        return record;
     }
     void sample(int index) {
-        publisher.sampleStored({"R.csv", index, Sample{234, false, false, false}, MODE_DC_X1});
+        ResultRecord stored = record(RecordKind::Sample);
+        stored.index = index;
+        publisher.sampleStored(stored);
     }
     void capture(const char* part) {
-        CaptureRecord record;
-        record.part = part;
-        publisher.captureJudged({ShownReading{}, Pole::None, Verdict::None, &record});
+        ResultRecord captured = record(RecordKind::Capture);
+        captured.part = part;
+        publisher.captureJudged(captured);
     }
+    int64_t seq = 0;
     FakeOutbox outbox;
-    test::SteppingCaptureClock clock;
+    test::SteppingClock clock;
     std::vector<std::string> told;
     std::vector<bool> troubles;
     StationPublisher publisher;
@@ -103,13 +116,15 @@ TEST(StationPublisher, SamplesStopAtTheBoundWithOneNoticeWhileCapturesGoOn) {
     EXPECT_EQ(rig.outbox.sent[3].topic, "vx350/line-1/capture");
     ASSERT_EQ(rig.told.size(), 1u);
     EXPECT_NE(rig.told[0].find("samples stop going into the outbox"), std::string::npos);
-    // Once the broker took them, samples go in again, with their seq counting on.
+    // Once the broker took them, samples go in again; the seq of those held
+    // back (4 and 5) is missing, so the collector sees the gap.
     rig.outbox.delivered = 4;
     rig.sample(6);
     EXPECT_EQ(rig.troubles, (std::vector<bool>{true, false}));
     ASSERT_EQ(rig.outbox.sent.size(), 5u);
-    EXPECT_NE(rig.outbox.sent[4].payload.find("\"index\":6"), std::string::npos);
-    EXPECT_NE(rig.outbox.sent[4].payload.find("\"seq\":5}"), std::string::npos);
+    EXPECT_NE(rig.outbox.sent[3].payload.find("\"seq\":6,"), std::string::npos);
+    EXPECT_NE(rig.outbox.sent[4].payload.find("\"index\":6,"), std::string::npos);
+    EXPECT_NE(rig.outbox.sent[4].payload.find("\"seq\":7,"), std::string::npos);
 }
 
 TEST(StationPublisher, ReadingsAndStatusGoOutOnlyWhileConnected) {
@@ -119,7 +134,7 @@ TEST(StationPublisher, ReadingsAndStatusGoOutOnlyWhileConnected) {
     EXPECT_TRUE(rig.outbox.sent.empty());
     rig.outbox.online = true;
     rig.publisher.readingShown({reading, Pole::N, true, 0, {}});
-    rig.publisher.runEnded(RunEnd::Stopped);
+    rig.publisher.runStateChanged(RunState::Idle);
     ASSERT_EQ(rig.outbox.sent.size(), 2u);
     EXPECT_EQ(rig.outbox.sent[0].topic, "vx350/line-1/reading");
     EXPECT_NE(rig.outbox.sent[0].payload.find("\"value_mT\":23.4"), std::string::npos);

@@ -84,7 +84,7 @@ struct RecorderRig {
     FixedClock clock;
     MemoryFiles files;
     FakeFinder finder;
-    Recorder recorder{options, {com, clock, files, finder, console, nullptr, nullptr, nullptr}};
+    Recorder recorder{options, {com, clock, files, finder, console, nullptr, nullptr}};
     int64_t now = 0;
 };
 

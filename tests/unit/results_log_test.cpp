@@ -25,7 +25,7 @@ struct LogWatcher : SessionObserver {
     MemoryResultsLog* log = nullptr;
     std::vector<size_t> linesWhenTold;
     std::vector<std::string> notices, nextParts;
-    void captureJudged(const CaptureJudged&) override {
+    void captureJudged(const ResultRecord&) override {
         linesWhenTold.push_back(lines_of(log->files["results-2026-12-15.csv"]).size());
     }
     void notice(const Notice& notice) override { notices.emplace_back(notice.text); }
@@ -34,10 +34,9 @@ struct LogWatcher : SessionObserver {
 
 struct LoggedSession {
     FakeSerial com;
-    FixedClock clock;
+    SteppingClock clock;
     MemoryFiles files;
     MemoryResultsLog log;
-    SteppingCaptureClock captureClock;
     LogWatcher watcher;
     std::unique_ptr<Session> owned = std::make_unique<Session>(SessionServices{com, clock, files});
     Session& session = *owned;
@@ -45,7 +44,8 @@ struct LoggedSession {
     LoggedSession() {
         watcher.log = &log;
         session.addObserver(watcher);
-        session.keepResults(log, captureClock);
+        session.keepResults(log);
+        session.setRunTag("4812");
         session.setStation("bench-2");
         parse_batch(session, statusFrame(onFlags()));
         session.setJudgment(JudgmentSettings{true, false, 10.0f, 50.0f});

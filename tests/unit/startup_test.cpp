@@ -117,7 +117,7 @@ TEST_F(StartupTest, RunsThatDidNotEndAreSavedFromTheirJournalsFirst) {
     left->samples[0] = 1234;
     left->sampleCount = 1;
     JournalRecord record;
-    sample_record(*left, 1, record);
+    sample_journal_record(*left, 1, record);
     rig.files.journals[kDir + "R240303-0905-07.csv.journal"] = journal_header(*left) + std::string(record, sizeof record);
 
     EXPECT_EQ(rig.run(std::nullopt), -1);

@@ -266,7 +266,7 @@ TEST(Tick, LinkFailureDuringARecordingWritesTheFileBeforeThePopup) {
     ASSERT_GE(write, 0);
     EXPECT_LT(write, notice);
     EXPECT_TRUE(rig.ui.timerEnabled());
-    EXPECT_TRUE(rig.session.runAwaitsMeter());
+    EXPECT_EQ(rig.session.runState(), RunState::AwaitingMeter);
     EXPECT_NE(rig.files.files[kFirstDataFile].find("Data Counts:,"), std::string::npos);
 }
 

@@ -32,7 +32,7 @@ private:
 TEST_F(TrendSystemTimeZone, WinterAndSummerOffsets) {
     struct Case {
         int64_t epochSeconds;
-        ZonedTime local;
+        LocalTime local;
     };
     const Case cases[] = {
         {1'797'321'907, {2026, 12, 15, 9, 5, 7, 3600}},
@@ -43,7 +43,7 @@ TEST_F(TrendSystemTimeZone, WinterAndSummerOffsets) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.epochSeconds);
-        const ZonedTime t = SystemTimeZone().at(c.epochSeconds);
+        const LocalTime t = SystemTimeZone().at(c.epochSeconds);
         EXPECT_EQ(t.year, c.local.year);
         EXPECT_EQ(t.month, c.local.month);
         EXPECT_EQ(t.day, c.local.day);

@@ -260,7 +260,7 @@ TEST(TriggerButton, DoesNothingDuringAMeterErrorOrOnOtherEvents) {
 TEST(TriggerCapture, TheCaptureThatMakes12000ClosesItsFile) {
     struct FileLog : EventLog {
         std::vector<std::string> started;
-        void fileStarted(std::string_view name) override { started.emplace_back(name); }
+        void fileStarted(const ResultRecord& file) override { started.push_back(file.dataFile); }
     } log;
     TestRig rig(&log);
     rig.meterReady();
