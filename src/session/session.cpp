@@ -168,8 +168,9 @@ bool Session::capture(std::string_view part) {
     if (run_.running) {
         record = storeSample(TakenReading{reading, readings_.readingsTaken}, RecordKind::Capture, part);
     } else {
+        const std::string run = currentRunId();
         record = newRecord(RecordKind::Capture);
-        record.run = currentRunId();
+        record.run = run;
         record.seq = ++seq_;
         record.part = part;
         set_judgment(record, judgment_);

@@ -9,6 +9,7 @@
 #include "publish/flat_json.h"
 #include "publish/results_database.h"
 #include "publish/station_publisher.h"
+#include "tests/support/fake_outbox.h"
 #include "tests/support/memory_results_log.h"
 
 namespace vx {
@@ -53,24 +54,7 @@ TEST(FlatJson, ReadsPlainMembersAndRefusesTheRest) {
         EXPECT_FALSE(read_flat_object(bad).has_value()) << bad;
 }
 
-// An outbox that takes messages until it holds `capacity` of them.
-class FakeOutbox : public MessageOutbox {
-public:
-    bool connected() const override { return online; }
-    int waiting() const override { return static_cast<int>(sent.size()) - delivered; }
-    bool send(const OutgoingMessage& message, std::string& error) override {
-        if (waiting() >= capacity) return error = "full", false;
-        sent.push_back({std::string(message.topic), std::string(message.payload)});
-        return true;
-    }
-    OutboxNews takeNews() override { return std::exchange(news, {}); }
-
-    bool online = false;
-    OutboxNews news;
-    int capacity = 1000;
-    int delivered = 0;
-    std::vector<ArrivedMessage> sent;
-};
+using test::FakeOutbox;
 
 struct PublisherRig {
     PublisherRig() : publisher(outbox, "line-1", clock, [this](const std::string& line, bool trouble) {

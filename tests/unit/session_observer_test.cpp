@@ -285,7 +285,7 @@ TEST(SessionObserver, IsToldWhatHappenedInOrder) {
          },
          {"run started, trigger only", "file 1 " + first, "readings [100 mode 0]",
           "sample 1 of file 1: T 100 mode 0", "capture [100 mode 0] N unjudged", "readings [4321 mode 1]",
-          "written " + next + " at " + kDir + next + ", 1 samples", "file 2 " + next,
+          "written " + next + " at " + kDir + next + ", 1 samples", "file 2 C240303-0905-07_2.csv",
           "sample 1 of file 2: T 4321 mode 1", "capture [4321 mode 1] N unjudged", "written C240303-0905-07_2.csv at " + kDir +
           "C240303-0905-07_2.csv, 1 samples", "run ended, stopped"}},
         {"a file that cannot be written", MODE_DC_X1,
