@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "record/number_text.h"
+
 namespace vx {
 namespace {
 

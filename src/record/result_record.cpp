@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "meter/reading_text.h"
+#include "record/number_text.h"
 
 namespace vx {
 namespace {
@@ -165,12 +166,6 @@ std::string json_members(const ResultRecord& record, std::span<const RecordField
         }
     }
     return line;
-}
-
-std::string fixed_text(double value, int digits) {
-    char text[64];
-    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, digits).ptr;
-    return std::string(text, end);
 }
 
 std::string iso_time_text(const LocalTime& t) {

@@ -74,8 +74,6 @@ std::string json_members(const ResultRecord& record, std::span<const RecordField
 // A JSON string with its quotes.
 std::string json_text(std::string_view text);
 
-// A point as decimal separator whatever the locale.
-std::string fixed_text(double value, int digits);
 // "2026-12-15T10:27:41.123+01:00"
 std::string iso_time_text(const LocalTime& time);
 // A run's id: the time it began, and a tag that tells programs begun in the same second apart.

@@ -242,7 +242,7 @@ private slots:
 
     void theResultsLogIsDescribedAsTheProgramWritesIt() {
         const QString part = section(document("README.md"), "## Results log");
-        const QString header = QString::fromStdString(csv_header(results_log_fields()));
+        const QString header = QString::fromStdString(csv_header(record_fields()));
         QCOMPARE(block_after(part, "## Results log"), header);
         const QStringList columns = captures(part, "\\n\\| `([a-z_A-Z]+)` \\|");
         QCOMPARE(columns.join(',') + '\n', header);
