@@ -214,7 +214,8 @@ void Session::logRecord(const ResultRecord& record) {
     if (resultsFailing_) return;
     resultsFailing_ = true;
     const bool capture = record.kind == RecordKind::Capture;
-    std::string text = std::string(capture ? "A capture" : "The line of a data file") + " could not be written to " +
+    std::string text = std::string(capture ? "A capture could not be written to "
+                                           : "The line of a data file could not be written to ") +
                        results_->pathFor(record) + ": " + error + ".";
     if (capture && run_.running) text += "\nThe recording's data file keeps it.";
     const Notice notice{kResultsLogTitle, text, true};
