@@ -253,7 +253,7 @@ bool measure_latency(const fs::path& work, const vx::e2e::Broker& broker, const 
 
 // Each station's sample messages as the recorder makes them, a line each, for mosquitto_pub -l.
 std::vector<fs::path> station_messages(const fs::path& work, int messages) {
-    vx::SystemCaptureClock clock;
+    vx::LocalClock clock;
     const std::string run = "2026-12-15T10:00:00.000+00:00";
     std::vector<fs::path> files;
     for (int station = 1; station <= kStations; ++station) {
@@ -261,7 +261,7 @@ std::vector<fs::path> station_messages(const fs::path& work, int messages) {
         std::ofstream out(files.back());
         for (int seq = 1; seq <= messages; ++seq) {
             const vx::Sample sample{1234 + seq % 500, false, false, false};
-            vx::CaptureRecord record = vx::sample_record(sample, 0, vx::Judgment{}, "R261215-1000-00.csv", seq);
+            vx::ResultRecord record = vx::sample_journal_record(sample, 0, vx::Judgment{}, "R261215-1000-00.csv", seq);
             record.time = clock.now();
             record.station = "station-" + std::to_string(station);
             out << vx::record_payload(record, run, seq) << '\n';

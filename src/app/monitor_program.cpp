@@ -76,7 +76,7 @@ std::string station_of(const MonitorRunOptions& options, const MonitorSettings& 
 // say. A broker out of reach is no reason to stay off the line: its messages wait.
 void start_publishing(StationPublishing& publishing, const MonitorRunOptions& options,
                       const MonitorSettings& remembered, const std::string& station, DataFiles& files,
-                      CaptureClock& clock, QtUi& ui) {
+                      Clock& clock, QtUi& ui) {
     const PublishOptions& chosen = options.publishing.url.empty() ? remembered.publishing : options.publishing;
     if (chosen.url.empty()) return;
     auto tell = [&ui](const std::string& line, bool trouble) {
@@ -99,7 +99,6 @@ int run_monitor_program(SerialPort& port, DataFiles& files, const MonitorRunOpti
     DesktopLauncher launcher;
     MonitorUi ui(standard_image_folders(), files, trendClock, zone, launcher);
     LocalClock clock;
-    SystemCaptureClock captureClock;
     // Outlives the session that tells it.
     StationPublishing publishing;
     // Large: a file's samples live in it.
@@ -115,7 +114,8 @@ int run_monitor_program(SerialPort& port, DataFiles& files, const MonitorRunOpti
         return session->capture();
     };
     PosixResultsLog results(files.dataDirectory());
-    session->keepResults(results, captureClock);
+    session->keepResults(results);
+    session->setRunTag(program_run_tag());
 
     const QString settingsPath = monitor_settings_path();
     QString problem;
@@ -125,7 +125,7 @@ int run_monitor_program(SerialPort& port, DataFiles& files, const MonitorRunOpti
                      qPrintable(settingsPath), qPrintable(problem));
     const std::string station = station_of(options, remembered);
     session->setStation(station);
-    start_publishing(publishing, options, remembered, station, files, captureClock, ui);
+    start_publishing(publishing, options, remembered, station, files, clock, ui);
     for (SessionObserver* observer : publishing.observers()) session->addObserver(*observer);
     bool shown = false;
     ui.beforeShow = [&] {

@@ -62,7 +62,6 @@ int run_record_program(RecordOptions options, SerialPort& port) {
     }
     if (options.station.empty()) options.station = host_station();
     LocalClock clock;
-    SystemCaptureClock captureClock;
     PosixResultsLog results(files.dataDirectory());
     const auto finder = port_finder(options, console);
     StationPublishing publishing;
@@ -72,14 +71,14 @@ int run_record_program(RecordOptions options, SerialPort& port) {
             return kExitUsage;
         }
         const PublishSettings settings{options.publishing, options.station, "vx350-record", files.dataDirectory()};
-        if (!publishing.open(settings, captureClock, [&console](const std::string& line, bool) { console.error(line); },
+        if (!publishing.open(settings, clock, [&console](const std::string& line, bool) { console.error(line); },
                              error)) {
             console.error(error);
             return kExitError;
         }
     }
-    Recorder recorder(options, {port, clock, files, *finder, console, &results, &captureClock,
-                                options.output.empty() ? nullptr : &stream, publishing.observers()});
+    Recorder recorder(options, {port, clock, files, *finder, console, &results,
+                                options.output.empty() ? nullptr : &stream, publishing.observers(), program_run_tag()});
     // A port that cannot be found or opened has been told with its reason.
     const int status = recorder.start() ? run_record_loop(recorder, wakeups) : recorder.exitStatus();
     publishing.close();

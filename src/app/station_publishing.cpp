@@ -28,7 +28,7 @@ std::string count_text(int count, const char* one, const char* many) {
 
 }  // namespace
 
-bool StationPublishing::open(const PublishSettings& s, CaptureClock& clock, StationPublisher::Tell tell,
+bool StationPublishing::open(const PublishSettings& s, Clock& clock, StationPublisher::Tell tell,
                              std::string& error) {
     if (!s.options.credentialsFile.empty() || !s.options.keyFile.empty()) no_core_dumps();
     ConnectionSettings connection;

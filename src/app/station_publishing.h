@@ -26,7 +26,7 @@ public:
     // False with the reason (a credentials file others can read, an outbox in
     // use or not writable, a client that cannot be made); a broker out of
     // reach is no reason.
-    bool open(const PublishSettings& settings, CaptureClock& clock, StationPublisher::Tell tell, std::string& error);
+    bool open(const PublishSettings& settings, Clock& clock, StationPublisher::Tell tell, std::string& error);
     // The observers a session tells: none when nothing is published.
     std::vector<SessionObserver*> observers();
     // Waits a while for the acknowledgements still missing, says what waits

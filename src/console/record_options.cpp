@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "meter/measure_mode.h"
-#include "record/capture_record.h"
+#include "record/result_record.h"
 #include "console/option_values.h"
 #include "options/command_line.h"
 #include "record/echoed_text.h"

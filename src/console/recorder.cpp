@@ -35,12 +35,11 @@ bool Recorder::start() {
     session_->addObserver(*this);
     for (SessionObserver* observer : services_.observers) session_->addObserver(*observer);
     session_->setStation(options_.station);
-    if (services_.results && services_.captureClock) session_->keepResults(*services_.results, *services_.captureClock);
+    session_->setRunTag(services_.runTag);
+    if (services_.results) session_->keepResults(*services_.results);
     session_->recoverLeftRuns();
-    if (services_.captureClock) {
-        const std::string overdue = calibration_notice(options_.context, services_.captureClock->now());
-        if (!overdue.empty()) services_.console.error(overdue);
-    }
+    if (const std::string overdue = calibration_notice(options_.context, services_.clock.now()); !overdue.empty())
+        services_.console.error(overdue);
     if (session_->openMeterPort(services_.finder) != PortOpening::Open) {
         finish(kExitError);
         return false;
@@ -200,7 +199,7 @@ void Recorder::reconnect() {
     if (++ticksSinceLoss_ % kReconnectEveryTicks != 0) return;
     if (!session_->reconnectMeterPort(services_.finder)) return;
     readingsFlow_ = false;
-    announceNextFile_ = session_->runAwaitsMeter();
+    announceNextFile_ = session_->runState() == RunState::AwaitingMeter;
     services_.console.note("the meter is back on " + session_->device() + "; the recording goes on in a new file");
     phase_ = resumePhase_;
 }
@@ -221,37 +220,34 @@ void Recorder::keySent(MeterKey key) {
     if (key == MeterKey::Mode) readingText_.clear(), pole_ = Pole::None;
 }
 
-void Recorder::fileStarted(std::string_view fileName) {
-    currentFile_ = fileName;
+void Recorder::fileStarted(const ResultRecord& file) {
+    currentFile_ = file.dataFile;
+    streamLine(file);
     if (!announceNextFile_) return;
     announceNextFile_ = false;
     services_.console.note("recording into " + services_.files.join(services_.files.dataDirectory(), currentFile_));
 }
-void Recorder::sampleStored(const SampleStored& stored) {
+
+void Recorder::sampleStored(const ResultRecord& record) {
     ++samplesStored_;
-    // A capture's line comes with its part and verdict, once it is judged.
-    if (stored.sample.captured || !services_.stream) return;
-    CaptureRecord record =
-        sample_record(stored.sample, stored.mode, session_->judgment(), stored.fileName, stored.index);
-    if (services_.captureClock) record.time = services_.captureClock->now();
-    record.station = options_.station;
+    // A capture's line comes with the capture.
+    if (record.kind == RecordKind::Sample) streamLine(record);
+}
+
+void Recorder::captureJudged(const ResultRecord& record) {
+    captures_.push_back(LotCapture{record, options_.lot, 1});
+    services_.console.note(capture_line(record));
     streamLine(record);
 }
 
-void Recorder::captureJudged(const CaptureJudged& judged) {
-    captures_.push_back(LotCapture{*judged.record, options_.lot, 1});
-    services_.console.note(capture_line(*judged.record));
-    streamLine(*judged.record);
-}
-
-void Recorder::streamLine(const CaptureRecord& record) {
+void Recorder::streamLine(const ResultRecord& record) {
     if (!services_.stream || streamFailed_) return;
     std::string text;
     if (options_.format == StreamFormat::Jsonl) {
-        text = json_line(record, stream_fields());
+        text = json_line(record, record_fields());
     } else {
-        if (!streamHeaderWritten_) text = csv_header(stream_fields());
-        text += csv_line(record, stream_fields());
+        if (!streamHeaderWritten_) text = csv_header(record_fields());
+        text += csv_line(record, record_fields());
     }
     std::string error;
     if (services_.stream->write(text, error)) {
@@ -263,15 +259,17 @@ void Recorder::streamLine(const CaptureRecord& record) {
 }
 void Recorder::fileWritten(const FileWritten& written) {
     const std::string path(written.path);
-    if (path != services_.files.join(services_.files.dataDirectory(), std::string(written.name))) {
+    const std::string& name = written.record.dataFile;
+    streamLine(written.record);
+    if (path != services_.files.join(services_.files.dataDirectory(), name)) {
         savedElsewhere_.push_back(path);
         return;
     }
-    filesWritten_.emplace_back(written.name);
+    filesWritten_.push_back(name);
     // A file written again after a failure is no longer missing.
     std::erase(filesFailed_, path);
-    if (written.name != currentFile_ && !currentFile_.empty())
-        services_.console.note("written as " + path + ": " + currentFile_ + " was taken");
+    if (!written.takenName.empty())
+        services_.console.note("written as " + path + ": " + std::string(written.takenName) + " was taken");
 }
 void Recorder::fileFailed(const FileFailed& failed) { filesFailed_.emplace_back(failed.path); }
 void Recorder::notice(const Notice& notice) { services_.console.error(notice_line(notice.title, notice.text)); }

@@ -24,11 +24,12 @@ struct RecorderServices {
     DataFiles& files;
     PortFinder& finder;
     Console& console;
-    ResultsLog* results;         // null: captures are not logged
-    CaptureClock* captureClock;  // times the captures and the stream's lines
-    RecordStream* stream;        // null: no --output
+    ResultsLog* results;   // null: captures are not logged
+    RecordStream* stream;  // null: no --output
     // Told every event of every session, after the recorder (a publisher).
     std::vector<SessionObserver*> observers = {};
+    // Tells this program's runs apart from another's begun in the same second.
+    std::string runTag = {};
 };
 
 enum ExitStatus : int { kExitDone = 0, kExitError = 1, kExitUsage = 2, kExitLinkLost = 3 };
@@ -65,10 +66,10 @@ private:
     enum class Phase { WaitingForMeter, Zeroing, Recording, EndedByMeter, Reconnecting, Finished };
 
     void readingShown(const ReadingShown& shown) override;
-    void captureJudged(const CaptureJudged& judged) override;
+    void captureJudged(const ResultRecord& record) override;
     void keySent(MeterKey key) override;
-    void fileStarted(std::string_view fileName) override;
-    void sampleStored(const SampleStored& stored) override;
+    void fileStarted(const ResultRecord& file) override;
+    void sampleStored(const ResultRecord& record) override;
     void fileWritten(const FileWritten& written) override;
     void fileFailed(const FileFailed& failed) override;
     void runEnded(RunEnd why) override;
@@ -90,7 +91,7 @@ private:
     void finish(int status);
     std::string endLine() const;
     void takeWaitingLine();
-    void streamLine(const CaptureRecord& record);
+    void streamLine(const ResultRecord& record);
 
     RecordOptions options_;
     RecorderServices services_;

@@ -1,9 +1,8 @@
 #include "console/status_line.h"
 
-#include <cstdio>
-
 #include "meter/measure_mode.h"
 #include "meter/reading_text.h"
+#include "record/number_text.h"
 
 namespace vx {
 namespace {
@@ -29,17 +28,15 @@ std::string status_line(const StatusFigures& figures) {
     line += " | ";
     line += mode_name(figures.mode);
     if (figures.hold) line += " HOLD";
-    char rate[32];
-    std::snprintf(rate, sizeof rate, "%.1f", figures.framesPerSecond);
     return line + " | " + std::to_string(figures.samples) + " samples | " + std::string(figures.fileName) + " | " +
-           rate + " frames/s | " + std::to_string(figures.badCheckFrames) + " bad check bytes";
+           fixed_text(figures.framesPerSecond, 1) + " frames/s | " + std::to_string(figures.badCheckFrames) + " bad check bytes";
 }
 
-std::string capture_line(const CaptureRecord& record) {
+std::string capture_line(const ResultRecord& record) {
     std::string line = record.part.empty() ? "capture: " : "capture " + record.part + ": ";
     if (record.reading.overRange) line += "over range";
     else line += pole_text(record.pole) + shown_text(record.reading) + " mT";
-    const std::string_view verdict = verdict_text(record.verdict);
+    const std::string_view verdict = verdict_name(record.verdict);
     if (!verdict.empty()) (line += ' ') += verdict;
     return line;
 }

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "meter/shown_reading.h"
-#include "record/capture_record.h"
+#include "record/result_record.h"
 
 namespace vx {
 
@@ -24,7 +24,7 @@ struct StatusFigures {
 std::string status_line(const StatusFigures& figures);
 
 // "capture A-0100: N 123.4 mT OK"; "capture: over range NG".
-std::string capture_line(const CaptureRecord& record);
+std::string capture_line(const ResultRecord& record);
 
 // A notice as one line: "TITLE: TEXT", the text's line breaks as spaces.
 std::string notice_line(std::string_view title, std::string_view text);

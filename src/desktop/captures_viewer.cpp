@@ -40,7 +40,7 @@ void CapturesViewer::open() {
         window_->onNewLot = [this](std::string name) { startLot(std::move(name)); };
         window_->onContext = [this](VerdictContext context) {
             const QDate today = QDate::currentDate();
-            showNotice(setContext(std::move(context), CaptureTime{today.year(), today.month(), today.day()}));
+            showNotice(setContext(std::move(context), LocalTime{today.year(), today.month(), today.day()}));
         };
         window_->showNextPart(nextPart_);
         window_->showLot(lot_);
@@ -70,7 +70,7 @@ void CapturesViewer::startLot(std::string name) {
     if (window_) window_->showLot(lot_);
 }
 
-std::string CapturesViewer::setContext(VerdictContext context, const CaptureTime& today) {
+std::string CapturesViewer::setContext(VerdictContext context, const LocalTime& today) {
     context_ = std::move(context);
     if (window_) window_->showContext(context_);
     return calibration_notice(context_, today);
@@ -81,11 +81,10 @@ void CapturesViewer::showNotice(std::string notice) {
     if (window_) window_->showNotice(notice_);
 }
 
-void CapturesViewer::captureJudged(const CaptureJudged& judged) {
-    if (!judged.record) return;
-    captures_.push_back(LotCapture{*judged.record, lot_, lotNumber_});
+void CapturesViewer::captureJudged(const ResultRecord& record) {
+    captures_.push_back(LotCapture{record, lot_, lotNumber_});
     std::string notice = newest_capture_notice(captures_);
-    const std::string overdue = calibration_notice(context_, judged.record->time);
+    const std::string overdue = calibration_notice(context_, record.time);
     if (!overdue.empty()) notice += (notice.empty() ? "" : "\n") + overdue;
     showNotice(std::move(notice));
     if (window_ && window_->isVisible()) window_->refresh();

@@ -45,10 +45,10 @@ public:
     void startLot(std::string name);
     const std::string& lot() const { return lot_; }
     // Empty, or what is wrong with the context: a calibration past due on `today`.
-    std::string setContext(VerdictContext context, const CaptureTime& today);
+    std::string setContext(VerdictContext context, const LocalTime& today);
     const VerdictContext& context() const { return context_; }
 
-    void captureJudged(const CaptureJudged& judged) override;
+    void captureJudged(const ResultRecord& record) override;
     void nextPartChanged(std::string_view part) override;
     void runStarted(const RunSettings& settings) override;
 

@@ -59,7 +59,7 @@ QStringList figures_of(const CaptureGroup& g, const GroupFigures& f) {
 }
 
 // The clock time; the day too when it is not the newest capture's.
-QString time_text(const CaptureTime& t, const CaptureTime& newest) {
+QString time_text(const LocalTime& t, const LocalTime& newest) {
     QString clock = QString::asprintf("%02d:%02d:%02d", t.hour, t.minute, t.second);
     if (t.year != newest.year || t.month != newest.month || t.day != newest.day)
         clock.prepend(QString::asprintf("%04d-%02d-%02d ", t.year, t.month, t.day));
@@ -248,14 +248,14 @@ void CapturesWindow::takeContext() {
 void CapturesWindow::showList() {
     list_->clear();
     if (captures_.empty()) return;
-    const CaptureTime& newest = captures_.back().record.time;
+    const LocalTime& newest = captures_.back().record.time;
     for (size_t i = captures_.size(); i-- > 0;) {
-        const CaptureRecord& r = captures_[i].record;
+        const ResultRecord& r = captures_[i].record;
         const std::string value = r.reading.overRange ? "over range" : value_text(r.reading);
         const bool again = part_seen_before(captures_, i);
         auto* item = new QTreeWidgetItem(QStringList{time_text(r.time, newest), text(r.part), text(value),
                                                      text(field_text(r, RecordField::Pole)),
-                                                     text(std::string(verdict_text(r.verdict))),
+                                                     text(std::string(verdict_name(r.verdict))),
                                                      lot_name(captures_[i]), again ? "part seen before in the lot" : ""});
         item->setToolTip(0, text(iso_time_text(r.time)));
         if (again) item->setForeground(6, QColor(0xb0, 0, 0));
@@ -301,8 +301,8 @@ void CapturesWindow::showCharts(int row) {
 void CapturesWindow::exportList() {
     if (captures_.empty()) return;
     export_csv(this, files_, "Export captures", "captures.csv", "The captures", [this] {
-        std::string bytes = csv_header(results_log_fields());
-        for (const LotCapture& capture : captures_) bytes += csv_line(capture.record, results_log_fields());
+        std::string bytes = csv_header(record_fields());
+        for (const LotCapture& capture : captures_) bytes += csv_line(capture.record, record_fields());
         return bytes;
     });
 }

@@ -53,7 +53,7 @@ std::vector<LoggedCapture> logged_captures(const QString& path, const DataFileRe
     const QFileInfo info(path);
     const QDate first(file.start.year, file.start.month, file.start.day);
     for (const QDate day : {first, first.addDays(1)}) {
-        const std::string name = results_log_name(CaptureTime{day.year(), day.month(), day.day()});
+        const std::string name = results_log_name(LocalTime{day.year(), day.month(), day.day()});
         std::string bytes, error;
         if (!files.readWhole(QFile::encodeName(info.absolutePath() + '/' + QString::fromStdString(name)).toStdString(),
                              bytes, error))

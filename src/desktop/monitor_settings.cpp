@@ -6,7 +6,7 @@
 #include <cmath>
 #include <utility>
 
-#include "record/capture_record.h"
+#include "record/result_record.h"
 
 namespace vx {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "record/capture_record.h"
+#include "record/result_record.h"
 
 namespace vx {
 
@@ -11,5 +11,7 @@ std::string host_station() {
     if (gethostname(name, sizeof name - 1) != 0) name[0] = '\0';
     return station_from_host_name(name);
 }
+
+std::string program_run_tag() { return std::to_string(getpid()); }
 
 }  // namespace vx

@@ -3,7 +3,7 @@
 
 namespace vx {
 
-// The computer's local date and time.
+// The computer's local date and time to the millisecond, in its time zone.
 class LocalClock : public Clock {
 public:
     LocalTime now() override;

@@ -131,17 +131,7 @@ bool PosixDataFiles::prepareDataDirectory(std::string& error) {
     return prepare_data_directory(dataDirectory(), error);
 }
 
-bool PosixDataFiles::makeDirectory(const std::string& dir, std::string& error) {
-    if (::mkdir(dir.c_str(), 0777) == 0) return true;
-    int reason = errno;
-    struct stat info;
-    if (reason == EEXIST) {
-        if (::stat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return true;
-        reason = ENOTDIR;
-    }
-    error = std::strerror(reason);
-    return false;
-}
+bool PosixDataFiles::makeDirectory(const std::string& dir, std::string& error) { return make_directory(dir, error); }
 
 WriteResult PosixDataFiles::writeWhole(const std::string& path, std::string_view bytes, std::string& error) {
     return write_through_temporary(path, bytes, Placing::WithoutReplacing, error);

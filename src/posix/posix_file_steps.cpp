@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -49,6 +50,18 @@ bool hold_alone(int fd) {
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0)
         if (errno != EINTR) return false;
     return true;
+}
+
+bool make_directory(const std::string& dir, std::string& error) {
+    if (::mkdir(dir.c_str(), 0777) == 0) return true;
+    int reason = errno;
+    struct stat info{};
+    if (reason == EEXIST) {
+        if (::stat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return true;
+        reason = ENOTDIR;
+    }
+    error = std::strerror(reason);
+    return false;
 }
 
 }  // namespace vx

@@ -12,6 +12,8 @@ bool write_all(int fd, std::string_view bytes);
 // The folder's entries on the disk; false with errno set.
 bool sync_directory(const std::string& dir);
 std::string directory_of(const std::string& path);
+// The folder is there, made when missing; false and the system's words otherwise.
+bool make_directory(const std::string& dir, std::string& error);
 // Held by this process until the descriptor closes, or the process ends;
 // false at once when another process holds it.
 bool hold_alone(int fd);

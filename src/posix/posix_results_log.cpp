@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <ctime>
 
 #include "posix/posix_file_steps.h"
 
@@ -14,12 +13,14 @@ namespace vx {
 
 PosixResultsLog::PosixResultsLog(std::string directory) : directory_(std::move(directory)) {}
 
-std::string PosixResultsLog::pathFor(const CaptureRecord& record) {
+std::string PosixResultsLog::pathFor(const ResultRecord& record) {
     return directory_ + "/" + results_log_name(record.time);
 }
 
-bool PosixResultsLog::append(const CaptureRecord& record, std::string& error) {
+bool PosixResultsLog::append(const ResultRecord& record, std::string& error) {
     const std::string path = pathFor(record);
+    // A capture may come before any run has made the data folder.
+    if (std::string reason; !make_directory(directory_, reason)) return error = "cannot make its folder: " + reason, false;
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) return error = system_reason("cannot open it", errno), false;
     // Another program appending at the same moment waits: the header is written once and no line is cut.
@@ -39,16 +40,6 @@ bool PosixResultsLog::append(const CaptureRecord& record, std::string& error) {
         done = false;
     }
     return done;
-}
-
-CaptureTime SystemCaptureClock::now() {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    std::tm tm{};
-    localtime_r(&now.tv_sec, &tm);
-    return CaptureTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                       tm.tm_hour,        tm.tm_min,      tm.tm_sec,
-                       static_cast<int>(now.tv_nsec / 1000000), static_cast<int>(tm.tm_gmtoff)};
 }
 
 }  // namespace vx

@@ -10,17 +10,11 @@ namespace vx {
 class PosixResultsLog : public ResultsLog {
 public:
     explicit PosixResultsLog(std::string directory);
-    bool append(const CaptureRecord& record, std::string& error) override;
-    std::string pathFor(const CaptureRecord& record) override;
+    bool append(const ResultRecord& record, std::string& error) override;
+    std::string pathFor(const ResultRecord& record) override;
 
 private:
     std::string directory_;
-};
-
-// The computer's time of day to the millisecond, in its time zone.
-class SystemCaptureClock : public CaptureClock {
-public:
-    CaptureTime now() override;
 };
 
 }  // namespace vx

@@ -6,7 +6,7 @@ namespace vx {
 // The computer's time zone as the C library knows it (TZ, /etc/localtime).
 class SystemTimeZone : public LocalTimeZone {
 public:
-    ZonedTime at(int64_t epochSeconds) const override;
+    LocalTime at(int64_t epochSeconds) const override;
 };
 
 }  // namespace vx

@@ -1,7 +1,7 @@
 #include "publish/acknowledgements.h"
 
 #include "publish/station_messages.h"
-#include "record/capture_record.h"
+#include "record/result_record.h"
 
 namespace vx {
 namespace {

@@ -4,24 +4,28 @@
 
 #include <nlohmann/json.hpp>
 
-#include "record/capture_record.h"
+#include "record/result_record.h"
 
 namespace vx {
 namespace {
 
 using T = FieldType;
 
+// A sample or capture names its file by run and file_number; the file's row gives its name.
+// data_file is what stations before the file number sent instead.
 constexpr Field kRecordColumns[] = {
     {"", "station", T::Text, true},       {"run", "run", T::Text, true},          {"seq", "seq", T::Ordinal, true},
     {"time", "time", T::Text, false},     {"data_file", "data_file", T::Text, false},
     {"index", "sample_index", T::Ordinal, false}, {"value_mT", "value_mT", T::Real, false},
     {"pole", "pole", T::Text, false},     {"mode", "mode", T::Text, false},  {"over_range", "over_range", T::Flag, false},
     {"part", "part", T::Text, false},     {"verdict", "verdict", T::Text, false},
+    {"file_number", "file_number", T::Ordinal, false}, {"judgment", "judgment", T::Text, false},
+    {"lower_mT", "lower_mT", T::Real, false}, {"upper_mT", "upper_mT", T::Real, false},
 };
 constexpr Field kFileColumns[] = {
     {"", "station", T::Text, true},       {"run", "run", T::Text, true},      {"name", "name", T::Text, true},
     {"samples", "samples", T::Count, false}, {"mode", "mode", T::Text, false}, {"start", "start", T::Text, false},
-    {"time", "time", T::Text, false},
+    {"time", "time", T::Text, false},     {"file_number", "file_number", T::Count, false},
 };
 constexpr Field kStatusColumns[] = {
     {"", "station", T::Text, true},       {"online", "online", T::Flag, false}, {"meter", "meter", T::Text, false},

@@ -14,7 +14,7 @@ std::string station_topic(std::string_view station, std::string_view kind) {
     return "vx350/" + std::string(station) + "/" + std::string(kind);
 }
 
-std::string status_payload(std::string_view station, const StationState& s, const CaptureTime& time) {
+std::string status_payload(std::string_view station, const StationState& s, const LocalTime& time) {
     const std::string meter = !s.meterKnown ? "unknown" : s.meterOn ? "on" : "off";
     const std::string mode = s.meterKnown && s.meterOn ? json_text(mode_log_name(s.mode)) : "null";
     return "{\"station\":" + json_text(station) + ",\"online\":" + flag(s.online) + ",\"meter\":\"" + meter +
@@ -26,18 +26,15 @@ std::string offline_payload(std::string_view station) {
     return "{\"station\":" + json_text(station) + ",\"online\":false}";
 }
 
-std::string reading_payload(const CaptureRecord& record) { return "{" + json_members(record, kReadingFields) + "}"; }
+std::string reading_payload(const ResultRecord& record) { return "{" + json_members(record, kReadingFields) + "}"; }
 
-std::string record_payload(const CaptureRecord& record, std::string_view run, int64_t seq) {
-    return "{" + json_members(record, stream_fields()) + ",\"run\":" + json_text(run) +
-           ",\"seq\":" + std::to_string(seq) + "}";
-}
+std::string record_payload(const ResultRecord& record) { return "{" + json_members(record, message_fields()) + "}"; }
 
-std::string file_payload(const WrittenFile& f) {
-    return "{\"station\":" + json_text(f.station) + ",\"run\":" + json_text(f.run) + ",\"name\":" + json_text(f.name) +
-           ",\"samples\":" + std::to_string(f.samples) + ",\"mode\":" + json_text(mode_log_name(f.mode)) +
-           ",\"start\":" + json_text(iso_time_text(f.started)) + ",\"time\":" + json_text(iso_time_text(f.written)) +
-           "}";
+std::string file_payload(const ResultRecord& f, const LocalTime& started) {
+    return "{\"station\":" + json_text(f.station) + ",\"run\":" + json_text(f.run) +
+           ",\"file_number\":" + std::to_string(f.fileNumber) + ",\"name\":" + json_text(f.dataFile) +
+           ",\"samples\":" + std::to_string(f.samples) + ",\"mode\":" + json_text(mode_log_name(f.reading.mode)) +
+           ",\"start\":" + json_text(iso_time_text(started)) + ",\"time\":" + json_text(iso_time_text(f.time)) + "}";
 }
 
 std::string with_outbox_place(std::string_view payload, std::string_view outbox, std::uint64_t msg) {

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "meter/meter_status.h"
-#include "record/capture_record.h"
+#include "record/result_record.h"
 
 namespace vx {
 
@@ -20,21 +20,15 @@ struct StationState {
     bool recording = false;
 };
 
-std::string status_payload(std::string_view station, const StationState& state, const CaptureTime& time);
+std::string status_payload(std::string_view station, const StationState& state, const LocalTime& time);
 // The last will: the broker tells it when the station goes without a word.
 std::string offline_payload(std::string_view station);
 // A reading as the display shows it.
-std::string reading_payload(const CaptureRecord& record);
-// A sample or a capture: the stream's fields, the run and the message's number in it.
-std::string record_payload(const CaptureRecord& record, std::string_view run, int64_t seq);
-
-struct WrittenFile {
-    std::string_view station, run, name;
-    int samples = 0;
-    uint8_t mode = 0;
-    CaptureTime started, written;
-};
-std::string file_payload(const WrittenFile& file);
+std::string reading_payload(const ResultRecord& record);
+// A sample or a capture, with its run, seq and file key.
+std::string record_payload(const ResultRecord& record);
+// A written file's record: its number in its run tied to the name it was written under.
+std::string file_payload(const ResultRecord& file, const LocalTime& started);
 
 // A durable message with its place in the station's outbox: the outbox's id
 // and its number there, which a collector's acknowledgement names.

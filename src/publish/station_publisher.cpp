@@ -2,10 +2,10 @@
 
 namespace vx {
 
-StationPublisher::StationPublisher(MessageOutbox& outbox, std::string station, CaptureClock& clock, Tell tell,
+StationPublisher::StationPublisher(MessageOutbox& outbox, std::string station, Clock& clock, Tell tell,
                                    int sampleBound)
     : outbox_(outbox), station_(std::move(station)), clock_(clock), tell_(std::move(tell)),
-      sampleBound_(sampleBound), run_(iso_time_text(clock.now())) {}
+      sampleBound_(sampleBound) {}
 
 void StationPublisher::sayOffline() {
     if (!outbox_.connected()) return;
@@ -25,69 +25,65 @@ void StationPublisher::meterStatusChanged(const MeterStatusChanged& changed) {
 void StationPublisher::readingShown(const ReadingShown& shown) {
     // Live values only: a reading nobody can take now is worth nothing later.
     if (!outbox_.connected() || shown.errorCode != 0 || !shown.valueShown) return;
-    CaptureRecord record = judged_record(shown.reading, judgment_);
+    ResultRecord record;
     record.time = clock_.now();
     record.station = station_;
+    set_reading(record, shown.reading, shown.pole, Verdict::None);
     const std::string topic = station_topic(station_, "reading"), payload = reading_payload(record);
     send({topic, payload, 0, false});
 }
 
 void StationPublisher::judgmentChanged(const Judgment& judgment) { judgment_ = judgment; }
 
-void StationPublisher::runStarted(const RunSettings&) {
-    run_ = iso_time_text(clock_.now());
-    seq_ = 0;
-    state_.recording = true;
+void StationPublisher::runStateChanged(RunState state) {
+    const bool recording = state != RunState::Idle;
+    if (recording == state_.recording) return;
+    state_.recording = recording;
     sendStatus();
 }
 
-void StationPublisher::fileStarted(std::string_view) { fileStart_ = clock_.now(); }
+void StationPublisher::fileStarted(const ResultRecord& file) { fileStart_ = file.time; }
 
-void StationPublisher::sampleStored(const SampleStored& stored) {
-    fileMode_ = stored.mode;
-    // A capture goes out with its part and verdict, once it is judged.
-    if (stored.sample.captured) return;
+void StationPublisher::sampleStored(const ResultRecord& record) {
+    // A capture goes out with its part, once it is captured.
+    if (record.kind != RecordKind::Sample) return;
     if (outbox_.waiting() >= sampleBound_) {
         if (!samplesHeldBack_)
             tell_("publishing: " + std::to_string(outbox_.waiting()) +
                   " messages wait for a collector's acknowledgement; samples stop going into the outbox until "
-                  "they are acknowledged (the data files keep every sample), captures and files still go in",
+                  "they are acknowledged (the data files keep every sample, and their seq shows the gap), captures "
+                  "and files still go in",
                   true);
         samplesHeldBack_ = true;
         return;
     }
     if (samplesHeldBack_) tell_("publishing: a collector acknowledged the waiting messages; samples go out again", false);
     samplesHeldBack_ = false;
-    CaptureRecord record = sample_record(stored.sample, stored.mode, judgment_, stored.fileName, stored.index);
-    record.time = clock_.now();
-    record.station = station_;
     sendRecord("sample", record);
 }
 
-void StationPublisher::captureJudged(const CaptureJudged& judged) {
-    if (judged.record) sendRecord("capture", *judged.record);
-}
+void StationPublisher::captureJudged(const ResultRecord& record) { sendRecord("capture", record); }
 
 void StationPublisher::fileWritten(const FileWritten& written) {
-    const WrittenFile file{station_, run_, written.name, written.samples, fileMode_, fileStart_, clock_.now()};
-    const std::string topic = station_topic(station_, "file"), payload = file_payload(file);
+    const std::string topic = station_topic(station_, "file"), payload = file_payload(written.record, fileStart_);
     send({topic, payload, 1, false, true});
 }
 
 // The run that wrote it is gone: its id is the file's start, the nearest it had.
 void StationPublisher::fileRecovered(const RecoveredFile& recovered) {
-    const CaptureTime now = clock_.now();
-    const LocalTime& s = recovered.start;
-    const CaptureTime start{s.year, s.month, s.day, s.hour, s.minute, s.second, 0, now.utcOffsetSeconds};
-    const std::string run = iso_time_text(start);
-    const WrittenFile file{station_, run, recovered.name, recovered.samples, recovered.mode, start, now};
-    const std::string topic = station_topic(station_, "file"), payload = file_payload(file);
+    ResultRecord file;
+    file.kind = RecordKind::FileWritten;
+    file.time = clock_.now();
+    file.station = station_;
+    LocalTime start = recovered.start;
+    start.millisecond = 0;
+    start.utcOffsetSeconds = file.time.utcOffsetSeconds;
+    file.run = iso_time_text(start);
+    file.dataFile = recovered.name;
+    file.samples = recovered.samples;
+    file.reading.mode = recovered.mode;
+    const std::string topic = station_topic(station_, "file"), payload = file_payload(file, start);
     send({topic, payload, 1, false, true});
-}
-
-void StationPublisher::runEnded(RunEnd) {
-    state_.recording = false;
-    sendStatus();
 }
 
 void StationPublisher::tickEnded() {
@@ -104,8 +100,8 @@ void StationPublisher::sendStatus() {
     send({topic, payload, 1, true});
 }
 
-void StationPublisher::sendRecord(std::string_view kind, const CaptureRecord& record) {
-    const std::string topic = station_topic(station_, kind), payload = record_payload(record, run_, ++seq_);
+void StationPublisher::sendRecord(std::string_view kind, const ResultRecord& record) {
+    const std::string topic = station_topic(station_, kind), payload = record_payload(record);
     send({topic, payload, 1, false, true});
 }
 

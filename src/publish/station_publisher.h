@@ -20,7 +20,7 @@ public:
     // `trouble`: something the user should act on or know is not going out, as
     // opposed to news such as a connection made again.
     using Tell = std::function<void(const std::string& line, bool trouble)>;
-    StationPublisher(MessageOutbox& outbox, std::string station, CaptureClock& clock, Tell tell,
+    StationPublisher(MessageOutbox& outbox, std::string station, Clock& clock, Tell tell,
                      int sampleBound = kOutboxSampleBound);
 
     // The station going offline in an orderly way, before the client disconnects.
@@ -29,32 +29,27 @@ public:
     void meterStatusChanged(const MeterStatusChanged& changed) override;
     void readingShown(const ReadingShown& shown) override;
     void judgmentChanged(const Judgment& judgment) override;
-    void runStarted(const RunSettings& settings) override;
-    void fileStarted(std::string_view fileName) override;
-    void sampleStored(const SampleStored& stored) override;
-    void captureJudged(const CaptureJudged& judged) override;
+    void runStateChanged(RunState state) override;
+    void fileStarted(const ResultRecord& file) override;
+    void sampleStored(const ResultRecord& record) override;
+    void captureJudged(const ResultRecord& record) override;
     void fileWritten(const FileWritten& written) override;
     void fileRecovered(const RecoveredFile& file) override;
-    void runEnded(RunEnd why) override;
     void tickEnded() override;
 
 private:
     void sendStatus();
-    void sendRecord(std::string_view kind, const CaptureRecord& record);
+    void sendRecord(std::string_view kind, const ResultRecord& record);
     void send(const OutgoingMessage& message);
 
     MessageOutbox& outbox_;
     std::string station_;
-    CaptureClock& clock_;
+    Clock& clock_;
     Tell tell_;
     int sampleBound_;
     StationState state_;
     Judgment judgment_;
-    // Captures outside a run count under the publisher's start.
-    std::string run_;
-    int64_t seq_ = 0;
-    CaptureTime fileStart_;
-    uint8_t fileMode_ = 0;
+    LocalTime fileStart_;
     bool samplesHeldBack_ = false;
     std::string lastError_;
 };

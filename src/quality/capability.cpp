@@ -30,7 +30,7 @@ GroupFigures group_figures(std::span<const LotCapture> captures, const CaptureGr
     GroupFigures f;
     std::vector<double> values;
     for (const size_t i : group.members) {
-        const CaptureRecord& record = captures[i].record;
+        const ResultRecord& record = captures[i].record;
         ++f.count;
         f.ok += record.verdict == Verdict::Ok;
         f.ng += record.verdict == Verdict::Ng;

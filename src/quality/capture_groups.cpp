@@ -4,7 +4,7 @@
 
 namespace vx {
 
-LimitSet limit_set_of(const CaptureRecord& record) {
+LimitSet limit_set_of(const ResultRecord& record) {
     LimitSet limits{mode_log_name(record.reading.mode), record.judgment};
     if (record.judgment != JudgmentKind::Off) {
         limits.lower = record.lower;

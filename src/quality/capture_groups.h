@@ -28,7 +28,7 @@ struct CaptureGroup {
     std::vector<size_t> members;  // indexes of the captures, in the order they were taken
 };
 
-LimitSet limit_set_of(const CaptureRecord& record);
+LimitSet limit_set_of(const ResultRecord& record);
 
 // In the order each group's first capture was taken.
 std::vector<CaptureGroup> capture_groups(std::span<const LotCapture> captures);

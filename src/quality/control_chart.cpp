@@ -12,7 +12,7 @@ std::vector<ControlPoint> points_of(std::span<const LotCapture> captures, const 
     std::vector<ControlPoint> points;
     bool previousInRange = false;
     for (const size_t i : group.members) {
-        const CaptureRecord& record = captures[i].record;
+        const ResultRecord& record = captures[i].record;
         if (record.reading.overRange) {
             previousInRange = false;
             continue;

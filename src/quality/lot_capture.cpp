@@ -4,7 +4,7 @@
 
 namespace vx {
 
-double judged_quantity(const CaptureRecord& record) {
+double judged_quantity(const ResultRecord& record) {
     const double value = millitesla(record.reading);
     return record.judgment == JudgmentKind::Magnitude ? std::fabs(value) : value;
 }

@@ -4,18 +4,18 @@
 // the same name still starts another one, hence its number.
 #include <string>
 
-#include "record/capture_record.h"
+#include "record/result_record.h"
 
 namespace vx {
 
 struct LotCapture {
-    CaptureRecord record;
+    ResultRecord record;
     std::string lot;     // as the user named it; may be empty
     int lotNumber = 1;   // lots started so far when the capture was taken
 };
 
 // The quantity the capture was judged on, in mT: the magnitude when judged by
 // magnitude, else the signed value. Meaningless over range.
-double judged_quantity(const CaptureRecord& record);
+double judged_quantity(const ResultRecord& record);
 
 }  // namespace vx

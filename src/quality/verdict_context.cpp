@@ -57,7 +57,7 @@ std::string context_text(const VerdictContext& context) {
     return text;
 }
 
-std::string calibration_notice(const VerdictContext& context, const CaptureTime& today) {
+std::string calibration_notice(const VerdictContext& context, const LocalTime& today) {
     if (!context.calibrationDue) return "";
     const CalendarDate now{today.year, today.month, today.day};
     if (now <= *context.calibrationDue) return "";

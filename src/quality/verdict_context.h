@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "record/capture_record.h"
+#include "record/result_record.h"
 
 namespace vx {
 
@@ -36,6 +36,6 @@ std::string label_problem(std::string_view text);
 std::string context_text(const VerdictContext& context);
 
 // Empty while the calibration is not past due on `today`, else what to tell.
-std::string calibration_notice(const VerdictContext& context, const CaptureTime& today);
+std::string calibration_notice(const VerdictContext& context, const LocalTime& today);
 
 }  // namespace vx

@@ -1,14 +1,18 @@
 #pragma once
+// The one calendar time of the system: a local wall-clock time, to the
+// millisecond, with the offset from UTC in force then.
 
 namespace vx {
 
 struct LocalTime {
-    int year = 0;    // four digits
-    int month = 0;   // 1..12
-    int day = 0;
-    int hour = 0;    // 0..23
+    int year = 1970;  // four digits
+    int month = 1;    // 1..12
+    int day = 1;
+    int hour = 0;  // 0..23
     int minute = 0;
     int second = 0;
+    int millisecond = 0;
+    int utcOffsetSeconds = 0;  // east of Greenwich positive
 };
 
 class Clock {

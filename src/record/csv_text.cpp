@@ -1,9 +1,12 @@
 #include "record/csv_text.h"
 
+#include "record/number_text.h"
+
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
 
+#include "record/number_text.h"
 #include "record/record_cycle.h"
 #include "record/sample.h"
 
@@ -17,39 +20,26 @@ constexpr const char* kRule = "-------------------------------,\n";
 
 int digits_of(uint8_t mode) { return mode_rules(mode).decimals; }
 
-// Formatted without the locale, so the point stays a point.
-void put_fixed(std::string& out, double value, int digits) {
-    char buf[64];
-    auto result = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, digits);
-    out.append(buf, result.ptr);
-}
-
-void put_int(std::string& out, long value) {
-    char buf[24];
-    auto result = std::to_chars(buf, buf + sizeof buf, value);
-    out.append(buf, result.ptr);
-}
-
 // A count of 0.1 or 0.01 mT in mT, from the integer: the same text as from
 // the float, at a fraction of the cost on 12,000 lines.
 void put_count(std::string& out, int32_t count, int digits) {
     const int32_t scale = digits == 1 ? 10 : 100;
     const int32_t magnitude = std::abs(count);
     if (count < 0) out += '-';
-    put_int(out, magnitude / scale);
+    append_int(out, magnitude / scale);
     out += '.';
     if (digits == 2 && magnitude % scale < 10) out += '0';
-    put_int(out, magnitude % scale);
+    append_int(out, magnitude % scale);
 }
 
 void put_two_digits(std::string& out, int value) {
     if (value >= 0 && value < 10) out += '0';
-    put_int(out, value);
+    append_int(out, value);
 }
 
 void start_time_line(std::string& out, const LocalTime& start) {
     out += "Start Time:,";
-    put_int(out, start.year);
+    append_int(out, start.year);
     out += '.';
     put_two_digits(out, start.month);
     out += '.';
@@ -69,11 +59,11 @@ void cycle_lines(std::string& out, const FileSettings& file, std::span<const int
         out += "Record Cycle:, Disable,\n";
     } else {
         out += "Record Cycle:,";
-        put_fixed(out, file.run.cycleSeconds, 1);
+        append_fixed(out, file.run.cycleSeconds, 1);
         out += " [SEC],\n";
     }
     out += "Data Counts:,";
-    put_int(out, static_cast<long>(samples.size()));
+    append_int(out, static_cast<long>(samples.size()));
     out += ",\n";
     if (triggerOnly) {
         out += "Measured Time:,Random(Triger only),\n";
@@ -82,9 +72,9 @@ void cycle_lines(std::string& out, const FileSettings& file, std::span<const int
     const long periodic = static_cast<long>(samples.size()) - captures_in(samples);
     const long seconds = static_cast<long>(cycle_ticks(file.run.cycleSeconds)) * periodic / 10;
     out += "Measured Time:,";
-    put_int(out, seconds / 60);
+    append_int(out, seconds / 60);
     out += " [Min] ";
-    put_int(out, seconds % 60);
+    append_int(out, seconds % 60);
     out += " [Sec],\n";
 }
 
@@ -95,9 +85,9 @@ void max_line(std::string& out, uint8_t mode, int32_t largest) {
     if (rules.hasPole) {
         const Pole pole = pole_of(largest, mode);
         out += pole == Pole::N ? " [N]" : pole == Pole::S ? " [S]" : "  ";
-        put_fixed(out, static_cast<double>(magnitude) / rules.countsPerMillitesla, rules.decimals);
+        append_fixed(out, static_cast<double>(magnitude) / rules.countsPerMillitesla, rules.decimals);
     } else {
-        put_fixed(out, magnitude / 100.0, magnitude < kAcOneDecimalFrom ? 2 : 1);
+        append_fixed(out, magnitude / 100.0, magnitude < kAcOneDecimalFrom ? 2 : 1);
     }
     out += " [mT],\n";
 }
@@ -113,9 +103,9 @@ void judgment_lines(std::string& out, const FileSettings& file) {
     const int digits = digits_of(file.mode);
     out += "Judgment:,enable,\n";
     out += "Jud.min:,";
-    put_fixed(out, judgment.minimum, digits);
+    append_fixed(out, judgment.minimum, digits);
     out += " [mT],Jud.max:,";
-    put_fixed(out, judgment.maximum, digits);
+    append_fixed(out, judgment.maximum, digits);
     out += " [mT],\n";
     out += mode_rules(file.mode).hasPole && judgment.byPolarity ? "Determine, POL.:, +(N)-(S),\n"
                                                                  : "Determine POL.:, None,\n";
@@ -136,11 +126,11 @@ void header(std::string& out, const FileSettings& file, const LocalTime& start, 
     out += "[No.],[Polarity],[value-mT],[Judgment],[Mark],\n";
 }
 
-const char* verdict_text(Verdict verdict) {
+const char* verdict_field(Verdict verdict) {
     return verdict == Verdict::Ok ? "OK " : verdict == Verdict::Ng ? "NG " : "   ";
 }
 
-const char* pole_text(Pole pole) { return pole == Pole::N ? "N " : pole == Pole::S ? "S " : "  "; }
+const char* pole_field(Pole pole) { return pole == Pole::N ? "N " : pole == Pole::S ? "S " : "  "; }
 
 void sample_line(std::string& out, int number, int32_t stored, const FileSettings& file) {
     const Sample sample = decode_sample(stored);
@@ -148,9 +138,9 @@ void sample_line(std::string& out, int number, int32_t stored, const FileSetting
     // Signed only where the sign is judged.
     const bool signedShown = mode_rules(file.mode).hasPole && judgment.byPolarity && judgment.on;
     out += ' ';
-    put_int(out, number);
+    append_int(out, number);
     out += ", ";
-    out += pole_text(pole_of(sample.overRange ? (sample.negative ? -1 : 1) : sample.counts, file.mode));
+    out += pole_field(sample_pole(sample, file.mode));
     out += ", ";
     if (sample.overRange) {
         out += "-----, ";
@@ -158,7 +148,7 @@ void sample_line(std::string& out, int number, int32_t stored, const FileSetting
         put_count(out, signedShown ? sample.counts : std::abs(sample.counts), digits_of(file.mode));
         out += " , ";
     }
-    out += verdict_text(judge_value(sample.counts, sample.overRange, file.mode, judgment));
+    out += verdict_field(sample_verdict(sample, file.mode, judgment));
     out += ", ";
     out += sample.captured ? "T " : "   ";
     out += ",\n";

@@ -356,7 +356,7 @@ std::string journal_header(const RecordingRun& run) {
     return journal_line(line);
 }
 
-void sample_record(const RecordingRun& run, int index, JournalRecord& record) {
+void sample_journal_record(const RecordingRun& run, int index, JournalRecord& record) {
     const int32_t sample = run.samples[index - 1];
     put_digits(record, static_cast<uint32_t>(index), 5);
     record[6] = sample < 0 ? '-' : '+';

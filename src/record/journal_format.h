@@ -25,7 +25,7 @@ using JournalRecord = char[kJournalRecordBytes];
 // The header of the run's current file, from its name, start, kind and settings.
 std::string journal_header(const RecordingRun& run);
 // The record of the run's sample `index`, 1 for the first.
-void sample_record(const RecordingRun& run, int index, JournalRecord& record);
+void sample_journal_record(const RecordingRun& run, int index, JournalRecord& record);
 // The record that ends a file which the run continues in a next one.
 void continuation_record(const RecordingRun& run, JournalRecord& record);
 // A line of the journal's own: the text, its check, its end.

@@ -13,6 +13,9 @@ struct KeptFile {
     std::string name;   // as the run named it
     std::string bytes;  // the whole data file
     int samples = 0;
+    std::string run;     // the id of the run it belongs to
+    int fileNumber = 0;  // in that run
+    uint8_t mode = 0;
     std::unique_ptr<JournalFile> journal;  // null when it could not be written
 };
 

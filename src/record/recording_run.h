@@ -12,10 +12,12 @@
 namespace vx {
 
 // Begins the first file and counts from zero.
-void begin_run(RecordingRun& run, const RunSettings& settings, Clock& clock);
+void begin_run(RecordingRun& run, const RunSettings& settings, Clock& clock, DataFiles& files);
 
-// Begins the next file of the run: R for the first, C for a continuation.
-void begin_file(RecordingRun& run, char letter, Clock& clock);
+// Begins the next file of the run: R for the first, C for a continuation. A
+// name that a data file or a journal in the data folder already has is not
+// taken: the file is begun as the next "_N", which its write then keeps.
+void begin_file(RecordingRun& run, char letter, Clock& clock, DataFiles& files);
 
 // Writes the current file; its journal goes once the data file is safe. A
 // failed write says where the samples are kept, and leaves the journal open.

@@ -24,6 +24,7 @@ struct RecordingRun {
     bool restoreAutoOff = false;
     LocalTime fileStart;           // when the current file was begun
     char fileName[260] = {};       // of the current file, without its directory
+    int fileNumber = 0;            // of the current file in the run, 1 for the first
     FileSettings file;             // of the current file, from its first sample on
     uint32_t fileFirstReading = 0; // the number of the reading that began the current file
 };

@@ -2,9 +2,9 @@
 
 namespace vx {
 
-std::string results_log_text(const CaptureRecord& record, bool newFile) {
-    const std::string line = csv_line(record, results_log_fields());
-    return newFile ? csv_header(results_log_fields()) + line : line;
+std::string results_log_text(const ResultRecord& record, bool newFile) {
+    const std::string line = csv_line(record, record_fields());
+    return newFile ? csv_header(record_fields()) + line : line;
 }
 
 }  // namespace vx

@@ -1,8 +1,10 @@
 #pragma once
-// Where every capture is kept as one line, for the people who trace parts.
+// Where every capture, and every data file begun and written, is kept as one
+// line, for the people who trace parts: a capture's run and file number lead
+// to the line of the file that holds it.
 #include <string>
 
-#include "record/capture_record.h"
+#include "record/result_record.h"
 
 namespace vx {
 
@@ -10,12 +12,12 @@ class ResultsLog {
 public:
     virtual ~ResultsLog() = default;
     // Appends the record's line, on the disk when it returns true; false and the reason otherwise.
-    virtual bool append(const CaptureRecord& record, std::string& error) = 0;
+    virtual bool append(const ResultRecord& record, std::string& error) = 0;
     // Where the record's line goes, for messages.
-    virtual std::string pathFor(const CaptureRecord& record) = 0;
+    virtual std::string pathFor(const ResultRecord& record) = 0;
 };
 
 // A results log's text for a record: the header first when the file is new.
-std::string results_log_text(const CaptureRecord& record, bool newFile);
+std::string results_log_text(const ResultRecord& record, bool newFile);
 
 }  // namespace vx

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "record/capture_record.h"
+#include "record/result_record.h"
 
 namespace vx {
 namespace {

@@ -47,7 +47,7 @@ std::string catch_up(RunJournal& journal, const RecordingRun& run, DataFiles& fi
     std::string records;
     for (int index = journal.kept + 1; index <= run.sampleCount; ++index) {
         JournalRecord record;
-        sample_record(run, index, record);
+        sample_journal_record(run, index, record);
         records.append(record, sizeof record);
     }
     std::string error;
@@ -72,7 +72,7 @@ std::string journal_latest_sample(RunJournal& journal, const RecordingRun& run) 
         return {};
     }
     JournalRecord record;
-    sample_record(run, run.sampleCount, record);
+    sample_journal_record(run, run.sampleCount, record);
     std::string error;
     if (!journal.file->append({record, sizeof record}, error)) return fell_behind(journal, journal.file->path(), error);
     journal.kept = run.sampleCount;

@@ -12,6 +12,7 @@
 #include "record/periodic_sampling.h"
 #include "record/recording_run.h"
 #include "record/record_cycle.h"
+#include "record/sample.h"
 
 namespace vx {
 
@@ -161,26 +162,49 @@ bool Session::capture() {
 bool Session::capture(std::string_view part) {
     // Without a link the reading on display is an old one.
     if (!trigger_.armed || !linkLoss_.empty() || runAwaitsMeter_) return false;
-    ShownReading reading = readings_.shown;
-    reading.mode = meter_.mode;
-    CaptureRecord record = judged_record(reading, judgment_);
-    record.station = station_;
-    record.part = part;
-    if (captureClock_) record.time = captureClock_->now();
+    // In the mode the reading came in, the scale of its counts.
+    const ShownReading& reading = readings_.shown;
+    ResultRecord record;
     if (run_.running) {
-        // Stored in the mode the reading came in, the scale of its counts.
-        storeSample(TakenReading{readings_.shown, readings_.readingsTaken}, true);
-        record.dataFile = run_.fileName;
-        record.sampleIndex = run_.sampleCount;
+        record = storeSample(TakenReading{reading, readings_.readingsTaken}, RecordKind::Capture, part);
+    } else {
+        const std::string run = currentRunId();
+        record = newRecord(RecordKind::Capture);
+        record.run = run;
+        record.seq = ++seq_;
+        record.part = part;
+        set_judgment(record, judgment_);
+        set_reading(record, reading, pole_of(reading),
+                    judge_value(reading.counts, reading.overRange, reading.mode, judgment_));
     }
-    logCapture(record);
-    const CaptureJudged judged{record.reading, record.pole, record.verdict, &record};
-    tell([&](SessionObserver& o) { o.captureJudged(judged); });
+    logRecord(record);
+    tell([&](SessionObserver& o) { o.captureJudged(record); });
     if (run_.running) afterSampleStored();
     return true;
 }
 
-void Session::logCapture(const CaptureRecord& record) {
+ResultRecord Session::newRecord(RecordKind kind) {
+    ResultRecord record;
+    record.kind = kind;
+    record.time = clock_.now();
+    record.station = station_;
+    return record;
+}
+
+const std::string& Session::currentRunId() {
+    if (runId_.empty()) beginRunId();
+    return runId_;
+}
+
+void Session::beginRunId() {
+    const std::string base = run_id(clock_.now(), runTag_);
+    runsWithSameBase_ = base == lastRunIdBase_ ? runsWithSameBase_ + 1 : 1;
+    lastRunIdBase_ = base;
+    runId_ = runsWithSameBase_ == 1 ? base : base + "-" + std::to_string(runsWithSameBase_);
+    seq_ = 0;
+}
+
+void Session::logRecord(const ResultRecord& record) {
     if (!results_) return;
     std::string error;
     if (results_->append(record, error)) {
@@ -189,15 +213,36 @@ void Session::logCapture(const CaptureRecord& record) {
     }
     if (resultsFailing_) return;
     resultsFailing_ = true;
-    std::string text = "A capture could not be written to " + results_->pathFor(record) + ": " + error + ".";
-    if (run_.running) text += "\nThe recording's data file keeps it.";
+    const bool capture = record.kind == RecordKind::Capture;
+    std::string text = std::string(capture ? "A capture could not be written to "
+                                           : "The line of a data file could not be written to ") +
+                       results_->pathFor(record) + ": " + error + ".";
+    if (capture && run_.running) text += "\nThe recording's data file keeps it.";
     const Notice notice{kResultsLogTitle, text, true};
     tell([&](SessionObserver& o) { o.notice(notice); });
 }
 
-void Session::keepResults(ResultsLog& log, CaptureClock& clock) {
-    results_ = &log;
-    captureClock_ = &clock;
+void Session::keepResults(ResultsLog& log) { results_ = &log; }
+
+RunState Session::runState() const {
+    if (!run_.running) return RunState::Idle;
+    return runAwaitsMeter_ ? RunState::AwaitingMeter : RunState::Recording;
+}
+
+void Session::tellRunState() {
+    const RunState state = runState();
+    if (state == toldRunState_) return;
+    toldRunState_ = state;
+    tell([&](SessionObserver& o) { o.runStateChanged(state); });
+}
+
+void Session::tellFileStarted() {
+    ResultRecord record = newRecord(RecordKind::FileStarted);
+    record.run = runId_;
+    record.fileNumber = run_.fileNumber;
+    record.dataFile = run_.fileName;
+    logRecord(record);
+    tell([&](SessionObserver& o) { o.fileStarted(record); });
 }
 
 void Session::setStation(std::string station) { station_ = std::move(station); }
@@ -228,11 +273,13 @@ RunStart Session::startRun() {
         tell([&](SessionObserver& o) { o.notice(notice); });
         return RunStart::FolderUnusable;
     }
-    begin_run(run_, settings_, clock_);
+    beginRunId();
+    begin_run(run_, settings_, clock_, files_);
     run_.samplesLeft = sampleLimit_ > 0 ? sampleLimit_ : -1;
     keep_latest_batch(readings_);
     tell([&](SessionObserver& o) { o.runStarted(run_.settings); });
-    tell([&](SessionObserver& o) { o.fileStarted(run_.fileName); });
+    tellRunState();
+    tellFileStarted();
     if (run_.settings.triggerOnly) {
         trigger_.armedBeforeRun = trigger_.armed;
         setArmed(true);
@@ -253,7 +300,7 @@ void Session::stopRun() {
 void Session::storeReadingsRead() {
     readings_due_at_the_end(run_);
     for (TakenReading taken; next_due_reading(run_, readings_, taken);) {
-        storeSample(taken, false);
+        storeSample(taken, RecordKind::Sample);
         if (run_.sampleCount >= kFileSamples) continueInNextFile();
     }
 }
@@ -261,7 +308,7 @@ void Session::storeReadingsRead() {
 void Session::storeDueSamples() {
     TakenReading taken;
     while (run_.running && next_due_reading(run_, readings_, taken)) {
-        storeSample(taken, false);
+        storeSample(taken, RecordKind::Sample);
         afterSampleStored();
     }
     // A meter in error may send no reading: the run still ends at its sample tick.
@@ -276,21 +323,34 @@ void Session::endRun(RunEnd why) {
     if (run_.sampleCount != 0) saveCurrentFile();
     if (run_.restoreAutoOff && linkLoss_.empty()) send_command(link_, port_, CMD_AUTO_OFF);
     if (why != RunEnd::Closed && run_.settings.triggerOnly) setArmed(trigger_.armedBeforeRun);
+    tellRunState();
     tell([&](SessionObserver& o) { o.runEnded(why); });
+    // Captures from now on count under an id of their own.
+    runId_.clear();
 }
 
-void Session::storeSample(const TakenReading& taken, bool captured) {
+ResultRecord Session::storeSample(const TakenReading& taken, RecordKind kind, std::string_view part) {
     if (run_.sampleCount > 0 && !same_file_mode(run_.file.mode, taken.reading.mode)) continueInNextFile();
     if (run_.sampleCount == 0) {
         run_.file = FileSettings{run_.settings, taken.reading.mode, judgment_};
         run_.fileFirstReading = taken.number;
     }
     if (run_.samplesLeft > 0) --run_.samplesLeft;
-    const Sample sample = sample_of(taken.reading, captured);
+    const Sample sample = sample_of(taken.reading, kind == RecordKind::Capture);
     const std::string problem = append_sample(run_, encode_sample(sample), journal_, files_);
-    const SampleStored stored{run_.fileName, run_.sampleCount, sample, taken.reading.mode};
-    tell([&](SessionObserver& o) { o.sampleStored(stored); });
+    // Judged once, as its file writes it: in the file's mode, by the file's judgment.
+    ResultRecord record = newRecord(kind);
+    record.run = runId_;
+    record.seq = ++seq_;
+    record.part = part;
+    set_judgment(record, run_.file.judgment);
+    set_reading(record, taken.reading, sample_pole(sample, run_.file.mode),
+                sample_verdict(sample, run_.file.mode, run_.file.judgment));
+    record.fileNumber = run_.fileNumber;
+    record.index = run_.sampleCount;
+    tell([&](SessionObserver& o) { o.sampleStored(record); });
     tellProblem(problem);
+    return record;
 }
 
 void Session::afterSampleStored() {
@@ -304,23 +364,37 @@ void Session::continueInNextFile() {
     tellProblem(journal_continuation(journal_, run_, files_));
     run_.fileName[0] = kContinuationFileLetter;
     saveCurrentFile();
-    begin_file(run_, kContinuationFileLetter, clock_);
-    tell([&](SessionObserver& o) { o.fileStarted(run_.fileName); });
+    begin_file(run_, kContinuationFileLetter, clock_, files_);
+    tellFileStarted();
 }
 
 void Session::saveCurrentFile() {
     const int samples = run_.sampleCount;
+    const std::string begunAs = run_.fileName;
     const SaveOutcome outcome = save_current_file(run_, journal_, files_);
     if (outcome.result == SaveResult::Failed) {
         // Nothing is lost: the samples stay until a front end has them written.
-        keptFiles_.push_back(KeptFile{run_.fileName, data_file_bytes(run_), samples, std::move(journal_.file)});
+        keptFiles_.push_back(KeptFile{run_.fileName, data_file_bytes(run_), samples, runId_, run_.fileNumber,
+                                      run_.file.mode, std::move(journal_.file)});
         journal_ = RunJournal{};
-        const FileFailed failed{outcome.path, samples, outcome.problem};
+        const FileFailed failed{outcome.path, run_.fileNumber, samples, outcome.problem};
         tell([&](SessionObserver& o) { o.fileFailed(failed); });
         tellProblem(outcome.problem);
         return;
     }
-    const FileWritten written{outcome.path, run_.fileName, samples};
+    const KeptFile file{run_.fileName, {}, samples, runId_, run_.fileNumber, run_.file.mode, nullptr};
+    tellFileWritten(outcome, file, outcome.name == begunAs ? "" : begunAs);
+}
+
+void Session::tellFileWritten(const SaveOutcome& outcome, const KeptFile& file, std::string_view takenName) {
+    ResultRecord record = newRecord(RecordKind::FileWritten);
+    record.run = file.run;
+    record.fileNumber = file.fileNumber;
+    record.dataFile = outcome.name;
+    record.samples = file.samples;
+    record.reading.mode = file.mode;
+    logRecord(record);
+    const FileWritten written{outcome.path, record, takenName};
     tell([&](SessionObserver& o) { o.fileWritten(written); });
 }
 
@@ -351,8 +425,7 @@ void Session::keptFileWritten(std::size_t index, const SaveOutcome& outcome) {
     KeptFile kept = std::move(keptFiles_.at(index));
     keptFiles_.erase(keptFiles_.begin() + static_cast<std::ptrdiff_t>(index));
     if (kept.journal) settle_journal(*kept.journal, outcome.path);
-    const FileWritten written{outcome.path, outcome.name, kept.samples};
-    tell([&](SessionObserver& o) { o.fileWritten(written); });
+    tellFileWritten(outcome, kept, "");
 }
 
 void Session::discardKeptFile(std::size_t index) {

@@ -15,7 +15,7 @@
 #include "meter/meter_status.h"
 #include "meter/readings.h"
 #include "record/clock.h"
-#include "record/capture_record.h"
+#include "record/result_record.h"
 #include "record/data_file.h"
 #include "record/data_files.h"
 #include "record/kept_file.h"
@@ -64,7 +64,8 @@ public:
     bool reconnectMeterPort(PortFinder& finder);
 
     // Every 0.1 s: reads the port on three ticks of five, samples, and keeps
-    // the journal on the disk. Nothing once the session has closed or lost its link.
+    // the journal on the disk. Once the link is lost only the tick's end is told;
+    // nothing once the session has closed.
     void tick();
     // Parses bytes as a read tick parses what it read, after the start of a
     // frame the last one left; a frame cut off at their end stays for the next.
@@ -90,9 +91,11 @@ public:
     // port. Once: a second close does nothing.
     void close();
 
-    // Every capture from now on is logged, timed by `clock`.
-    void keepResults(ResultsLog& log, CaptureClock& clock);
+    // Every capture and every data file's start and write from now on is logged.
+    void keepResults(ResultsLog& log);
     void setStation(std::string station);
+    // Part of every run's id: tells programs that begin runs in the same second apart.
+    void setRunTag(std::string tag) { runTag_ = std::move(tag); }
     void setNextPart(std::string part);
     // Data files that could not be written (a fileFailed event told each),
     // oldest first; their samples stay here, and in their journals where
@@ -129,7 +132,8 @@ public:
     const Readings& readings() const { return readings_; }
     const std::string& station() const { return station_; }
     const std::string& nextPart() const { return nextPart_; }
-    bool recording() const { return run_.running; }
+    RunState runState() const;
+    bool recording() const { return runState() != RunState::Idle; }
     bool triggerArmed() const { return trigger_.armed; }
     // Three ticks in five read the port.
     bool nextTickReads() const { return tickInCycle_ % 2 == 0; }
@@ -138,8 +142,6 @@ public:
     const LinkState& link() const { return link_; }
     // Why the link was given up; empty while it holds.
     const std::string& linkLoss() const { return linkLoss_; }
-    // A run that lost its link: its file is written, the next waits for the meter's readings.
-    bool runAwaitsMeter() const { return runAwaitsMeter_; }
     // How openMeterPort ended, and the device it found.
     PortOpening portOpening() const { return portOpening_; }
     const std::string& device() const { return device_; }
@@ -167,7 +169,14 @@ private:
 
     // Stores a reading. One of another mode than the file's samples ends the
     // file: no sample is shown in another mode's scale.
-    void storeSample(const TakenReading& taken, bool captured);
+    ResultRecord storeSample(const TakenReading& taken, RecordKind kind, std::string_view part = {});
+    // A record of the session's station and run, timed now.
+    ResultRecord newRecord(RecordKind kind);
+    const std::string& currentRunId();
+    void beginRunId();
+    void tellFileStarted();
+    void tellRunState();
+    void tellFileWritten(const SaveOutcome& outcome, const KeptFile& file, std::string_view takenName);
     void afterSampleStored();
     // The periodic samples due at this tick.
     void storeDueSamples();
@@ -180,7 +189,7 @@ private:
     void setArmed(bool armed);
     void tellJudgment();
     void tellProblem(const std::string& problem);
-    void logCapture(const CaptureRecord& record);
+    void logRecord(const ResultRecord& record);
 
     template <typename Call>
     void tell(Call call) {
@@ -209,9 +218,15 @@ private:
     std::string linkLoss_;
     bool runAwaitsMeter_ = false;
     ResultsLog* results_ = nullptr;
-    CaptureClock* captureClock_ = nullptr;
     bool resultsFailing_ = false;  // told once until a line goes in again
     std::string station_;
+    std::string runTag_;
+    // Of the run, or of the captures outside a run; empty until one needs it.
+    std::string runId_;
+    std::string lastRunIdBase_;
+    int runsWithSameBase_ = 0;
+    int64_t seq_ = 0;
+    RunState toldRunState_ = RunState::Idle;
     std::string nextPart_;
     bool closing_ = false;
     bool readingInBatch_ = false;

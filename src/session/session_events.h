@@ -16,10 +16,9 @@
 #include "meter/meter_keys.h"
 #include "meter/meter_status.h"
 #include "meter/shown_reading.h"
-#include "record/capture_record.h"
 #include "record/journal_recovery.h"
+#include "record/result_record.h"
 #include "record/run_settings.h"
-#include "record/sample.h"
 
 namespace vx {
 
@@ -53,33 +52,29 @@ struct ReadingShown {
     std::span<const ShownReading> batch;
 };
 
-struct CaptureJudged {
-    ShownReading reading;
-    Pole pole = Pole::None;
-    Verdict verdict = Verdict::None;
-    // All there is to know of it, as the results log keeps it.
-    const CaptureRecord* record = nullptr;
-};
-
-struct SampleStored {
-    std::string_view fileName;
-    int index = 0;  // 1 for a file's first sample
-    Sample sample;
-    uint8_t mode = 0;
-};
-
+// A data file the run wrote: where, and its record (its name as written,
+// its number in the run, its samples).
 struct FileWritten {
     std::string_view path;
-    std::string_view name;  // without its folder: the name the run took, "_N" and all
-    int samples = 0;
+    const ResultRecord& record;
+    // Not empty when the name the file was begun under was taken by then.
+    std::string_view takenName;
 };
 
 // The samples stay in the session (keptFiles) until a front end has them
 // written elsewhere or the user lets them go.
 struct FileFailed {
     std::string_view path;
+    int fileNumber = 0;  // in the run
     int samples = 0;
     std::string_view problem;  // the reason, and where the samples are kept
+};
+
+// What the run does now: the one answer every front end shows.
+enum class RunState : uint8_t {
+    Idle,
+    Recording,
+    AwaitingMeter,  // the link went: the file is written, the next waits for the meter's readings
 };
 
 enum class RunEnd : uint8_t {
@@ -108,15 +103,19 @@ public:
     // A key went out to the meter.
     virtual void keySent(MeterKey) {}
     virtual void triggerChanged(bool /*armed*/) {}
-    // After a running recording has stored it and the results log has it.
-    virtual void captureJudged(const CaptureJudged&) {}
+    // Every capture, after a running recording has stored it (sampleStored
+    // told it first) and the results log has it.
+    virtual void captureJudged(const ResultRecord&) {}
     virtual void nextPartChanged(std::string_view /*part*/) {}
     // The judgment's settings or limits were set, or checked again for a mode.
     virtual void judgmentChanged(const Judgment&) {}
     virtual void runSettingsChanged(const RunSettings&) {}
     virtual void runStarted(const RunSettings&) {}
-    virtual void fileStarted(std::string_view /*fileName*/) {}
-    virtual void sampleStored(const SampleStored&) {}
+    virtual void runStateChanged(RunState) {}
+    // Its record names the file as it was begun.
+    virtual void fileStarted(const ResultRecord&) {}
+    // A periodic sample or a capture, in the file and at the index the record says.
+    virtual void sampleStored(const ResultRecord&) {}
     virtual void fileWritten(const FileWritten&) {}
     // At the start: a run that did not end was saved from its journal.
     virtual void fileRecovered(const RecoveredFile&) {}

@@ -22,7 +22,9 @@ constexpr int kBacklogBatches = kQueuedReadings / kReadingsPerBatch;
 }  // namespace
 
 void Session::tick() {
-    if (closing_ || !linkLoss_.empty()) return;
+    if (closing_) return;
+    // Without its meter the tick still ends: a publisher keeps its broker's connection at every end.
+    if (!linkLoss_.empty()) return tell([](SessionObserver& o) { o.tickEnded(); });
     if (nextTickReads()) readStep();
     if (!linkLoss_.empty()) return;
     if (runAwaitsMeter_ && meter_ready(meter_) && readings_.inBatch > 0) resumeRun();
@@ -90,6 +92,7 @@ void Session::interruptRun() {
     if (run_.sampleCount != 0) saveCurrentFile();
     run_.sampleCount = 0;
     runAwaitsMeter_ = true;
+    tellRunState();
 }
 
 // Its first sample is one of the readings that came back, as a run's first is.
@@ -100,9 +103,10 @@ void Session::resumeRun() {
         run_.restoreAutoOff = true;
         send_command(link_, port_, CMD_AUTO_OFF);
     }
-    begin_file(run_, kContinuationFileLetter, clock_);
+    begin_file(run_, kContinuationFileLetter, clock_, files_);
     keep_latest_batch(readings_);
-    tell([&](SessionObserver& o) { o.fileStarted(run_.fileName); });
+    tellFileStarted();
+    tellRunState();
 }
 
 }  // namespace vx

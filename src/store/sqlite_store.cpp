@@ -180,6 +180,12 @@ bool SqliteStore::bringTablesUpToDate(std::string& error, std::string& note) {
                 return execute("ROLLBACK", error), false;
         }
     }
+    // From a capture to the name of the file that holds it.
+    if (!execute("CREATE VIEW IF NOT EXISTS capture_files AS SELECT c.station, c.run, c.seq, c.part, c.file_number, "
+                 "c.sample_index, f.name AS file_name FROM captures c LEFT JOIN files f "
+                 "ON f.station = c.station AND f.run = c.run AND f.file_number = c.file_number",
+                 error))
+        return execute("ROLLBACK", error), false;
     if (!execute("PRAGMA user_version = " + std::to_string(kSqliteSchemaVersion), error) || !execute("COMMIT", error))
         return execute("ROLLBACK", error), false;
     if (earlier)

@@ -16,7 +16,9 @@ namespace vx {
 
 // The version of the tables this program writes. 0 is a file of a collector
 // that recorded no version: the tables of version 1.
-constexpr int kSqliteSchemaVersion = 1;
+// 2: samples and captures name their file by file_number, with the judgment
+// and limits they were judged by; the view capture_files.
+constexpr int kSqliteSchemaVersion = 2;
 
 class SqliteStore : public ResultsStore {
 public:

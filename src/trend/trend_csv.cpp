@@ -3,18 +3,13 @@
 #include <charconv>
 #include <cstdlib>
 
-#include "trend/number_text.h"
+#include "record/number_text.h"
+#include "record/result_record.h"
 
 namespace vx {
 namespace {
 
 constexpr size_t kBytesPerLine = 64;
-
-void append_int(std::string& out, long long value) {
-    char buf[24];
-    const auto result = std::to_chars(buf, buf + sizeof buf, value);
-    out.append(buf, result.ptr);
-}
 
 void append_padded(std::string& out, int value, int width) {
     char buf[16];
@@ -34,25 +29,9 @@ void append_iso_time(std::string& out, int64_t epochMs, const LocalTimeZone& zon
     int64_t seconds = 0;
     int milliseconds = 0;
     split_ms(epochMs, seconds, milliseconds);
-    const ZonedTime t = zone.at(seconds);
-    append_padded(out, t.year, 4);
-    out += '-';
-    append_padded(out, t.month, 2);
-    out += '-';
-    append_padded(out, t.day, 2);
-    out += 'T';
-    append_padded(out, t.hour, 2);
-    out += ':';
-    append_padded(out, t.minute, 2);
-    out += ':';
-    append_padded(out, t.second, 2);
-    out += '.';
-    append_padded(out, milliseconds, 3);
-    out += t.utcOffsetSeconds < 0 ? '-' : '+';
-    const int offsetMinutes = std::abs(t.utcOffsetSeconds) / 60;
-    append_padded(out, offsetMinutes / 60, 2);
-    out += ':';
-    append_padded(out, offsetMinutes % 60, 2);
+    LocalTime t = zone.at(seconds);
+    t.millisecond = milliseconds;
+    out += iso_time_text(t);
 }
 
 void append_line(std::string& out, const TrendPoint& point, int64_t firstMs, const LocalTimeZone& zone) {
@@ -90,7 +69,7 @@ std::string trend_file_name(int64_t wallMs, const LocalTimeZone& zone) {
     int64_t seconds = 0;
     int milliseconds = 0;
     split_ms(wallMs, seconds, milliseconds);
-    const ZonedTime time = zone.at(seconds);
+    const LocalTime time = zone.at(seconds);
     std::string name = "trend-";
     append_padded(name, time.year % 100, 2);
     append_padded(name, time.month, 2);

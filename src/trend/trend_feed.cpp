@@ -81,10 +81,10 @@ void TrendFeed::meterStatusChanged(const MeterStatusChanged& changed) {
     if (changed.change == MeterChange::SwitchedOff || changed.change == MeterChange::Loading) appendGap();
 }
 
-void TrendFeed::captureJudged(const CaptureJudged& judged) {
-    TrendPoint point = readingPoint(judged.reading, nowMs());
+void TrendFeed::captureJudged(const ResultRecord& record) {
+    TrendPoint point = readingPoint(record.reading, nowMs());
     point.capture = true;
-    point.verdict = judged.verdict;
+    point.verdict = record.verdict;
     append(point);
 }
 
@@ -93,17 +93,13 @@ void TrendFeed::append(const TrendPoint& point) {
     notBeforeMs_ = point.steadyMs + 1;
 }
 
-void TrendFeed::fileStarted(std::string_view fileName) { recording_ = RecordingFigures{std::string(fileName), 0, {}}; }
+void TrendFeed::fileStarted(const ResultRecord& file) { recording_ = RecordingFigures{file.dataFile, 0, {}}; }
 
-void TrendFeed::sampleStored(const SampleStored& stored) {
-    if (!recording_) recording_ = RecordingFigures{std::string(stored.fileName), 0, {}};
-    recording_->stored = stored.index;
-    const Sample& sample = stored.sample;
-    if (sample.captured)
-        recording_->statistics.addCapture(judge_value(sample.counts, sample.overRange, stored.mode, judgment_));
-    if (!sample.overRange)
-        recording_->statistics.addValue(
-            stored.mode, static_cast<double>(sample.counts) / mode_rules(stored.mode).countsPerMillitesla);
+void TrendFeed::sampleStored(const ResultRecord& record) {
+    if (!recording_) recording_ = RecordingFigures{};
+    recording_->stored = record.index;
+    if (record.kind == RecordKind::Capture) recording_->statistics.addCapture(record.verdict);
+    if (!record.reading.overRange) recording_->statistics.addValue(record.reading.mode, millitesla(record.reading));
 }
 
 void TrendFeed::runEnded(RunEnd) { recording_.reset(); }

@@ -43,9 +43,9 @@ public:
 
     void readingShown(const ReadingShown& shown) override;
     void meterStatusChanged(const MeterStatusChanged& changed) override;
-    void captureJudged(const CaptureJudged& judged) override;
-    void fileStarted(std::string_view fileName) override;
-    void sampleStored(const SampleStored& stored) override;
+    void captureJudged(const ResultRecord& record) override;
+    void fileStarted(const ResultRecord& file) override;
+    void sampleStored(const ResultRecord& record) override;
     void runEnded(RunEnd why) override;
     void linkLost(std::string_view reason) override;
     void judgmentChanged(const Judgment& judgment) override;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "trend/number_text.h"
+#include "record/number_text.h"
 
 namespace vx {
 

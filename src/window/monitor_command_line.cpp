@@ -5,7 +5,7 @@
 #include <string_view>
 #include <utility>
 
-#include "record/capture_record.h"
+#include "record/result_record.h"
 #include "record/echoed_text.h"
 #include "options/command_line.h"
 

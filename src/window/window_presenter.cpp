@@ -304,15 +304,15 @@ void WindowPresenter::triggerChanged(bool armed) {
     if (!armed) setImage(SW_TRIGGER, img::kTrigger);
 }
 
-void WindowPresenter::captureJudged(const CaptureJudged& judged) {
-    showPole(INDICATOR_CAPTURE_N, INDICATOR_CAPTURE_S, judged.pole);
-    const bool over = judged.reading.overRange;
-    setText(DISPLAY_CAPTURE, shown_text(judged.reading));
+void WindowPresenter::captureJudged(const ResultRecord& record) {
+    showPole(INDICATOR_CAPTURE_N, INDICATOR_CAPTURE_S, pole_of(record.reading));
+    const bool over = record.reading.overRange;
+    setText(DISPLAY_CAPTURE, shown_text(record.reading));
     // Over range the verdict is cleared even without judgment; a capture without
     // judgment leaves the last verdict as it was.
-    if (judged.verdict == Verdict::None && !over) return;
-    setColour(INDICATOR_OK, judged.verdict == Verdict::Ok ? kBlue : kGrey);
-    setColour(INDICATOR_NG, judged.verdict == Verdict::Ng ? kRed : kGrey);
+    if (record.verdict == Verdict::None && !over) return;
+    setColour(INDICATOR_OK, record.verdict == Verdict::Ok ? kBlue : kGrey);
+    setColour(INDICATOR_NG, record.verdict == Verdict::Ng ? kRed : kGrey);
 }
 
 void WindowPresenter::judgmentChanged(const Judgment& judgment) {
@@ -350,19 +350,19 @@ void WindowPresenter::runStarted(const RunSettings&) {
     view_.setFocus(SW_RECORD);
 }
 
-void WindowPresenter::fileStarted(std::string_view fileName) {
-    setText(DISPLAY_FILE_NAME, fileName);
+void WindowPresenter::fileStarted(const ResultRecord& file) {
+    setText(DISPLAY_FILE_NAME, file.dataFile);
     samplesInFile_ = 0;
     setText(DISPLAY_DATA_COUNT, "0");
 }
 
-void WindowPresenter::sampleStored(const SampleStored& stored) {
-    samplesInFile_ = stored.index;
-    setText(DISPLAY_DATA_COUNT, std::to_string(stored.index));
+void WindowPresenter::sampleStored(const ResultRecord& record) {
+    samplesInFile_ = record.index;
+    setText(DISPLAY_DATA_COUNT, std::to_string(record.index));
 }
 
 // The box names a file only once it is written.
-void WindowPresenter::fileWritten(const FileWritten& written) { setText(DISPLAY_FILE_NAME, written.name); }
+void WindowPresenter::fileWritten(const FileWritten& written) { setText(DISPLAY_FILE_NAME, written.record.dataFile); }
 void WindowPresenter::fileFailed(const FileFailed&) {
     setText(DISPLAY_FILE_NAME, kClearedText);
     keptFilesToAsk_ = true;

@@ -40,12 +40,12 @@ public:
     void readingShown(const ReadingShown& shown) override;
     void keySent(MeterKey key) override;
     void triggerChanged(bool armed) override;
-    void captureJudged(const CaptureJudged& judged) override;
+    void captureJudged(const ResultRecord& record) override;
     void judgmentChanged(const Judgment& judgment) override;
     void runSettingsChanged(const RunSettings& settings) override;
     void runStarted(const RunSettings& settings) override;
-    void fileStarted(std::string_view fileName) override;
-    void sampleStored(const SampleStored& stored) override;
+    void fileStarted(const ResultRecord& file) override;
+    void sampleStored(const ResultRecord& record) override;
     void fileWritten(const FileWritten& written) override;
     void fileFailed(const FileFailed& failed) override;
     void runEnded(RunEnd why) override;

@@ -11,7 +11,7 @@
 #include <QSet>
 #include <QTest>
 
-#include "record/capture_record.h"
+#include "record/result_record.h"
 #include "record/csv_text.h"
 #include "record/data_file_reader.h"
 #include "record/record_cycle.h"
@@ -242,7 +242,7 @@ private slots:
 
     void theResultsLogIsDescribedAsTheProgramWritesIt() {
         const QString part = section(document("README.md"), "## Results log");
-        const QString header = QString::fromStdString(csv_header(results_log_fields()));
+        const QString header = QString::fromStdString(csv_header(record_fields()));
         QCOMPARE(block_after(part, "## Results log"), header);
         const QStringList columns = captures(part, "\\n\\| `([a-z_A-Z]+)` \\|");
         QCOMPARE(columns.join(',') + '\n', header);

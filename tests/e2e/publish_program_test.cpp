@@ -162,19 +162,23 @@ private slots:
             seqs << m.payload["seq"].toInt();
             run = run.isEmpty() ? m.payload["run"].toString() : run;
             QCOMPARE(m.payload["run"].toString(), run);
-            QCOMPARE(m.payload["data_file"].toString(), files[0].name);
-            QCOMPARE(m.payload["capture"].toBool(), m.topic.endsWith("/capture"));
+            QCOMPARE(m.payload["file_number"].toInt(), 1);
+            QCOMPARE(m.payload["judgment"].toString(), QString("magnitude"));
+            QCOMPARE(m.payload["upper_mT"].toDouble(), 50.0);
             compare_with_file(m.payload, samples);
             if (!m.topic.endsWith("/capture")) continue;
-            // The same record as the results log's line.
+            // The same record as the results log's line, after the line of its file's start.
             const QStringList log = station.resultsLog();
-            QVERIFY(log.size() > captures + 1);
-            const QStringList fields = log[++captures].split(',');
-            QCOMPARE(m.payload["time"].toString(), fields[0]);
-            QCOMPARE(m.payload["station"].toString(), fields[1]);
-            QCOMPARE(m.payload["part"].toString(), fields[2]);
-            QCOMPARE(m.payload["verdict"].toString(), fields[10]);
-            QCOMPARE(m.payload["mode"].toString(), fields[5]);
+            QVERIFY(log.size() > captures + 2);
+            const QStringList fields = log[2 + captures++].split(',');
+            QCOMPARE(fields[0], QString("capture"));
+            QCOMPARE(m.payload["time"].toString(), fields[1]);
+            QCOMPARE(m.payload["station"].toString(), fields[2]);
+            QCOMPARE(m.payload["run"].toString(), fields[3]);
+            QCOMPARE(m.payload["seq"].toInt(), fields[4].toInt());
+            QCOMPARE(m.payload["part"].toString(), fields[7]);
+            QCOMPARE(m.payload["verdict"].toString(), fields[15]);
+            QCOMPARE(m.payload["mode"].toString(), fields[10]);
         }
         QVERIFY2(without_gaps(seqs), qPrintable(QString::number(seqs.size())));
         QCOMPARE(seqs.size(), samples.size());
@@ -183,6 +187,7 @@ private slots:
         QCOMPARE(file["name"].toString(), files[0].name);
         QCOMPARE(file["samples"].toInt(), samples.size());
         QCOMPARE(file["run"].toString(), run);
+        QCOMPARE(file["file_number"].toInt(), 1);
         QVERIFY(QTest::qWaitFor([&] { return subscriber.of("status").size() >= 2; }, kStartMs));
         QCOMPARE(subscriber.of("status").last().payload["online"].toBool(), false);
         QVERIFY(!subscriber.of("reading").isEmpty());

@@ -298,7 +298,7 @@ private slots:
         for (int i = 1; i <= 100; ++i) {
             run->samples[i - 1] = 1000 + i;
             JournalRecord record;
-            sample_record(*run, i, record);
+            sample_journal_record(*run, i, record);
             bytes.append(record, sizeof record);
         }
         const QString path = data + "/R240303-0905-07.csv.journal";

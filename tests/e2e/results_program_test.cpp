@@ -65,22 +65,42 @@ private slots:
 
         const QStringList names = scene.dataFileNames();
         QCOMPARE(names.size(), 1);
-        // Standard output holds the three captures and nothing else.
+        // Standard output holds the file begun, the three captures and the file written, nothing else.
         const QList<QByteArray> out = scene.recorder.readAllStandardOutput().split('\n');
-        QCOMPARE(out.size(), 4);
-        QVERIFY(out[3].isEmpty());
+        QCOMPARE(out.size(), 6);
+        QVERIFY(out[5].isEmpty());
+        QList<QJsonObject> records;
+        for (int i = 0; i < 5; ++i) {
+            QJsonParseError error;
+            records.push_back(QJsonDocument::fromJson(out[i], &error).object());
+            QVERIFY2(error.error == QJsonParseError::NoError, out[i].constData());
+        }
+        const QString run = records[0]["run"].toString();
+        QVERIFY2(!run.isEmpty(), out[0].constData());
+        QCOMPARE(records[0]["kind"].toString(), QString("file_started"));
+        QCOMPARE(records[0]["file_number"].toInt(), 1);
+        // Each capture carries its judgment and both limits, its run, seq and file key.
         const QStringList parts{"A-1", "A-2", ""};
         for (int i = 0; i < 3; ++i) {
-            QJsonParseError error;
-            const QJsonObject line = QJsonDocument::fromJson(out[i], &error).object();
-            QVERIFY2(error.error == QJsonParseError::NoError, out[i].constData());
+            const QJsonObject& line = records[i + 1];
+            QCOMPARE(line["kind"].toString(), QString("capture"));
             QCOMPARE(line["part"].toString(), parts[i]);
-            QCOMPARE(line["capture"].toBool(), true);
             QCOMPARE(line["value_mT"].toDouble(), 23.4);
+            QCOMPARE(line["judgment"].toString(), QString("magnitude"));
+            QCOMPARE(line["lower_mT"].toDouble(), 10.0);
+            QCOMPARE(line["upper_mT"].toDouble(), 50.0);
             QCOMPARE(line["verdict"].toString(), QString("OK"));
-            QCOMPARE(line["data_file"].toString(), names[0]);
+            QCOMPARE(line["run"].toString(), run);
+            QCOMPARE(line["seq"].toInt(), i + 1);
+            QCOMPARE(line["file_number"].toInt(), 1);
             QCOMPARE(line["index"].toInt(), i + 1);
         }
+        // The file's own record ties its number to the name it was written under.
+        QCOMPARE(records[4]["kind"].toString(), QString("file_written"));
+        QCOMPARE(records[4]["run"].toString(), run);
+        QCOMPARE(records[4]["file_number"].toInt(), 1);
+        QCOMPARE(records[4]["data_file"].toString(), names[0]);
+        QCOMPARE(records[4]["samples"].toInt(), 3);
         // The status and the messages went to standard error.
         const QString errors = QString::fromUtf8(scene.recorder.readAllStandardError());
         QVERIFY2(errors.contains("capture A-2: N 23.4 mT OK"), qPrintable(errors));
@@ -88,17 +108,22 @@ private slots:
                  qPrintable(errors));
 
         const QStringList log = scene.resultsLog();
-        QCOMPARE(log.size(), 4);
-        QCOMPARE(log[0], QString("time,station,part,value_mT,pole,mode,over_range,judgment,lower_mT,upper_mT,verdict,"
-                                 "data_file"));
+        QCOMPARE(log.size(), 6);
+        QCOMPARE(log[0], QString("kind,time,station,run,seq,file_number,index,part,value_mT,pole,mode,over_range,"
+                                 "judgment,lower_mT,upper_mT,verdict,data_file,samples"));
+        QVERIFY2(log[1].startsWith("file_started,") && log[1].endsWith(",1,,,,,,,,,,," + names[0] + ","),
+                 qPrintable(log[1]));
+        QVERIFY2(log[5].startsWith("file_written,") && log[5].endsWith("," + names[0] + ",3"), qPrintable(log[5]));
         QDateTime previous = before.addSecs(-1);
         for (int i = 0; i < 3; ++i) {
-            const QStringList fields = log[i + 1].split(',');
-            QCOMPARE(fields.size(), 12);
-            QCOMPARE(fields[2], parts[i]);
-            QCOMPARE(fields.mid(3), (QStringList{"23.4", "N", "DCx1", "0", "magnitude", "10.0", "50.0", "OK", names[0]}));
-            const QDateTime time = QDateTime::fromString(fields[0], Qt::ISODateWithMs);
-            QVERIFY2(time.isValid() && fields[0].size() == 29, qPrintable(fields[0]));
+            const QStringList fields = log[i + 2].split(',');
+            QCOMPARE(fields.size(), 18);
+            QCOMPARE(fields[0], QString("capture"));
+            QCOMPARE(fields[3], run);
+            QCOMPARE(fields.mid(4, 4), (QStringList{QString::number(i + 1), "1", QString::number(i + 1), parts[i]}));
+            QCOMPARE(fields.mid(8), (QStringList{"23.4", "N", "DCx1", "0", "magnitude", "10.0", "50.0", "OK", "", ""}));
+            const QDateTime time = QDateTime::fromString(fields[1], Qt::ISODateWithMs);
+            QVERIFY2(time.isValid() && fields[1].size() == 29, qPrintable(fields[1]));
             QVERIFY(time > previous);
             QVERIFY(time >= before.addMSecs(-1) && time <= after);
             previous = time;
@@ -114,8 +139,10 @@ private slots:
         ::kill(static_cast<pid_t>(scene.recorder.processId()), SIGKILL);
         QVERIFY(scene.recorder.waitForFinished(kStartMs));
         const QStringList log = scene.resultsLog();
-        QCOMPARE(log.size(), 2);
-        QVERIFY2(log[1].contains(",bench_7,K-1,23.4,N,DCx1,0,off,,,,R"), qPrintable(log[1]));
+        QCOMPARE(log.size(), 3);
+        QVERIFY2(log[1].startsWith("file_started,") && log[1].contains(",bench_7,"), qPrintable(log[1]));
+        QVERIFY2(log[2].startsWith("capture,") && log[2].contains(",1,1,1,K-1,23.4,N,DCx1,0,off,,,,,"),
+                 qPrintable(log[2]));
     }
 
     void aStreamFileInCsvHasTheSamplesAndTheCaptureInOrder() {
@@ -128,16 +155,20 @@ private slots:
         QCOMPARE(scene.recorder.exitCode(), 0);
         QVERIFY(scene.recorder.readAllStandardOutput().isEmpty());
         const QStringList lines = lines_of(stream);
-        QCOMPARE(lines.size(), 13);
-        QCOMPARE(lines[0], QString("time,station,data_file,index,value_mT,pole,mode,over_range,capture,part,verdict"));
+        QCOMPARE(lines.size(), 15);
+        QCOMPARE(lines[0], QString("kind,time,station,run,seq,file_number,index,part,value_mT,pole,mode,over_range,"
+                                   "judgment,lower_mT,upper_mT,verdict,data_file,samples"));
+        QVERIFY2(lines[1].startsWith("file_started,"), qPrintable(lines[1]));
+        QVERIFY2(lines[14].startsWith("file_written,") && lines[14].endsWith(",12"), qPrintable(lines[14]));
         int captures = 0;
-        for (int i = 1; i < lines.size(); ++i) {
+        for (int i = 2; i < 14; ++i) {
             const QStringList fields = lines[i].split(',');
-            QCOMPARE(fields[3], QString::number(i));
-            QCOMPARE(fields.mid(4, 4), (QStringList{"23.4", "N", "DCx1", "0"}));
-            if (fields[8] != "1") continue;
+            QCOMPARE(fields[4], QString::number(i - 1));  // seq
+            QCOMPARE(fields[6], QString::number(i - 1));  // index
+            QCOMPARE(fields.mid(8, 4), (QStringList{"23.4", "N", "DCx1", "0"}));
+            if (fields[0] != "capture") continue;
             ++captures;
-            QCOMPARE(fields[9], QString("C-9"));
+            QCOMPARE(fields[7], QString("C-9"));
         }
         QCOMPARE(captures, 1);
     }

@@ -133,7 +133,7 @@ void checkState(TestRig& rig) {
     require(rig.session.link().carried < vx::kMeterFrameLength, "more carried than a frame's start");
     // What the window shows of the run is what the session holds; a run that
     // waits for its meter shows the file it wrote.
-    require(rig.ui.text(vx::DISPLAY_DATA_COUNT) == " " || !rig.session.recording() || rig.session.runAwaitsMeter() ||
+    require(rig.ui.text(vx::DISPLAY_DATA_COUNT) == " " || !rig.session.recording() || rig.session.runState() == vx::RunState::AwaitingMeter ||
                 rig.ui.text(vx::DISPLAY_DATA_COUNT) == std::to_string(rig.session.run().sampleCount),
             "the count shown is not the run's");
 }

@@ -12,7 +12,7 @@
 #include <cstdlib>
 
 #include "desktop/monitor_settings.h"
-#include "record/capture_record.h"
+#include "record/result_record.h"
 #include "tests/fuzz/fuzz_checks.h"
 
 namespace {

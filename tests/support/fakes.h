@@ -91,15 +91,20 @@ struct TestRig {
 // Records every event of a session, for tests that look at what it tells.
 struct EventLog : SessionObserver {
     std::vector<std::string> events;
-    std::vector<SampleStored> samples;
+    std::vector<ResultRecord> samples, captures, files;  // files: as begun and as written
     std::vector<std::string> written, failed, notices;
     std::vector<RunEnd> runEnds;
-    std::vector<CaptureJudged> captures;
-    void sampleStored(const SampleStored& stored) override { samples.push_back(stored); }
-    void fileWritten(const FileWritten& w) override { written.emplace_back(w.name); }
+    std::vector<RunState> runStates;
+    void sampleStored(const ResultRecord& record) override { samples.push_back(record); }
+    void fileStarted(const ResultRecord& file) override { files.push_back(file); }
+    void fileWritten(const FileWritten& w) override {
+        written.push_back(w.record.dataFile);
+        files.push_back(w.record);
+    }
+    void runStateChanged(RunState state) override { runStates.push_back(state); }
     void fileFailed(const FileFailed& f) override { failed.emplace_back(f.path); }
     void runEnded(RunEnd why) override { runEnds.push_back(why); }
-    void captureJudged(const CaptureJudged& judged) override { captures.push_back(judged); }
+    void captureJudged(const ResultRecord& record) override { captures.push_back(record); }
     void notice(const Notice& n) override { notices.push_back(std::string(n.title) + ": " + std::string(n.text)); }
 };
 

@@ -11,15 +11,15 @@ class FixedTimeZone : public LocalTimeZone {
 public:
     explicit FixedTimeZone(int utcOffsetSeconds) : offset_(utcOffsetSeconds) {}
 
-    ZonedTime at(int64_t epochSeconds) const override {
+    LocalTime at(int64_t epochSeconds) const override {
         using namespace std::chrono;
         const sys_seconds local{seconds{epochSeconds + offset_}};
         const sys_days day = floor<days>(local);
         const year_month_day date{day};
         const hh_mm_ss time{local - day};
-        return ZonedTime{int(date.year()),        int(unsigned(date.month())), int(unsigned(date.day())),
+        return LocalTime{int(date.year()),        int(unsigned(date.month())), int(unsigned(date.day())),
                          int(time.hours().count()), int(time.minutes().count()), int(time.seconds().count()),
-                         offset_};
+                         0,                         offset_};
     }
 
 private:

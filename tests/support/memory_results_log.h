@@ -12,23 +12,23 @@ public:
     std::map<std::string, std::string> files;  // name -> text
     bool fail = false;
 
-    bool append(const CaptureRecord& record, std::string& error) override {
+    bool append(const ResultRecord& record, std::string& error) override {
         if (fail) return error = "no space left on device", false;
         std::string& text = files[results_log_name(record.time)];
         text += results_log_text(record, text.empty());
         return true;
     }
-    std::string pathFor(const CaptureRecord& record) override { return "/data/" + results_log_name(record.time); }
+    std::string pathFor(const ResultRecord& record) override { return "/data/" + results_log_name(record.time); }
 };
 
 // 2026-12-15 10:27:41.123 at UTC+1, and `stepMs` later at every call.
-class SteppingCaptureClock : public CaptureClock {
+class SteppingClock : public Clock {
 public:
-    CaptureTime time{2026, 12, 15, 10, 27, 41, 123, 3600};
+    LocalTime time{2026, 12, 15, 10, 27, 41, 123, 3600};
     int stepMs = 250;
 
-    CaptureTime now() override {
-        const CaptureTime taken = time;
+    LocalTime now() override {
+        const LocalTime taken = time;
         time.millisecond += stepMs;
         time.second += time.millisecond / 1000;
         time.millisecond %= 1000;

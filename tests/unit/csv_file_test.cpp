@@ -387,11 +387,12 @@ TEST(SaveDataFile, TheFileNameBoxNamesTheFileWritten) {
         const char* name;
         bool nameTaken, failWrite;
         const char* shown;
+        const char* begun;  // a taken name is passed over when the file begins
     };
     const Case cases[] = {
-        {"written", false, false, "R240303-0905-07.csv"},
-        {"written under a taken name", true, false, "R240303-0905-07_2.csv"},
-        {"not written", false, true, " "},
+        {"written", false, false, "R240303-0905-07.csv", "R240303-0905-07.csv"},
+        {"written under a taken name", true, false, "R240303-0905-07_2.csv", "R240303-0905-07_2.csv"},
+        {"not written", false, true, " ", "R240303-0905-07.csv"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -402,7 +403,7 @@ TEST(SaveDataFile, TheFileNameBoxNamesTheFileWritten) {
         ASSERT_EQ(rig.session.startRun(RunSettings{1.0f, true}), RunStart::Started);
         ASSERT_TRUE(rig.session.capture());
         rig.presenter.showChanges();
-        EXPECT_EQ(rig.ui.text(DISPLAY_FILE_NAME), "R240303-0905-07.csv") << "the file being recorded";
+        EXPECT_EQ(rig.ui.text(DISPLAY_FILE_NAME), c.begun) << "the file being recorded";
         rig.parse(test::readingFrame(100));  // REC stops a run once it has brought a reading
         ASSERT_TRUE(rig.ui.commit(SW_RECORD));
         EXPECT_EQ(rig.ui.text(DISPLAY_FILE_NAME), c.shown);

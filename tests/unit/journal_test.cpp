@@ -39,7 +39,7 @@ struct Notices : SessionObserver {
         told.push_back(std::string(n.title) + "|" + std::string(n.text));
         goesOn.push_back(n.programGoesOn);
     }
-    void sampleStored(const SampleStored&) override { ++samples; }
+    void sampleStored(const ResultRecord&) override { ++samples; }
     std::string last() const { return told.empty() ? "" : told.back(); }
 };
 
@@ -314,13 +314,13 @@ TEST(Journal, AFullFilesJournalIsTheMostThatIsRead) {
     auto owner = std::make_unique<RecordingRun>();
     RecordingRun& run = *owner;
     run.samples[kFileSamples - 1] = 7;
-    sample_record(run, kFileSamples, record);
+    sample_journal_record(run, kFileSamples, record);
     journal += std::string(record, kRecord);
     const std::string full = journal;
     // Flip one bit of the first record; then add a record past the last there can be.
     journal[header + 9] ^= 0x01;
     run.samples[kFileSamples] = 8;
-    sample_record(run, kFileSamples + 1, record);
+    sample_journal_record(run, kFileSamples + 1, record);
     journal += std::string(record, kRecord) + std::string(kJournalBytesMax, 'z');
     const auto extra = journal.size() - full.size();
 

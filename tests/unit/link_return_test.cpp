@@ -50,7 +50,7 @@ TEST(LinkReturn, ARunGoesOnInAContinuationFileWithEverySampleOfBothMeters) {
     EXPECT_NE(first.find(" 20.0 "), std::string::npos) << first;
     const size_t samplesAtLoss = t.events.samples.size();
     EXPECT_TRUE(t.rig.session.recording());
-    EXPECT_TRUE(t.rig.session.runAwaitsMeter());
+    EXPECT_EQ(t.rig.session.runState(), RunState::AwaitingMeter);
     EXPECT_EQ(t.rig.ui.text(CAPTION_RECORD_ACTION), "STOP");
     ASSERT_EQ(t.rig.ui.popups().size(), 1u);
     EXPECT_EQ(t.rig.ui.popups()[0].message,

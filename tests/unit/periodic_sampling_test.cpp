@@ -164,9 +164,9 @@ struct FilesTold : SessionObserver {
     std::vector<Written> written;
     std::vector<std::string> started;
     std::vector<int> indexes;  // of every sample stored
-    void fileWritten(const FileWritten& w) override { written.push_back({std::string(w.name), w.samples}); }
-    void fileStarted(std::string_view name) override { started.emplace_back(name); }
-    void sampleStored(const SampleStored& stored) override { indexes.push_back(stored.index); }
+    void fileWritten(const FileWritten& w) override { written.push_back({w.record.dataFile, w.record.samples}); }
+    void fileStarted(const ResultRecord& file) override { started.push_back(file.dataFile); }
+    void sampleStored(const ResultRecord& stored) override { indexes.push_back(stored.index); }
 };
 
 // A periodic run of the window's session on a ready meter in DC x1, its

@@ -20,8 +20,8 @@ TEST(PosixResultsLog, ALineTheDiskCutsShortLeavesNothingBehind) {
     fs::remove_all(folder);
     fs::create_directories(folder);
     PosixResultsLog log(folder.string());
-    CaptureRecord record;
-    record.time = CaptureTime{2026, 12, 18, 10, 0, 0, 0, 0};
+    ResultRecord record;
+    record.time = LocalTime{2026, 12, 18, 10, 0, 0, 0, 0};
     record.station = "line-1";
     std::string error;
     record.part = "P-1";

@@ -6,6 +6,7 @@
 #include "publish/broker_address.h"
 #include "publish/mqtt_connection.h"
 #include "publish/station_publisher.h"
+#include "tests/support/fake_outbox.h"
 #include "tests/support/memory_results_log.h"
 
 namespace vx {
@@ -39,42 +40,38 @@ TEST(BrokerAddress, ReadsABrokerOrSaysWhyNot) {
     }
 }
 
-// An outbox that takes messages until it holds `capacity` of them.
-class FakeOutbox : public MessageOutbox {
-public:
-    bool connected() const override { return online; }
-    int waiting() const override { return static_cast<int>(sent.size()) - delivered; }
-    bool send(const OutgoingMessage& message, std::string& error) override {
-        if (waiting() >= capacity) return error = "full", false;
-        sent.push_back({std::string(message.topic), std::string(message.payload)});
-        return true;
-    }
-    OutboxNews takeNews() override { return std::exchange(news, {}); }
-
-    bool online = false;
-    OutboxNews news;
-    int capacity = 1000;
-    int delivered = 0;
-    std::vector<ArrivedMessage> sent;
-};
+using test::FakeOutbox;
 
 struct PublisherRig {
     PublisherRig() : publisher(outbox, "line-1", clock, [this](const std::string& line, bool trouble) {
                       told.push_back(line);
                       troubles.push_back(trouble);
                   }, 3) {
-        publisher.runStarted(RunSettings{});
+        publisher.runStateChanged(RunState::Recording);
+    }
+    // As the session numbers them: every sample and capture of the run takes the next seq.
+    ResultRecord record(RecordKind kind) {
+        ResultRecord record;
+        record.kind = kind;
+        record.run = "r1";
+        record.seq = ++seq;
+        record.fileNumber = 1;
+        record.reading = ShownReading{234, MODE_DC_X1, false};
+        return record;
     }
     void sample(int index) {
-        publisher.sampleStored({"R.csv", index, Sample{234, false, false, false}, MODE_DC_X1});
+        ResultRecord stored = record(RecordKind::Sample);
+        stored.index = index;
+        publisher.sampleStored(stored);
     }
     void capture(const char* part) {
-        CaptureRecord record;
-        record.part = part;
-        publisher.captureJudged({ShownReading{}, Pole::None, Verdict::None, &record});
+        ResultRecord captured = record(RecordKind::Capture);
+        captured.part = part;
+        publisher.captureJudged(captured);
     }
+    int64_t seq = 0;
     FakeOutbox outbox;
-    test::SteppingCaptureClock clock;
+    test::SteppingClock clock;
     std::vector<std::string> told;
     std::vector<bool> troubles;
     StationPublisher publisher;
@@ -89,13 +86,15 @@ TEST(StationPublisher, SamplesStopAtTheBoundWithOneNoticeWhileCapturesGoOn) {
     EXPECT_EQ(rig.outbox.sent[3].topic, "vx350/line-1/capture");
     ASSERT_EQ(rig.told.size(), 1u);
     EXPECT_NE(rig.told[0].find("samples stop going into the outbox"), std::string::npos);
-    // Once the broker took them, samples go in again, with their seq counting on.
+    // Once the broker took them, samples go in again; the seq of those held
+    // back (4 and 5) is missing, so the collector sees the gap.
     rig.outbox.delivered = 4;
     rig.sample(6);
     EXPECT_EQ(rig.troubles, (std::vector<bool>{true, false}));
     ASSERT_EQ(rig.outbox.sent.size(), 5u);
-    EXPECT_NE(rig.outbox.sent[4].payload.find("\"index\":6"), std::string::npos);
-    EXPECT_NE(rig.outbox.sent[4].payload.find("\"seq\":5}"), std::string::npos);
+    EXPECT_NE(rig.outbox.sent[3].payload.find("\"seq\":6,"), std::string::npos);
+    EXPECT_NE(rig.outbox.sent[4].payload.find("\"index\":6,"), std::string::npos);
+    EXPECT_NE(rig.outbox.sent[4].payload.find("\"seq\":7,"), std::string::npos);
 }
 
 TEST(StationPublisher, ReadingsAndStatusGoOutOnlyWhileConnected) {
@@ -105,7 +104,7 @@ TEST(StationPublisher, ReadingsAndStatusGoOutOnlyWhileConnected) {
     EXPECT_TRUE(rig.outbox.sent.empty());
     rig.outbox.online = true;
     rig.publisher.readingShown({reading, Pole::N, true, 0, {}});
-    rig.publisher.runEnded(RunEnd::Stopped);
+    rig.publisher.runStateChanged(RunState::Idle);
     ASSERT_EQ(rig.outbox.sent.size(), 2u);
     EXPECT_EQ(rig.outbox.sent[0].topic, "vx350/line-1/reading");
     EXPECT_NE(rig.outbox.sent[0].payload.find("\"value_mT\":23.4"), std::string::npos);

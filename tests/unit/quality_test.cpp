@@ -14,6 +14,7 @@
 #include "quality/quality_text.h"
 #include "quality/value_histogram.h"
 #include "quality/verdict_context.h"
+#include "tests/support/judged_record.h"
 
 namespace vx::test {
 namespace {
@@ -263,11 +264,11 @@ TEST(VerdictContext, DatesAndTheCalibrationNotice) {
         }
     }
     const VerdictContext context{"Ann", "VX-0042", CalendarDate{2026, 12, 17}};
-    EXPECT_EQ(calibration_notice(context, CaptureTime{2026, 12, 17}), "") << "due today is not past";
-    EXPECT_EQ(calibration_notice(context, CaptureTime{2026, 12, 18}),
+    EXPECT_EQ(calibration_notice(context, LocalTime{2026, 12, 17}), "") << "due today is not past";
+    EXPECT_EQ(calibration_notice(context, LocalTime{2026, 12, 18}),
               "The meter VX-0042 was due for calibration on 2026-12-17: its readings are not traceable until it is "
               "calibrated again.");
-    EXPECT_EQ(calibration_notice(VerdictContext{}, CaptureTime{2099, 1, 1}), "");
+    EXPECT_EQ(calibration_notice(VerdictContext{}, LocalTime{2099, 1, 1}), "");
     EXPECT_EQ(context_text(context), "operator Ann, meter VX-0042, calibration due 2026-12-17");
     EXPECT_EQ(context_text(VerdictContext{"", "VX-0042", std::nullopt}), "meter VX-0042");
     EXPECT_EQ(label_problem("Ann Lee"), "");

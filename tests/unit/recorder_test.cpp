@@ -3,7 +3,12 @@
 // signal or the meter say.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <map>
+#include <sstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -12,7 +17,13 @@
 #include "link/frame.h"
 #include "console/console.h"
 #include "console/recorder.h"
+#include "publish/results_database.h"
+#include "publish/station_publisher.h"
+#include "record/data_file_reader.h"
+#include "record/sample.h"
+#include "tests/support/fake_outbox.h"
 #include "tests/support/fakes.h"
+#include "tests/support/memory_results_log.h"
 #include "tests/unit/model_line.h"
 
 namespace vx::test {
@@ -49,10 +60,23 @@ sim::SimOptions counting_meter() {
     return meter;
 }
 
-// The recorder with the meter model on a fake port, a tick at a time.
+struct MemoryStream : RecordStream {
+    std::string text;
+    bool write(std::string_view line, std::string&) override {
+        text += line;
+        return true;
+    }
+};
+
+// The recorder with the meter model on a fake port, a tick at a time. Its
+// records go to a results log, its stream and a station's outbox in memory.
 struct RecorderRig {
-    explicit RecorderRig(const std::vector<std::string>& args, const sim::SimOptions& meter = counting_meter())
-        : options(options_of(args)), line(meter, com) {}
+    explicit RecorderRig(const std::vector<std::string>& args, const sim::SimOptions& meter = counting_meter(),
+                         MemoryFiles* sharedFolder = nullptr, std::string runTag = {})
+        : options(options_of(args)), line(meter, com), files(sharedFolder ? *sharedFolder : ownFiles),
+          recorder{options, {com, clock, files, finder, console, &results, &stream, {&publisher}, std::move(runTag)}} {
+        outbox.capacity = 1 << 30;
+    }
 
     bool start() { return recorder.start(); }
     void tick() {
@@ -82,9 +106,14 @@ struct RecorderRig {
     ModelLine line;
     ConsoleLog console;
     FixedClock clock;
-    MemoryFiles files;
+    MemoryFiles ownFiles;
+    MemoryFiles& files;
     FakeFinder finder;
-    Recorder recorder{options, {com, clock, files, finder, console, nullptr, nullptr, nullptr}};
+    MemoryResultsLog results;
+    MemoryStream stream;
+    FakeOutbox outbox;
+    StationPublisher publisher{outbox, "line-1", clock, [](const std::string&, bool) {}, 1 << 30};
+    Recorder recorder;
     int64_t now = 0;
 };
 
@@ -503,6 +532,165 @@ TEST(Recorder, AFileTheDataFolderDoesNotTakeIsSavedInAFallbackFolderItNames) {
                       "5 samples recorded into " + dir + "; not written: " + dir + "/" + name + kNoCaptures);
         }
     }
+}
+
+// A sample or capture as one output names it: by its run, its file's number
+// and its index there.
+struct Traced {
+    std::string kind, run;
+    int fileNumber = 0, index = 0;
+};
+
+// What one output says: its samples and captures, and the name each file of
+// each run was written under.
+struct Trace {
+    std::vector<Traced> records;
+    std::map<std::pair<std::string, int>, std::string> written;
+};
+
+std::vector<std::string> split(const std::string& line) {
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (size_t comma; (comma = line.find(',', start)) != std::string::npos; start = comma + 1)
+        fields.push_back(line.substr(start, comma - start));
+    fields.push_back(line.substr(start));
+    return fields;
+}
+
+int number(const std::string& text) { return text.empty() ? 0 : std::stoi(text); }
+
+// The results log's or the stream's lines: kind, time, station, run, seq, file_number, index, …, data_file, samples.
+Trace csv_trace(const std::string& text) {
+    Trace trace;
+    std::istringstream lines(text);
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line + "\n", csv_header(record_fields()));
+    while (std::getline(lines, line)) {
+        const std::vector<std::string> f = split(line);
+        EXPECT_EQ(f.size(), record_fields().size()) << line;
+        if (f.size() != record_fields().size()) continue;
+        if (f[0] == "file_written") trace.written[{f[3], number(f[5])}] = f[16];
+        else if (f[0] == "sample" || f[0] == "capture") trace.records.push_back({f[0], f[3], number(f[5]), number(f[6])});
+    }
+    return trace;
+}
+
+// The collector's rows, from the messages the station published.
+Trace collector_trace(const std::vector<ArrivedMessage>& messages) {
+    Trace trace;
+    const auto path = std::filesystem::temp_directory_path() / ("recorder_test_" + std::to_string(::getpid()) + ".db");
+    std::filesystem::remove(path);
+    {
+        ResultsDatabase database;
+        std::string error;
+        StoreOutcome outcome;
+        EXPECT_TRUE(database.open(path.string(), error)) << error;
+        EXPECT_TRUE(database.store(messages, outcome, error)) << error;
+        EXPECT_TRUE(outcome.problems.empty()) << outcome.problems.front();
+    }
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    const auto rows = [&](const char* sql, auto take) {
+        sqlite3_stmt* statement = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, sql, -1, &statement, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        while (sqlite3_step(statement) == SQLITE_ROW) take(statement);
+        sqlite3_finalize(statement);
+    };
+    const auto text = [](sqlite3_stmt* s, int column) {
+        const unsigned char* value = sqlite3_column_text(s, column);
+        return value ? std::string(reinterpret_cast<const char*>(value)) : std::string();
+    };
+    rows("SELECT run, file_number, name FROM files", [&](sqlite3_stmt* s) {
+        trace.written[{text(s, 0), sqlite3_column_int(s, 1)}] = text(s, 2);
+    });
+    for (const char* kind : {"sample", "capture"}) {
+        const std::string sql = std::string("SELECT run, file_number, sample_index FROM ") + kind + "s ORDER BY seq";
+        rows(sql.c_str(), [&](sqlite3_stmt* s) {
+            trace.records.push_back({kind, text(s, 0), sqlite3_column_int(s, 1), sqlite3_column_int(s, 2)});
+        });
+    }
+    // The view a user reads: every capture with the name of the file that holds it.
+    rows("SELECT count(*) FROM capture_files WHERE file_name IS NULL",
+         [&](sqlite3_stmt* s) { EXPECT_EQ(sqlite3_column_int(s, 0), 0) << "a capture without its file"; });
+    sqlite3_close(db);
+    std::filesystem::remove(path);
+    std::filesystem::remove(path.string() + "-wal");
+    std::filesystem::remove(path.string() + "-shm");
+    return trace;
+}
+
+// Every record leads to a file in the folder that holds a sample of its kind at its index.
+void expect_every_record_leads_to_its_sample(const Trace& trace, const MemoryFiles& folder, const char* output,
+                                             size_t expectedRecords) {
+    SCOPED_TRACE(output);
+    EXPECT_EQ(trace.records.size(), expectedRecords);
+    std::map<std::string, DataFileRead> read;
+    for (const Traced& record : trace.records) {
+        const auto name = trace.written.find({record.run, record.fileNumber});
+        ASSERT_NE(name, trace.written.end()) << record.run << " file " << record.fileNumber << " was never written";
+        const std::string path = folder.directory + "/" + name->second;
+        ASSERT_TRUE(folder.files.count(path)) << path << " is not in the folder";
+        if (!read.count(path)) read[path] = read_data_file(folder.files.at(path));
+        const DataFileRead& file = read[path];
+        ASSERT_GE(record.index, 1);
+        ASSERT_LE(static_cast<size_t>(record.index), file.samples.size()) << path;
+        EXPECT_EQ(decode_sample(file.samples[record.index - 1].stored).captured, record.kind == "capture")
+            << path << " sample " << record.index;
+    }
+}
+
+// Every output of a 0.1 s run that changes its file: the first file is
+// written as C…, which no record names before it is written.
+TEST(RecorderTrace, ALongRunWithACaptureLeadsEveryRecordToItsFile) {
+    RecorderRig r({"--cycle", "0.1", "--samples", "12010"});
+    ASSERT_TRUE(r.start());
+    int runTicks = 0;
+    while (!r.recorder.finished() && runTicks < 20000) {
+        r.tick();
+        if (r.recording() && ++runTicks == 5000) {
+            r.recorder.capture();
+            r.line.afterTick();
+        }
+    }
+    ASSERT_TRUE(r.recorder.finished());
+    ASSERT_EQ(r.recorder.samplesStored(), 12010);
+    const std::vector<std::string> names = r.fileNames();
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[0][0], 'C');
+    EXPECT_EQ(names[1][0], 'C');
+    for (const std::string& note : r.console.notes) EXPECT_EQ(note.find("was taken"), std::string::npos) << note;
+    expect_every_record_leads_to_its_sample(csv_trace(r.stream.text), r.files, "stream", 12010);
+    const auto log = r.results.files.begin();
+    ASSERT_EQ(r.results.files.size(), 1u);
+    expect_every_record_leads_to_its_sample(csv_trace(log->second), r.files, "results log", 1);
+    expect_every_record_leads_to_its_sample(collector_trace(r.outbox.sent), r.files, "collector", 12010);
+}
+
+// Two programs begun in the same second in one folder: each one's records
+// lead to its own file, whichever takes the name first.
+TEST(RecorderTrace, TwoRecordersInTheSameSecondEachLeadToTheirOwnFile) {
+    MemoryFiles folder;
+    RecorderRig periodic({"--cycle", "0.1", "--samples", "40"}, counting_meter(), &folder, "1001");
+    RecorderRig captures({"--trigger-only"}, counting_meter(), &folder, "1002");
+    ASSERT_TRUE(periodic.start());
+    ASSERT_TRUE(captures.start());
+    for (const char* part : {"P-1", "P-2", "P-3"}) captures.recorder.captureLine(part);
+    captures.recorder.inputEnded();
+    for (int tick = 0; tick < 200 && !(periodic.recorder.finished() && captures.recorder.finished()); ++tick) {
+        periodic.tick();
+        captures.tick();
+    }
+    ASSERT_TRUE(periodic.recorder.finished());
+    ASSERT_TRUE(captures.recorder.finished());
+    ASSERT_EQ(folder.files.size(), 2u);
+    for (RecorderRig* r : {&periodic, &captures}) {
+        const size_t stored = static_cast<size_t>(r->recorder.samplesStored());
+        expect_every_record_leads_to_its_sample(csv_trace(r->stream.text), folder, "stream", stored);
+        expect_every_record_leads_to_its_sample(collector_trace(r->outbox.sent), folder, "collector", stored);
+    }
+    expect_every_record_leads_to_its_sample(csv_trace(captures.results.files.begin()->second), folder, "results log", 3);
+    EXPECT_EQ(periodic.fileNames(), (std::vector<std::string>{"R240303-0905-07.csv", "R240303-0905-07_2.csv"}));
 }
 
 }  // namespace

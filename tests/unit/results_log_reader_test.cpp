@@ -1,8 +1,9 @@
 // Reading a results log back for the viewer of a data file.
 #include <gtest/gtest.h>
 
-#include "record/capture_record.h"
+#include "record/result_record.h"
 #include "record/results_log_reader.h"
+#include "tests/support/judged_record.h"
 
 namespace vx::test {
 namespace {
@@ -13,21 +14,21 @@ TEST(ResultsLogReader, FindsTheCapturesOfOneFileByTheHeadersNames) {
     j.on = true;
     j.minimum = 10.0f;
     j.maximum = 50.0f;
-    CaptureRecord first = judged_record(ShownReading{234, MODE_DC_X1, false}, j);
+    ResultRecord first = judged_record(ShownReading{234, MODE_DC_X1, false}, j);
     first.time = {2026, 12, 18, 10, 27, 41, 123, 3600};
     first.part = "P,1 \"b\"";
     first.dataFile = "R261218-1027-00.csv";
     first.sampleIndex = 3;  // not in the log's columns
-    CaptureRecord other = first;
+    ResultRecord other = first;
     other.dataFile = "R261218-0900-00.csv";
-    CaptureRecord loose = first;
+    ResultRecord loose = first;
     loose.dataFile.clear();
     loose.sampleIndex = 0;
-    CaptureRecord second = first;
+    ResultRecord second = first;
     second.part = "P-2";
     second.sampleIndex = 7;
-    std::string log = csv_header(results_log_fields());
-    for (const CaptureRecord* r : {&first, &other, &loose, &second}) log += csv_line(*r, results_log_fields());
+    std::string log = csv_header(record_fields());
+    for (const ResultRecord* r : {&first, &other, &loose, &second}) log += csv_line(*r, record_fields());
     log += "a line cut short,\n";
     std::vector<LoggedCapture> found = logged_captures_of(log, "R261218-1027-00.csv");
     ASSERT_EQ(found.size(), 2u);

@@ -23,11 +23,11 @@ std::string described(const ShownReading& reading) {
     return text;
 }
 
-std::string described(const Sample& sample) {
-    std::string text = sample.captured ? "T " : "";
-    if (sample.overRange) text += sample.negative ? "-over" : "+over";
-    else text += std::to_string(sample.counts);
-    return text;
+std::string described(const ResultRecord& stored) {
+    std::string text = stored.kind == RecordKind::Capture ? "T " : "";
+    if (stored.reading.overRange) text += stored.pole == Pole::S ? "-over" : "+over";
+    else text += std::to_string(stored.reading.counts);
+    return text + " mode " + std::to_string(stored.reading.mode);
 }
 
 std::string millitesla(float value) {
@@ -36,7 +36,7 @@ std::string millitesla(float value) {
     return text;
 }
 
-const char* pole_name(Pole pole) { return pole == Pole::N ? "N" : pole == Pole::S ? "S" : "-"; }
+const char* pole_letter(Pole pole) { return pole == Pole::N ? "N" : pole == Pole::S ? "S" : "-"; }
 
 const char* end_name(RunEnd why) {
     switch (why) {
@@ -72,9 +72,9 @@ public:
         case MeterChange::FlagsApplied: break;
         }
     }
-    void captureJudged(const CaptureJudged& judged) override {
+    void captureJudged(const ResultRecord& judged) override {
         const char* verdicts[] = {"unjudged", "OK", "NG"};
-        calls.push_back("capture [" + described(judged.reading) + "] " + pole_name(judged.pole) + " " +
+        calls.push_back("capture [" + described(judged.reading) + "] " + pole_letter(judged.pole) + " " +
                         verdicts[static_cast<int>(judged.verdict)]);
     }
     void judgmentChanged(const Judgment& judgment) override {
@@ -90,14 +90,16 @@ public:
         calls.push_back(settings.triggerOnly ? "run started, trigger only"
                                              : "run started, every " + millitesla(settings.cycleSeconds) + " s");
     }
-    void fileStarted(std::string_view fileName) override { calls.push_back("file " + std::string(fileName)); }
-    void sampleStored(const SampleStored& stored) override {
-        calls.push_back("sample " + std::to_string(stored.index) + " of " + std::string(stored.fileName) + ": " +
-                        described(stored.sample) + " mode " + std::to_string(stored.mode));
+    void fileStarted(const ResultRecord& file) override {
+        calls.push_back("file " + std::to_string(file.fileNumber) + " " + file.dataFile);
+    }
+    void sampleStored(const ResultRecord& stored) override {
+        calls.push_back("sample " + std::to_string(stored.index) + " of file " + std::to_string(stored.fileNumber) +
+                        ": " + described(stored));
     }
     void fileWritten(const FileWritten& written) override {
-        calls.push_back("written " + std::string(written.name) + " at " + std::string(written.path) + ", " +
-                        std::to_string(written.samples) + " samples");
+        calls.push_back("written " + written.record.dataFile + " at " + std::string(written.path) + ", " +
+                        std::to_string(written.record.samples) + " samples");
     }
     void fileFailed(const FileFailed& failed) override {
         calls.push_back("failed " + std::string(failed.path) + ", " + std::to_string(failed.samples) + " samples");
@@ -240,8 +242,8 @@ TEST(SessionObserver, IsToldWhatHappenedInOrder) {
              s.session.tick();
              s.session.stopRun();
          },
-         {"run started, every 0.10 s", "file " + first, "readings [100 mode 0] [-32768 mode 0 over]",
-          "sample 1 of " + first + ": 100 mode 0", "sample 2 of " + first + ": -over mode 0",
+         {"run started, every 0.10 s", "file 1 " + first, "readings [100 mode 0] [-32768 mode 0 over]",
+          "sample 1 of file 1: 100 mode 0", "sample 2 of file 1: -over mode 0",
           "written " + first + " at " + kDir + first + ", 2 samples", "run ended, stopped"}},
         {"a capture in a periodic run is a sample with its mark", MODE_DC_X1,
          [](ObservedSession& s) {
@@ -251,8 +253,8 @@ TEST(SessionObserver, IsToldWhatHappenedInOrder) {
              s.capture();
              s.session.stopRun();
          },
-         {"run started, every 0.10 s", "file " + first, "readings [100 mode 0]",
-          "sample 1 of " + first + ": 100 mode 0", "sample 2 of " + first + ": T 100 mode 0",
+         {"run started, every 0.10 s", "file 1 " + first, "readings [100 mode 0]",
+          "sample 1 of file 1: 100 mode 0", "sample 2 of file 1: T 100 mode 0",
           "capture [100 mode 0] N unjudged", "written " + first + " at " + kDir + first + ", 2 samples",
           "run ended, stopped"}},
         {"a trigger-only run stores its captures only", MODE_DC_X1,
@@ -263,15 +265,15 @@ TEST(SessionObserver, IsToldWhatHappenedInOrder) {
              s.capture();
              s.session.stopRun();
          },
-         {"run started, trigger only", "file " + first, "readings [-32768 mode 0 over]",
-          "sample 1 of " + first + ": T -over mode 0", "capture [-32768 mode 0 over] S unjudged",
+         {"run started, trigger only", "file 1 " + first, "readings [-32768 mode 0 over]",
+          "sample 1 of file 1: T -over mode 0", "capture [-32768 mode 0 over] S unjudged",
           "written " + first + " at " + kDir + first + ", 1 samples", "run ended, stopped"}},
         {"a run without samples writes no file", MODE_DC_X1,
          [](ObservedSession& s) {
              s.startTriggerOnlyRun();
              s.session.stopRun();
          },
-         {"run started, trigger only", "file " + first, "run ended, stopped"}},
+         {"run started, trigger only", "file 1 " + first, "run ended, stopped"}},
         {"a change of mode goes on in a next file, the full one written first", MODE_DC_X1,
          [](ObservedSession& s) {
              s.startTriggerOnlyRun();
@@ -281,10 +283,10 @@ TEST(SessionObserver, IsToldWhatHappenedInOrder) {
              s.capture();
              s.session.stopRun();
          },
-         {"run started, trigger only", "file " + first, "readings [100 mode 0]",
-          "sample 1 of " + first + ": T 100 mode 0", "capture [100 mode 0] N unjudged", "readings [4321 mode 1]",
-          "written " + next + " at " + kDir + next + ", 1 samples", "file " + next,
-          "sample 1 of " + next + ": T 4321 mode 1", "capture [4321 mode 1] N unjudged", "written C240303-0905-07_2.csv at " + kDir +
+         {"run started, trigger only", "file 1 " + first, "readings [100 mode 0]",
+          "sample 1 of file 1: T 100 mode 0", "capture [100 mode 0] N unjudged", "readings [4321 mode 1]",
+          "written " + next + " at " + kDir + next + ", 1 samples", "file 2 C240303-0905-07_2.csv",
+          "sample 1 of file 2: T 4321 mode 1", "capture [4321 mode 1] N unjudged", "written C240303-0905-07_2.csv at " + kDir +
           "C240303-0905-07_2.csv, 1 samples", "run ended, stopped"}},
         {"a file that cannot be written", MODE_DC_X1,
          [](ObservedSession& s) {
@@ -294,8 +296,8 @@ TEST(SessionObserver, IsToldWhatHappenedInOrder) {
              s.capture();
              s.session.stopRun();
          },
-         {"run started, trigger only", "file " + first, "readings [100 mode 0]",
-          "sample 1 of " + first + ": T 100 mode 0", "capture [100 mode 0] N unjudged", "failed " + kDir + first + ", 1 samples", "notice File error",
+         {"run started, trigger only", "file 1 " + first, "readings [100 mode 0]",
+          "sample 1 of file 1: T 100 mode 0", "capture [100 mode 0] N unjudged", "failed " + kDir + first + ", 1 samples", "notice File error",
           "run ended, stopped"}},
         {"a run ended by the meter switched off, its file written first", MODE_DC_X1,
          [](ObservedSession& s) {
@@ -304,8 +306,8 @@ TEST(SessionObserver, IsToldWhatHappenedInOrder) {
              s.session.tick();
              s.parse(statusFrame(0));
          },
-         {"run started, every 0.10 s", "file " + first, "readings [100 mode 0]",
-          "sample 1 of " + first + ": 100 mode 0", "written " + first + " at " + kDir + first + ", 1 samples",
+         {"run started, every 0.10 s", "file 1 " + first, "readings [100 mode 0]",
+          "sample 1 of file 1: 100 mode 0", "written " + first + " at " + kDir + first + ", 1 samples",
           "run ended, meter off", "off"}},
         {"a meter error ends the run at its next sample tick, with what was read", MODE_DC_X1,
          [](ObservedSession& s) {
@@ -315,8 +317,8 @@ TEST(SessionObserver, IsToldWhatHappenedInOrder) {
              s.parse(statusFrame(onFlags(), 3));
              s.session.tick();
          },
-         {"run started, every 0.10 s", "file " + first, "readings [100 mode 0]",
-          "sample 1 of " + first + ": 100 mode 0", "error 3",
+         {"run started, every 0.10 s", "file 1 " + first, "readings [100 mode 0]",
+          "sample 1 of file 1: 100 mode 0", "error 3",
           "written " + first + " at " + kDir + first + ", 1 samples", "run ended, meter error"}},
         {"a session closed with a run going: the file, then the end", MODE_DC_X1,
          [](ObservedSession& s) {
@@ -326,8 +328,8 @@ TEST(SessionObserver, IsToldWhatHappenedInOrder) {
              s.session.close();
              s.session.close();
          },
-         {"run started, trigger only", "file " + first, "readings [100 mode 0]",
-          "sample 1 of " + first + ": T 100 mode 0", "capture [100 mode 0] N unjudged", "written " + first + " at " + kDir + first + ", 1 samples",
+         {"run started, trigger only", "file 1 " + first, "readings [100 mode 0]",
+          "sample 1 of file 1: T 100 mode 0", "capture [100 mode 0] N unjudged", "written " + first + " at " + kDir + first + ", 1 samples",
           "run ended, closed"}},
         {"a meter fallen silent: the run's file, then the link lost; the run waits for the meter", MODE_DC_X1,
          [](ObservedSession& s) {
@@ -336,8 +338,8 @@ TEST(SessionObserver, IsToldWhatHappenedInOrder) {
              s.capture();
              for (int i = 0; i < 20 && s.session.linkLoss().empty(); ++i) s.session.tick();
          },
-         {"run started, trigger only", "file " + first, "readings [100 mode 0]",
-          "sample 1 of " + first + ": T 100 mode 0", "capture [100 mode 0] N unjudged", "written " + first + " at " + kDir + first + ", 1 samples",
+         {"run started, trigger only", "file 1 " + first, "readings [100 mode 0]",
+          "sample 1 of file 1: T 100 mode 0", "capture [100 mode 0] N unjudged", "written " + first + " at " + kDir + first + ", 1 samples",
           "link lost: the meter fell silent"}},
     };
     for (const Case& c : cases) {

@@ -80,7 +80,7 @@ TEST_F(SqliteStoreTest, BringsAFileOfAnEarlierCollectorUpToDateKeepingItsRows) {
     SqliteStore store(path);
     std::string error, note;
     ASSERT_EQ(store.open(error, note), StoreStatus::Committed) << error;
-    EXPECT_EQ(note, path + ": its tables, of version 0, are now of version 1");
+    EXPECT_EQ(note, path + ": its tables, of version 0, are now of version 2");
     const StoreResult result =
         store.store(std::vector{message("vx350/a/sample", R"({"run":"r1","seq":1,"verdict":"OK"})")});
     EXPECT_EQ(result.status, StoreStatus::Committed);
@@ -93,8 +93,8 @@ TEST_F(SqliteStoreTest, RefusesAFileItCannotTakeWithTheReason) {
         std::string contents;  // SQL run first, or the file's bytes after "bytes:"
         std::string reason;
     } cases[] = {
-        {"a newer collector's", "PRAGMA user_version = 2",
-         ": its tables are of version 2, newer than version 1 that this vx350-collect writes; use a newer "
+        {"a newer collector's", "PRAGMA user_version = 3",
+         ": its tables are of version 3, newer than version 2 that this vx350-collect writes; use a newer "
          "vx350-collect"},
         {"another program's table", "CREATE TABLE files (station TEXT, what TEXT)",
          ": its table files has no column run: it is no collector's database"},

@@ -54,7 +54,7 @@ void leave_a_journal(StartupRig& rig) {
     left->samples[0] = 1234;
     left->sampleCount = 1;
     JournalRecord record;
-    sample_record(*left, 1, record);
+    sample_journal_record(*left, 1, record);
     rig.files.journals[kDir + "R240303-0905-07.csv.journal"] = journal_header(*left) + std::string(record, sizeof record);
 }
 

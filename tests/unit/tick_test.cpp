@@ -176,7 +176,8 @@ TEST(Tick, FailingPortFailsTheLinkWithoutParsing) {
 }
 
 // A timer event already queued may still come after the loss: the session
-// reads nothing more and tells nothing.
+// reads nothing more and tells only the tick's end, at which a publisher
+// keeps its broker's connection while the meter is away.
 TEST(Tick, ATickAfterTheLinkIsLostDoesNothing) {
     TickRig t;
     t.rig.com.failOn("bytesWaiting");
@@ -190,7 +191,7 @@ TEST(Tick, ATickAfterTheLinkIsLostDoesNothing) {
 
     EXPECT_EQ(t.count("bytesWaiting"), 0);
     EXPECT_EQ(t.events.halfSeconds, 0);
-    EXPECT_EQ(t.events.tickEnds, tickEnds);
+    EXPECT_EQ(t.events.tickEnds, tickEnds + 10);
     EXPECT_EQ(t.events.linkLosses.size(), 1u);
     EXPECT_FALSE(t.rig.session.meter().poweredOn);
 }
@@ -266,7 +267,7 @@ TEST(Tick, LinkFailureDuringARecordingWritesTheFileBeforeThePopup) {
     ASSERT_GE(write, 0);
     EXPECT_LT(write, notice);
     EXPECT_TRUE(rig.ui.timerEnabled());
-    EXPECT_TRUE(rig.session.runAwaitsMeter());
+    EXPECT_EQ(rig.session.runState(), RunState::AwaitingMeter);
     EXPECT_NE(rig.files.files[kFirstDataFile].find("Data Counts:,"), std::string::npos);
 }
 

@@ -38,7 +38,9 @@ struct FeedRig {
     }
     void meterChanged(MeterChange change) { feed.meterStatusChanged(MeterStatusChanged{change, meter}); }
     void capture(const ShownReading& reading, Verdict verdict) {
-        feed.captureJudged(CaptureJudged{reading, pole_of(reading), verdict});
+        ResultRecord record;
+        set_reading(record, reading, pole_of(reading), verdict);
+        feed.captureJudged(record);
     }
     std::vector<double> values() const {
         std::vector<double> out;
@@ -212,20 +214,28 @@ TEST(TrendFeed, KeepsTheLimitsWhileJudging) {
 // The figures of the samples stored, as dCount counts them, not of the readings shown.
 TEST(TrendFeed, CountsTheSamplesStoredInTheCurrentFile) {
     FeedRig rig;
-    Judgment judgment;
-    judgment.on = true, judgment.minimum = 10.0f, judgment.maximum = 20.0f;
-    rig.feed.judgmentChanged(judgment);
     EXPECT_EQ(rig.feed.recording(), std::nullopt);
-    const auto store = [&](std::string_view file, int index, Sample sample, uint8_t mode) {
-        rig.take({shown(sample.counts, mode)});
-        rig.take({shown(sample.counts, mode)});  // readings shown between samples count for nothing here
-        rig.feed.sampleStored(SampleStored{file, index, sample, mode});
+    // The session's records, judged 10 to 20 mT by magnitude.
+    const auto store = [&](int index, int32_t counts, bool overRange, RecordKind kind, uint8_t mode, Verdict verdict) {
+        rig.take({shown(counts, mode)});
+        rig.take({shown(counts, mode)});  // readings shown between samples count for nothing here
+        ResultRecord record;
+        record.kind = kind;
+        record.index = index;
+        set_reading(record, ShownReading{counts, mode, overRange}, Pole::None, verdict);
+        rig.feed.sampleStored(record);
     };
-    rig.feed.fileStarted("A.csv");
-    store("A.csv", 1, Sample{150}, MODE_DC_X1);
-    store("A.csv", 2, Sample{0, true}, MODE_DC_X1);
-    store("A.csv", 3, Sample{-250, false, true}, MODE_DC_X1);
-    store("A.csv", 4, Sample{1234}, MODE_AC_X10);
+    const auto file = [&](const char* name) {
+        ResultRecord record;
+        record.kind = RecordKind::FileStarted;
+        record.dataFile = name;
+        rig.feed.fileStarted(record);
+    };
+    file("A.csv");
+    store(1, 150, false, RecordKind::Sample, MODE_DC_X1, Verdict::Ok);
+    store(2, 0, true, RecordKind::Sample, MODE_DC_X1, Verdict::Ng);
+    store(3, -250, false, RecordKind::Capture, MODE_DC_X1, Verdict::Ng);
+    store(4, 1234, false, RecordKind::Sample, MODE_AC_X10, Verdict::Ng);
     ASSERT_TRUE(rig.feed.recording());
     const RecordingFigures& figures = *rig.feed.recording();
     EXPECT_EQ(figures.fileName, "A.csv");
@@ -235,11 +245,11 @@ TEST(TrendFeed, CountsTheSamplesStoredInTheCurrentFile) {
     EXPECT_DOUBLE_EQ(figures.statistics.modes[0].values.minimum, -25.0);
     EXPECT_DOUBLE_EQ(figures.statistics.modes[1].values.mean, 12.34);
     EXPECT_EQ(figures.statistics.captures, 1u);
-    EXPECT_EQ(figures.statistics.ngCaptures, 1u) << "-25 mT lies outside 10 to 20 by magnitude";
+    EXPECT_EQ(figures.statistics.ngCaptures, 1u) << "the capture's verdict, as the session judged it";
 
     // The run moves on to the next file: its count starts again, as dCount does.
-    rig.feed.fileStarted("A_1.csv");
-    store("A_1.csv", 1, Sample{120}, MODE_DC_X1);
+    file("A_1.csv");
+    store(1, 120, false, RecordKind::Sample, MODE_DC_X1, Verdict::Ok);
     EXPECT_EQ(rig.feed.recording()->fileName, "A_1.csv");
     EXPECT_EQ(rig.feed.recording()->stored, 1);
     EXPECT_EQ(rig.feed.recording()->statistics.modes.size(), 1u);

@@ -32,18 +32,18 @@ private:
 TEST_F(TrendSystemTimeZone, WinterAndSummerOffsets) {
     struct Case {
         int64_t epochSeconds;
-        ZonedTime local;
+        LocalTime local;
     };
     const Case cases[] = {
-        {1'797'321'907, {2026, 12, 15, 9, 5, 7, 3600}},
-        {1'784'106'000, {2026, 7, 15, 11, 0, 0, 7200}},
+        {1'797'321'907, {2026, 12, 15, 9, 5, 7, 0, 3600}},
+        {1'784'106'000, {2026, 7, 15, 11, 0, 0, 0, 7200}},
         // The last second of summer time and the first of winter time.
-        {1'792'889'999, {2026, 10, 25, 2, 59, 59, 7200}},
-        {1'792'890'000, {2026, 10, 25, 2, 0, 0, 3600}},
+        {1'792'889'999, {2026, 10, 25, 2, 59, 59, 0, 7200}},
+        {1'792'890'000, {2026, 10, 25, 2, 0, 0, 0, 3600}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.epochSeconds);
-        const ZonedTime t = SystemTimeZone().at(c.epochSeconds);
+        const LocalTime t = SystemTimeZone().at(c.epochSeconds);
         EXPECT_EQ(t.year, c.local.year);
         EXPECT_EQ(t.month, c.local.month);
         EXPECT_EQ(t.day, c.local.day);

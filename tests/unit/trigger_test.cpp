@@ -116,7 +116,8 @@ TEST(TriggerCapture, ShowsJudgesAndStoresTheReading) {
          kGrey, kGrey, Look::OK, 1020000},
         {"AC x10 range", MODE_AC_X10, readingFrame(1234), {true, false, 10, 20}, "12.34", kGrey, kGrey, Look::OK,
          1001234},
-        {"zero", MODE_DC_X1, readingFrame(0), {true, false, 100, 200}, "0.0", kGrey, kGrey, Look::NG, 1000000},
+        // A captured zero takes the capture mark below zero.
+        {"zero", MODE_DC_X1, readingFrame(0), {true, false, 100, 200}, "0.0", kGrey, kGrey, Look::NG, -1000000},
         {"limits equal to the value, DC x1", MODE_DC_X1, readingFrame(1234), {true, false, 123.4f, 123.4f}, "123.4",
          kBlue, kGrey, Look::OK, 1001234},
         {"limits equal to the value, DC x10 S", MODE_DC_X10, readingFrame(-12345), {true, true, -123.45f, -123.45f},
@@ -260,7 +261,7 @@ TEST(TriggerButton, DoesNothingDuringAMeterErrorOrOnOtherEvents) {
 TEST(TriggerCapture, TheCaptureThatMakes12000ClosesItsFile) {
     struct FileLog : EventLog {
         std::vector<std::string> started;
-        void fileStarted(std::string_view name) override { started.emplace_back(name); }
+        void fileStarted(const ResultRecord& file) override { started.push_back(file.dataFile); }
     } log;
     TestRig rig(&log);
     rig.meterReady();

@@ -24,6 +24,8 @@
 namespace vx {
 namespace {
 
+using test::judged_record;
+
 // Breaks each of the four rules; the points that break one, 1-based.
 const double kSeries[] = {20.0, 20.4, 19.7, 20.2, 19.9, 20.1, 19.8, 20.3, 20.0, 20.2, 23.0, 20.1, 21.6, 21.7,
                           21.0, 21.1, 20.2, 21.0, 21.1, 19.9, 19.8, 19.7, 19.9, 19.6, 19.8, 19.9, 19.7};
@@ -39,8 +41,8 @@ Judgment limits(float lower, float upper, bool byPolarity) {
 }
 
 void tell(CapturesViewer& viewer, int32_t counts, const Judgment& j, const std::string& part = "",
-          CaptureTime time = {2026, 12, 18, 10, 27, 41, 123, 3600}) {
-    CaptureRecord record = judged_record(ShownReading{counts, MODE_DC_X1, false}, j);
+          LocalTime time = {2026, 12, 18, 10, 27, 41, 123, 3600}) {
+    ResultRecord record = judged_record(ShownReading{counts, MODE_DC_X1, false}, j);
     record.part = part;
     record.time = time;
     viewer.captureJudged(CaptureJudged{record.reading, record.pole, record.verdict, &record});
@@ -164,3 +166,4 @@ private slots:
 
 QTEST_MAIN(vx::CapturesWindowTest)
 #include "captures_window_test.moc"
+#include "tests/support/judged_record.h"

@@ -18,7 +18,7 @@
 #include "desktop/data_file_window.h"
 #include "desktop/trend_chart.h"
 #include "posix/posix_data_files.h"
-#include "record/capture_record.h"
+#include "record/result_record.h"
 #include "record/csv_text.h"
 #include "record/sample.h"
 #include "tests/support/fakes.h"
@@ -27,6 +27,8 @@
 
 namespace vx {
 namespace {
+
+using test::judged_record;
 
 using test::when_modal;
 
@@ -121,7 +123,7 @@ private slots:
         const std::vector<int32_t> samples{150, -250, sample(180, true), 120, 130, sample(-90, true)};
         const QString path = write("R261215-0905-00.csv", file_text(samples));
         Judgment j;
-        std::string log = csv_header(results_log_fields());
+        std::string log = csv_header(record_fields());
         const struct {
             const char* file;
             int index;
@@ -129,12 +131,12 @@ private slots:
         } lines[] = {{"R261215-0905-00.csv", 3, "A-0001"}, {"R261215-0800-00.csv", 3, "other file"},
                      {"R261215-0905-00.csv", 6, "A-0002"}};
         for (const auto& l : lines) {
-            CaptureRecord r = judged_record(ShownReading{180, MODE_DC_X1, false}, j);
+            ResultRecord r = judged_record(ShownReading{180, MODE_DC_X1, false}, j);
             r.time = {2026, 12, 15, 9, 5, 37, 412, 3600};
             r.part = l.part;
             r.dataFile = l.file;
             r.sampleIndex = l.index;
-            log += csv_line(r, results_log_fields());
+            log += csv_line(r, record_fields());
         }
         write("results-2026-12-15.csv", log);
         std::unique_ptr<DataFileWindow> window(open_data_file_window(path, *files, zone, launcher, nullptr));
@@ -210,3 +212,4 @@ private slots:
 
 QTEST_MAIN(vx::DataFileViewerTest)
 #include "data_file_viewer_test.moc"
+#include "tests/support/judged_record.h"

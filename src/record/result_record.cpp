@@ -1,4 +1,4 @@
-#include "record/capture_record.h"
+#include "record/result_record.h"
 
 #include <algorithm>
 #include <charconv>
@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "meter/reading_text.h"
+#include "record/number_text.h"
 
 namespace vx {
 namespace {
@@ -19,17 +20,20 @@ struct FieldInfo {
 
 // In the order of RecordField.
 constexpr FieldInfo kFields[] = {
-    {"time", Kind::Text},       {"station", Kind::Text},  {"part", Kind::Text},       {"value_mT", Kind::Number},
-    {"pole", Kind::Text},       {"mode", Kind::Text},     {"over_range", Kind::Flag}, {"judgment", Kind::Text},
-    {"lower_mT", Kind::Number}, {"upper_mT", Kind::Number}, {"verdict", Kind::Text},  {"data_file", Kind::Text},
-    {"index", Kind::Number},    {"capture", Kind::Flag},
+    {"kind", Kind::Text},        {"time", Kind::Text},       {"station", Kind::Text},     {"run", Kind::Text},
+    {"seq", Kind::Number},       {"file_number", Kind::Number}, {"index", Kind::Number},  {"part", Kind::Text},
+    {"value_mT", Kind::Number},  {"pole", Kind::Text},       {"mode", Kind::Text},        {"over_range", Kind::Flag},
+    {"judgment", Kind::Text},    {"lower_mT", Kind::Number}, {"upper_mT", Kind::Number},  {"verdict", Kind::Text},
+    {"data_file", Kind::Text},   {"samples", Kind::Number},
 };
 
 using F = RecordField;
-constexpr RecordField kResultsLog[] = {F::Time,     F::Station,  F::Part,  F::Value,   F::Pole,    F::Mode,
-                                       F::OverRange, F::Judgment, F::Lower, F::Upper, F::Verdict, F::DataFile};
-constexpr RecordField kStream[] = {F::Time,      F::Station,  F::DataFile, F::Index, F::Value,  F::Pole,
-                                   F::Mode,      F::OverRange, F::Captured, F::Part, F::Verdict};
+constexpr RecordField kRecordFields[] = {F::Kind,  F::Time,     F::Station,   F::Run,      F::Seq,   F::FileNumber,
+                                         F::Index, F::Part,     F::Value,     F::Pole,     F::Mode,  F::OverRange,
+                                         F::Judgment, F::Lower, F::Upper,     F::Verdict,  F::DataFile, F::Samples};
+constexpr RecordField kMessageFields[] = {F::Time,  F::Station,   F::Run,   F::Seq,      F::FileNumber,
+                                          F::Index, F::Part,      F::Value, F::Pole,     F::Mode,
+                                          F::OverRange, F::Judgment, F::Lower, F::Upper, F::Verdict};
 
 const FieldInfo& info(RecordField field) { return kFields[static_cast<size_t>(field)]; }
 
@@ -57,51 +61,57 @@ constexpr size_t kStationMax = 64;
 
 }  // namespace
 
-CaptureRecord judged_record(const ShownReading& reading, const Judgment& judgment) {
-    CaptureRecord record;
-    record.reading = reading;
-    record.pole = pole_of(reading);
+void set_judgment(ResultRecord& record, const Judgment& judgment) {
     record.judgment = !judgment.on ? JudgmentKind::Off
                       : judgment.byPolarity ? JudgmentKind::Signed
                                             : JudgmentKind::Magnitude;
     record.lower = judgment.minimum;
     record.upper = judgment.maximum;
     record.limitDigits = judgment.range.digits;
-    record.verdict = judge_value(reading.counts, reading.overRange, reading.mode, judgment);
-    return record;
 }
 
-CaptureRecord sample_record(const Sample& sample, uint8_t mode, const Judgment& judgment, std::string_view dataFile,
-                            int index) {
-    const int32_t counts = sample.overRange ? (sample.negative ? -1 : 1) : sample.counts;
-    CaptureRecord record = judged_record(ShownReading{counts, mode, sample.overRange}, judgment);
-    record.dataFile = dataFile;
-    record.sampleIndex = index;
-    record.captured = false;
-    return record;
+void set_reading(ResultRecord& record, const ShownReading& reading, Pole pole, Verdict verdict) {
+    record.reading = reading;
+    record.pole = pole;
+    record.verdict = verdict;
 }
 
-std::span<const RecordField> results_log_fields() { return kResultsLog; }
-std::span<const RecordField> stream_fields() { return kStream; }
+std::span<const RecordField> record_fields() { return kRecordFields; }
+std::span<const RecordField> message_fields() { return kMessageFields; }
 std::string_view field_name(RecordField field) { return info(field).name; }
 
-std::string field_text(const CaptureRecord& r, RecordField field) {
-    const bool judged = r.judgment != JudgmentKind::Off;
+std::string_view kind_name(RecordKind kind) {
+    switch (kind) {
+    case RecordKind::Sample: return "sample";
+    case RecordKind::Capture: return "capture";
+    case RecordKind::FileStarted: return "file_started";
+    case RecordKind::FileWritten: return "file_written";
+    }
+    return "";
+}
+
+std::string field_text(const ResultRecord& r, RecordField field) {
+    const bool reading = r.kind == RecordKind::Sample || r.kind == RecordKind::Capture;
+    const bool judged = reading && r.judgment != JudgmentKind::Off;
     switch (field) {
+    case F::Kind: return std::string(kind_name(r.kind));
     case F::Time: return iso_time_text(r.time);
     case F::Station: return r.station;
+    case F::Run: return r.run;
+    case F::Seq: return r.seq > 0 ? std::to_string(r.seq) : "";
+    case F::FileNumber: return r.fileNumber > 0 ? std::to_string(r.fileNumber) : "";
+    case F::Index: return r.index > 0 ? std::to_string(r.index) : "";
     case F::Part: return r.part;
-    case F::Value: return value_text(r.reading);
-    case F::Pole: return r.pole == Pole::N ? "N" : r.pole == Pole::S ? "S" : "";
-    case F::Mode: return std::string(mode_log_name(r.reading.mode));
-    case F::OverRange: return r.reading.overRange ? "1" : "0";
-    case F::Judgment: return std::string(judgment_text(r.judgment));
+    case F::Value: return reading ? value_text(r.reading) : "";
+    case F::Pole: return reading ? std::string(pole_name(r.pole)) : "";
+    case F::Mode: return reading || r.kind == RecordKind::FileWritten ? std::string(mode_log_name(r.reading.mode)) : "";
+    case F::OverRange: return !reading ? "" : r.reading.overRange ? "1" : "0";
+    case F::Judgment: return reading ? std::string(judgment_text(r.judgment)) : "";
     case F::Lower: return judged ? fixed_text(r.lower, r.limitDigits) : "";
     case F::Upper: return judged ? fixed_text(r.upper, r.limitDigits) : "";
-    case F::Verdict: return std::string(verdict_text(r.verdict));
+    case F::Verdict: return std::string(verdict_name(r.verdict));
     case F::DataFile: return r.dataFile;
-    case F::Index: return r.sampleIndex > 0 ? std::to_string(r.sampleIndex) : "";
-    case F::Captured: return r.captured ? "1" : "0";
+    case F::Samples: return r.kind == RecordKind::FileWritten ? std::to_string(r.samples) : "";
     }
     return "";
 }
@@ -112,7 +122,7 @@ std::string csv_header(std::span<const RecordField> fields) {
     return line + "\n";
 }
 
-std::string csv_line(const CaptureRecord& record, std::span<const RecordField> fields) {
+std::string csv_line(const ResultRecord& record, std::span<const RecordField> fields) {
     std::string line;
     for (size_t i = 0; i < fields.size(); ++i) {
         if (i > 0) line += ',';
@@ -121,7 +131,7 @@ std::string csv_line(const CaptureRecord& record, std::span<const RecordField> f
     return line + "\n";
 }
 
-std::string json_line(const CaptureRecord& record, std::span<const RecordField> fields) {
+std::string json_line(const ResultRecord& record, std::span<const RecordField> fields) {
     return "{" + json_members(record, fields) + "}\n";
 }
 
@@ -143,7 +153,7 @@ std::string json_text(std::string_view text) {
     return out + '"';
 }
 
-std::string json_members(const CaptureRecord& record, std::span<const RecordField> fields) {
+std::string json_members(const ResultRecord& record, std::span<const RecordField> fields) {
     std::string line;
     for (size_t i = 0; i < fields.size(); ++i) {
         if (i > 0) line += ',';
@@ -152,25 +162,23 @@ std::string json_members(const CaptureRecord& record, std::span<const RecordFiel
         switch (info(fields[i]).kind) {
         case Kind::Text: line += json_text(text); break;
         case Kind::Number: line += text.empty() ? "null" : text; break;
-        case Kind::Flag: line += text == "1" ? "true" : "false"; break;
+        case Kind::Flag: line += text.empty() ? "null" : text == "1" ? "true" : "false"; break;
         }
     }
     return line;
 }
 
-std::string fixed_text(double value, int digits) {
-    char text[64];
-    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, digits).ptr;
-    return std::string(text, end);
-}
-
-std::string iso_time_text(const CaptureTime& t) {
+std::string iso_time_text(const LocalTime& t) {
     const int offsetMinutes = std::abs(t.utcOffsetSeconds) / 60;
     char text[48];
     std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%c%02d:%02d", t.year, t.month, t.day, t.hour,
                   t.minute, t.second, t.millisecond, t.utcOffsetSeconds < 0 ? '-' : '+', offsetMinutes / 60,
                   offsetMinutes % 60);
     return text;
+}
+
+std::string run_id(const LocalTime& start, std::string_view tag) {
+    return tag.empty() ? iso_time_text(start) : iso_time_text(start) + "/" + std::string(tag);
 }
 
 std::string value_text(const ShownReading& reading) {
@@ -182,11 +190,13 @@ std::string value_text(const ShownReading& reading) {
 // The data file's mode names, with AC's two ranges as one.
 std::string_view mode_log_name(uint8_t mode) { return is_ac_mode(mode) ? "AC" : mode_rules(mode).fileName; }
 
-std::string_view verdict_text(Verdict verdict) {
+std::string_view verdict_name(Verdict verdict) {
     return verdict == Verdict::Ok ? "OK" : verdict == Verdict::Ng ? "NG" : "";
 }
 
-std::string results_log_name(const CaptureTime& t) {
+std::string_view pole_name(Pole pole) { return pole == Pole::N ? "N" : pole == Pole::S ? "S" : ""; }
+
+std::string results_log_name(const LocalTime& t) {
     char name[40];
     std::snprintf(name, sizeof name, "results-%04d-%02d-%02d.csv", t.year, t.month, t.day);
     return name;
