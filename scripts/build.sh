@@ -13,7 +13,7 @@ log="$build/build.log"
 echo "$name: setting up build tools..."
 # The Charts build files of Debian need the OpenGL development files too.
 "$root/scripts/install_missing.sh" cmake make g++ qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgtest-dev fonts-dejavu-core \
-    libpaho-mqtt-dev nlohmann-json3-dev libsqlite3-dev libssl-dev mosquitto mosquitto-clients openssl sqlite3
+    libpaho-mqtt-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libssl-dev mosquitto mosquitto-clients openssl sqlite3 postgresql
 
 echo "$name: building ${*:-everything}..."
 [ $# -eq 0 ] || set -- --target "$@"
