@@ -2,6 +2,7 @@
 
 #include <libpq-fe.h>
 
+#include <cctype>
 #include <charconv>
 #include <cstdlib>
 #include <memory>
@@ -125,7 +126,7 @@ std::string postgres_url_problem(const std::string& url) {
     if (!options) {
         std::string words = one_line(problem);
         PQfreemem(problem);
-        return "cannot read " + escaped(url) + ": " + words;
+        return "cannot read the URL: " + words;
     }
     bool password = false;
     for (const PQconninfoOption* option = options; option->keyword; ++option)
@@ -216,7 +217,10 @@ bool PostgresStore::bringTablesUpToDate(std::string& error, std::string& note) {
         }
         earlier = earlier || version < kPostgresSchemaVersion;
         for (const Field& field : kind.fields) {
-            if (present.contains(field.column)) continue;
+            // The server keeps a name written without quotes in small letters.
+            std::string column = field.column;
+            for (char& c : column) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (present.contains(column)) continue;
             if (field.key) {
                 error = where + ": its table " + kind.table + " has no column " + field.column +
                         ": it is no collector's database";
