@@ -97,6 +97,12 @@ std::string one_line(const char* message) {
     return line.empty() ? "no reason given" : line;
 }
 
+// The client library's first line, the cause; the rest are guesses at it.
+std::string first_line(const char* message) {
+    const std::string line = one_line(message);
+    return line.substr(0, line.find("; "));
+}
+
 // Whether the same batch may go in later, by the error's class: the server
 // away or going down, out of room, a lock or another transaction in the way,
 // a server that takes no writes now.
@@ -254,7 +260,7 @@ StoreResult PostgresStore::failed(const PGresult* answer) {
     failure.status = StoreStatus::RetryLater;
     if (PQstatus(db_) != CONNECTION_OK) {
         // Told with the first cause while it lasts: the next attempts fail in other words.
-        if (lostCause_.empty()) lostCause_ = one_line(PQerrorMessage(db_));
+        if (lostCause_.empty()) lostCause_ = first_line(PQerrorMessage(db_));
         failure.reason = "the database server cannot be reached (" + lostCause_ + ")";
         return failure;
     }

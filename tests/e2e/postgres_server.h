@@ -103,7 +103,9 @@ public:
     }
 
     // The URLs of a database on the server's socket and on its TCP port.
-    QString socketUrl(const QString& database) const { return "postgresql:///" + database + "?host=" + folder_; }
+    QString socketUrl(const QString& database) const {
+        return QString("postgresql:///%1?host=%2&port=%3").arg(database, folder_).arg(port_);
+    }
     QString tcpUrl(const QString& database) const {
         return QString("postgresql://127.0.0.1:%1/%2").arg(port_).arg(database);
     }
