@@ -35,6 +35,8 @@ class PostgresServer {
 public:
     static constexpr const char* kUser = "vx";
     static constexpr const char* kPassword = "plant-secret";
+    // The server's settings beyond its defaults; fsync off: a test is of the collector, not of the server's disk.
+    QString settings = "-c fsync=off";
 
     PostgresServer() : port_(free_port()) {
         QByteArray pattern = (QDir::tempPath() + "/vx350-postgres-XXXXXX").toUtf8();
@@ -67,9 +69,8 @@ public:
             QFile::remove(passwordFile);
             if (!made) return false;
         }
-        // fsync off: the test is of the collector, not of the server's disk.
         started_ = serverCommand({"start", "-w", "-t", "60", "-l", folder_ + "/server.log", "-o",
-                                  QString("-k %1 -p %2 -c listen_addresses=127.0.0.1 -c fsync=off").arg(folder_).arg(port_)});
+                                  QString("-k %1 -p %2 -c listen_addresses=127.0.0.1 %3").arg(folder_).arg(port_).arg(settings)});
         return started_;
     }
     // "fast": the sessions are ended and the server shuts down in order; "immediate": as a crash.
