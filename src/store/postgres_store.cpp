@@ -2,6 +2,7 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
@@ -20,8 +21,12 @@ constexpr const char* kConnectTimeoutSeconds = "5";
 constexpr const char* kKeepaliveIdleSeconds = "10";
 constexpr const char* kKeepaliveIntervalSeconds = "5";
 constexpr const char* kKeepaliveCount = "3";
+// A table another program holds locked is "try again later" after this, not a wait without end.
+constexpr const char* kSessionSettings = "-c lock_timeout=2s";
 // The collectors' own advisory lock: two that start at once do not both make the tables.
 constexpr const char* kSchemaLock = "SELECT pg_advisory_xact_lock(7668335001)";
+// Statements sent before their answers are read: well within what the socket's buffers hold.
+constexpr std::size_t kStatementsAPart = 256;
 
 struct ResultDeleter {
     void operator()(PGresult* result) const { PQclear(result); }
@@ -153,10 +158,12 @@ PostgresStore::~PostgresStore() {
 
 bool PostgresStore::connect(std::string& error) {
     // Ours first, so that the URL's own settings count over them; the credentials file's last.
-    std::vector<const char*> keywords{"connect_timeout", "keepalives_idle", "keepalives_interval", "keepalives_count",
-                                      "fallback_application_name", "dbname", "client_encoding"};
+    std::vector<const char*> keywords{"connect_timeout",  "keepalives_idle", "keepalives_interval",
+                                      "keepalives_count", "options",         "fallback_application_name",
+                                      "dbname",           "client_encoding"};
     std::vector<const char*> values{kConnectTimeoutSeconds, kKeepaliveIdleSeconds, kKeepaliveIntervalSeconds,
-                                    kKeepaliveCount, "vx350-collect", url_.c_str(), "UTF8"};
+                                    kKeepaliveCount,        kSessionSettings,      "vx350-collect",
+                                    url_.c_str(),           "UTF8"};
     if (!user_.empty()) keywords.push_back("user"), values.push_back(user_.c_str());
     if (!password_.empty()) keywords.push_back("password"), values.push_back(password_.c_str());
     keywords.push_back(nullptr);
@@ -267,38 +274,65 @@ StoreResult PostgresStore::failed(const PGresult* answer) {
     const char* state = answer ? PQresultErrorField(answer, PG_DIAG_SQLSTATE) : nullptr;
     const std::string code = state ? state : "";
     if (!passing(code)) failure.status = StoreStatus::Failed;
-    failure.reason = failure_words(code, answer ? PQresultErrorField(answer, PG_DIAG_MESSAGE_PRIMARY) : nullptr);
-    if (PQtransactionStatus(db_) != PQTRANS_IDLE) PQclear(PQexec(db_, "ROLLBACK"));
+    failure.reason = failure_words(code, answer ? PQresultErrorField(answer, PG_DIAG_MESSAGE_PRIMARY) : PQerrorMessage(db_));
+    if (PQpipelineStatus(db_) == PQ_PIPELINE_OFF && PQtransactionStatus(db_) != PQTRANS_IDLE)
+        PQclear(PQexec(db_, "ROLLBACK"));
     return failure;
 }
 
 StoreResult PostgresStore::store(std::span<const StationMessage> messages) {
     StoreResult result;
     if (messages.empty()) return result;
-    if (PQstatus(db_) != CONNECTION_OK) {
+    // A connection left with answers unread is made anew.
+    if (PQstatus(db_) != CONNECTION_OK || PQpipelineStatus(db_) != PQ_PIPELINE_OFF) {
         std::string error;
         if (!connect(error)) return failed(nullptr);
         if (!prepareInserts(error)) return {StoreStatus::Failed, error, 0, 0};
     }
     lostCause_.clear();
-    const Result begun(PQexec(db_, "BEGIN"));
-    if (PQresultStatus(begun.get()) != PGRES_COMMAND_OK) return failed(begun.get());
+    // The statements go out without waiting for each answer (a round trip a row would set the pace),
+    // a part at a time, so that neither side's buffers fill while the other waits.
+    if (PQenterPipelineMode(db_) != 1) return failed(nullptr);
+    Result problem;
+    bool sent = PQsendQueryParams(db_, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+    bool commitSent = false;
+    std::size_t first = 0, answered = 0;
     std::vector<std::optional<std::string>> texts;
     std::vector<const char*> values;
-    for (const StationMessage& message : messages) {
-        texts.clear();
-        values.clear();
-        for (const FieldValue& value : message.values) texts.push_back(text_of(value));
-        for (const auto& text : texts) values.push_back(text ? text->c_str() : nullptr);
-        const Result inserted(PQexecPrepared(db_, statement_name(*message.kind).c_str(), static_cast<int>(values.size()),
-                                             values.data(), nullptr, nullptr, 0));
-        if (PQresultStatus(inserted.get()) != PGRES_COMMAND_OK) return failed(inserted.get());
-        if (message.kind->latestOnly) continue;
-        if (std::atoi(PQcmdTuples(inserted.get())) > 0) ++result.stored;
-        else ++result.repeated;
+    while (sent && !problem && !commitSent) {
+        const std::size_t end = std::min(messages.size(), first + kStatementsAPart);
+        for (std::size_t i = first; sent && i < end; ++i) {
+            texts.clear();
+            values.clear();
+            for (const FieldValue& value : messages[i].values) texts.push_back(text_of(value));
+            for (const auto& text : texts) values.push_back(text ? text->c_str() : nullptr);
+            sent = PQsendQueryPrepared(db_, statement_name(*messages[i].kind).c_str(), static_cast<int>(values.size()),
+                                       values.data(), nullptr, nullptr, 0) == 1;
+        }
+        first = end;
+        if (sent && end == messages.size())
+            commitSent = sent = PQsendQueryParams(db_, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+        sent = sent && PQpipelineSync(db_) == 1;
+        // The answers up to the sync, in the order sent; after a failure the rest are "aborted".
+        while (sent) {
+            PGresult* raw = PQgetResult(db_);
+            if (!raw) {
+                sent = PQstatus(db_) == CONNECTION_OK;  // between two statements' answers
+                continue;
+            }
+            Result answer(raw);
+            const ExecStatusType status = PQresultStatus(raw);
+            if (status == PGRES_PIPELINE_SYNC) break;
+            if (status == PGRES_FATAL_ERROR && !problem) problem = std::move(answer);
+            if (status != PGRES_COMMAND_OK || !std::string_view(PQcmdStatus(raw)).starts_with("INSERT")) continue;
+            const StationMessage& message = messages[answered++];
+            if (message.kind->latestOnly) continue;
+            if (std::atoi(PQcmdTuples(raw)) > 0) ++result.stored;
+            else ++result.repeated;
+        }
     }
-    const Result committed(PQexec(db_, "COMMIT"));
-    if (PQresultStatus(committed.get()) != PGRES_COMMAND_OK) return failed(committed.get());
+    PQexitPipelineMode(db_);
+    if (!sent || problem) return failed(problem.get());
     return result;
 }
 

@@ -143,6 +143,42 @@ private slots:
         QCOMPARE(error.find('\n'), std::string::npos);
     }
 
+    // A statement the server refuses: the whole batch is left out and not tried again.
+    void aBatchTheServerRefusesLeavesNoRowOfIt() {
+        const QString database = newDatabase();
+        auto store = storeOf(database);
+        std::string error, note;
+        QVERIFY2(store->open(error, note), error.c_str());
+        QVERIFY(server.execute(database, "ALTER TABLE captures ADD CONSTRAINT below_1000 CHECK (seq < 1000)"));
+        const StoreResult refused = store->store(std::vector{message("vx350/a/sample", R"({"run":"r1","seq":1})"),
+                                                             message("vx350/a/capture", R"({"run":"r1","seq":5000})"),
+                                                             message("vx350/a/sample", R"({"run":"r1","seq":2})")});
+        QCOMPARE(refused.status, StoreStatus::Failed);
+        QVERIFY2(refused.reason.find("below_1000") != std::string::npos, refused.reason.c_str());
+        QCOMPARE(server.query(database, "SELECT count(*) FROM samples"), QStringList{"0"});
+        // The connection is fit for the next batch.
+        QCOMPARE(store->store(std::vector{message("vx350/a/sample", R"({"run":"r1","seq":3})")}).stored, 1);
+    }
+
+    void aTableLockedByAnotherProgramIsTriedAgainLater() {
+        const QString database = newDatabase();
+        auto store = storeOf(database);
+        std::string error, note;
+        QVERIFY2(store->open(error, note), error.c_str());
+        const QByteArray url = server.tcpUrl(database).toUtf8();
+        const char* keywords[] = {"dbname", "user", "password", nullptr};
+        const char* values[] = {url.constData(), PostgresServer::kUser, PostgresServer::kPassword, nullptr};
+        PGconn* other = PQconnectdbParams(keywords, values, 1);
+        PQclear(PQexec(other, "BEGIN; LOCK TABLE samples IN ACCESS EXCLUSIVE MODE"));
+        const std::vector batch{message("vx350/a/sample", R"({"run":"r1","seq":1})")};
+        const StoreResult locked = store->store(batch);
+        QCOMPARE(locked.status, StoreStatus::RetryLater);
+        QCOMPARE(locked.reason, std::string("a table is locked by another program"));
+        PQclear(PQexec(other, "COMMIT"));
+        PQfinish(other);
+        QCOMPARE(store->store(batch).stored, 1);
+    }
+
     // Last: the server is stopped for a while.
     void aServerThatGoesAwayIsTriedAgainLaterAndTakesTheSameBatchOnce() {
         const QString database = newDatabase();
