@@ -9,6 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -175,8 +176,8 @@ private slots:
         QVERIFY(collector.running());
         QCOMPARE(collector.end(), 0);
         QCOMPARE(collector.count("cannot store into"), 1);
-        QVERIFY2(collector.count(": the database server cannot be reached (FATAL: terminating connection due to "
-                                 "administrator command); ") == 1,
+        QVERIFY2(collector.errors().contains(QRegularExpression("cannot store into [^\n]*: the database server cannot be "
+                                                               "reached \\([^\n]*\\); \\d+ messages wait in memory")),
                  qPrintable(collector.errors()));
         QCOMPARE(collector.count("takes messages again"), 1);
     }
