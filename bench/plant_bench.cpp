@@ -6,8 +6,10 @@
 // Usage: plant_bench [--messages M]   (M a station, 2000 by default)
 #include <libpq-fe.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QTemporaryDir>
 #include <cstring>
 #include <thread>
@@ -94,6 +96,28 @@ int64_t wait_stored(RowCount& count, int64_t total) {
     }
 }
 
+// The CPU seconds the server's processes have taken: the postmaster, its children that ended
+// (which it waited for), and those that run now.
+double server_cpu_seconds(const vx::e2e::PostgresServer& server) {
+    QFile pidFile(server.folder() + "/data/postmaster.pid");
+    const QByteArray postmaster = pidFile.open(QIODevice::ReadOnly) ? pidFile.readLine().trimmed() : QByteArray();
+    const double tick = static_cast<double>(::sysconf(_SC_CLK_TCK));
+    double seconds = 0;
+    for (const QString& pid : QDir("/proc").entryList({"[0-9]*"}, QDir::Dirs)) {
+        QFile stat("/proc/" + pid + "/stat");
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        const QByteArray line = stat.readAll();
+        // The fields after the command's name in parentheses: state, ppid, ..., utime (12th), stime, cutime, cstime.
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 15) continue;
+        const bool isPostmaster = pid.toUtf8() == postmaster;
+        if (!isPostmaster && fields[1] != postmaster) continue;
+        seconds += (fields[11].toDouble() + fields[12].toDouble()) / tick;
+        if (isPostmaster) seconds += (fields[13].toDouble() + fields[14].toDouble()) / tick;
+    }
+    return seconds;
+}
+
 double rate(int total, int64_t start, int64_t end) {
     return end > start ? total / (static_cast<double>(end - start) / 1e9) : 0.0;
 }
@@ -164,7 +188,7 @@ bool versus_mosquitto_sub(Setup& s, bool backlog) {
 }
 
 // `collectors` of one share group while the stations publish: their rate, and the CPU of each.
-double share_group_rate(Setup& s, int collectors, std::vector<double>& cpu, bool& eachOnce) {
+double share_group_rate(Setup& s, int collectors, std::vector<double>& cpu, double& serverCpu, bool& eachOnce) {
     const int total = kStations * s.messages;
     const std::string database = s.newDatabase();
     const std::vector<fs::path> files = station_messages(s.work, s.messages);
@@ -181,9 +205,11 @@ double share_group_rate(Setup& s, int collectors, std::vector<double>& cpu, bool
                                                     "plant"));
     if (!QTest::qWaitFor([&] { return shared() >= before + collectors; }, 10000)) return 0;
     const int64_t start = monotonic_ns();
+    const double serverBefore = server_cpu_seconds(s.server);
     std::thread publishing([&] { publish_all(s.broker, files); });
     RowCount count(s.server, database);
     const int64_t stored = wait_stored(count, total);
+    serverCpu = server_cpu_seconds(s.server) - serverBefore;
     publishing.join();
     for (auto& collector : group) cpu.push_back(collector->stop());
     eachOnce = count.eachOnce(s.messages);
@@ -205,13 +231,16 @@ int run(const fs::path& work, int messages) {
     Setup setup{work, broker, server, messages};
     if (!versus_mosquitto_sub(setup, false) || !versus_mosquitto_sub(setup, true)) return 1;
     std::vector<double> oneCpu, twoCpu;
+    double oneServer = 0, twoServer = 0;
     bool oneOnce = false, twoOnce = false;
-    const double one = share_group_rate(setup, 1, oneCpu, oneOnce), two = share_group_rate(setup, 2, twoCpu, twoOnce);
-    std::printf("one share group while the stations publish:\n");
-    std::printf("  one collector:   %7.0f messages/s (CPU %.2f s); every message once: %s\n", one,
-                oneCpu.empty() ? 0 : oneCpu[0], oneOnce ? "yes" : "NO");
-    std::printf("  two collectors:  %7.0f messages/s (CPU %.2f s and %.2f s); every message once: %s\n", two,
-                twoCpu.size() > 0 ? twoCpu[0] : 0, twoCpu.size() > 1 ? twoCpu[1] : 0, twoOnce ? "yes" : "NO");
+    const double one = share_group_rate(setup, 1, oneCpu, oneServer, oneOnce),
+                 two = share_group_rate(setup, 2, twoCpu, twoServer, twoOnce);
+    std::printf("one share group while the stations publish (CPU: each collector's, and the server's until all were stored):\n");
+    std::printf("  one collector:   %7.0f messages/s (CPU %.2f s; server %.2f s); every message once: %s\n", one,
+                oneCpu.empty() ? 0 : oneCpu[0], oneServer, oneOnce ? "yes" : "NO");
+    std::printf("  two collectors:  %7.0f messages/s (CPU %.2f s and %.2f s; server %.2f s); every message once: %s\n",
+                two, twoCpu.size() > 0 ? twoCpu[0] : 0, twoCpu.size() > 1 ? twoCpu[1] : 0, twoServer,
+                twoOnce ? "yes" : "NO");
     const double gain = one > 0 ? two / one : 0;
     std::printf("  two store %.2f x what one stores (goal >= %.1f x): %s\n", gain, kShareGainGoal,
                 gain >= kShareGainGoal ? "met" : "NOT met");

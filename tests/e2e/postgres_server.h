@@ -119,6 +119,7 @@ public:
         return path;
     }
     const QString& problem() const { return problem_; }
+    const QString& folder() const { return folder_; }
     QString log() const {
         QFile file(folder_ + "/server.log");
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
