@@ -200,6 +200,10 @@ private slots:
              "password authentication failed for user \"vx\""},
             {"a missing database", {"--database", server.socketUrl("nowhere"), "--database-credentials", credentials},
              1, "database \"nowhere\" does not exist"},
+            // The client library's TLS settings pass through the URL's query.
+            {"TLS asked of a server without it",
+             {"--database", server.tcpUrl("plant") + "?sslmode=require", "--database-credentials", credentials}, 1,
+             "server does not support SSL, but SSL was required"},
             {"credentials others can read", {"--database", server.tcpUrl("plant"), "--database-credentials", open}, 1,
              "others than its owner can read it (mode 0644); chmod 600 it first"},
             {"a password in the URL",

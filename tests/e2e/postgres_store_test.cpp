@@ -3,6 +3,7 @@
 // earlier database is brought up to date keeping its rows, a newer or foreign
 // one is refused untouched, two collectors starting at once both open one new
 // database, and a server that goes away is "try again later", not an end.
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <future>
@@ -129,6 +130,25 @@ private slots:
         QVERIFY2(firstError.empty(), firstError.c_str());
         QVERIFY2(secondError.empty(), secondError.c_str());
         QCOMPARE(server.query(database, "SELECT count(*) FROM schema_version"), QStringList{"1"});
+    }
+
+    // No credentials file: the user from the URL, the password from the client library's own file.
+    void takesThePasswordFromTheClientLibrarysPasswordFile() {
+        const QString database = newDatabase();
+        QTemporaryDir home;
+        const QString passwords = home.path() + "/pgpass";
+        QFile file(passwords);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QString("*:*:%1:%2:%3\n").arg(database, PostgresServer::kUser, PostgresServer::kPassword).toUtf8());
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        qputenv("PGPASSFILE", passwords.toUtf8());
+        const QString url = server.tcpUrl(database).replace("postgresql://", QString("postgresql://%1@").arg(PostgresServer::kUser));
+        PostgresStore store(url.toStdString(), "", "");
+        std::string error, note;
+        const bool opened = store.open(error, note);
+        qunsetenv("PGPASSFILE");
+        QVERIFY2(opened, error.c_str());
     }
 
     void aWrongPasswordOrAMissingDatabaseIsOneLineAtOpen() {
