@@ -19,6 +19,7 @@
 #include "posix/posix_results_log.h"
 #include "publish/station_messages.h"
 #include "spawned_program.h"
+#include "station_flood.h"
 #include "tests/e2e/mqtt_broker.h"
 
 namespace {
@@ -29,7 +30,6 @@ using namespace vx::bench;
 constexpr double kCpuRatioGoal = 1.25;
 constexpr double kLatencyGoalMs = 100;
 constexpr double kRateShareGoal = 0.5;
-constexpr int kStations = 20;
 
 struct Settings {
     int seconds = 30, rounds = 5, captures = 150, messages = 2000;
@@ -250,47 +250,6 @@ bool measure_latency(const fs::path& work, const vx::e2e::Broker& broker, const 
 }
 
 // ---- The collector's rate next to mosquitto_sub's
-
-// Each station's sample messages as the recorder makes them, a line each, for mosquitto_pub -l.
-std::vector<fs::path> station_messages(const fs::path& work, int messages) {
-    vx::LocalClock clock;
-    const std::string run = "2026-12-15T10:00:00.000+00:00";
-    std::vector<fs::path> files;
-    for (int station = 1; station <= kStations; ++station) {
-        files.push_back(work / ("station-" + std::to_string(station) + ".txt"));
-        std::ofstream out(files.back());
-        for (int seq = 1; seq <= messages; ++seq) {
-            const vx::Sample sample{1234 + seq % 500, false, false, false};
-            vx::ResultRecord record = vx::sample_journal_record(sample, 0, vx::Judgment{}, "R261215-1000-00.csv", seq);
-            record.time = clock.now();
-            record.station = "station-" + std::to_string(station);
-            out << vx::record_payload(record, run, seq) << '\n';
-        }
-    }
-    return files;
-}
-
-// The 20 stations at once, each mosquitto_pub sending its file at QoS 1 as fast as the broker takes it;
-// the time all have finished.
-int64_t publish_all(const vx::e2e::Broker& broker, const std::vector<fs::path>& files) {
-    std::vector<std::unique_ptr<Child>> publishers;
-    for (size_t i = 0; i < files.size(); ++i)
-        publishers.push_back(std::make_unique<Child>(
-            std::vector<std::string>{text(vx::e2e::mosquitto_program("mosquitto_pub")), "-h", "127.0.0.1", "-p",
-                                     std::to_string(broker.port()), "-q", "1", "-t",
-                                     "vx350/station-" + std::to_string(i + 1) + "/sample", "-l"},
-            Streams().inputFrom(files[i].string())));
-    for (auto& publisher : publishers) ended_well(publisher->finish(), "mosquitto_pub");
-    return monotonic_ns();
-}
-
-// mosquitto_sub at QoS 1 on every station's samples, ending after `count` messages.
-std::unique_ptr<Child> start_subscriber(const vx::e2e::Broker& broker, int count, const char* sessionId) {
-    std::vector<std::string> args{text(vx::e2e::mosquitto_program("mosquitto_sub")), "-h", "127.0.0.1", "-p",
-                                  std::to_string(broker.port()), "-q", "1", "-t", "vx350/+/sample", "-C",
-                                  std::to_string(count), "-c", "-i", sessionId};
-    return std::make_unique<Child>(args, Streams().outputTo("/dev/null"));
-}
 
 struct Rates {
     double publishersS = 0, subscriberS = 0, collectorS = 0;

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "posix/host_station.h"
 #include "publish/collect_options.h"
 #include "publish/credentials_file.h"
+#include "store/postgres_store.h"
 #include "store/sqlite_store.h"
 #include "store/store_retry.h"
 
@@ -67,7 +69,17 @@ int collect(const CollectOptions& options) {
     pthread_sigmask(SIG_BLOCK, &ending, nullptr);
 
     std::string error, note;
-    SqliteStore store(options.database);
+    std::unique_ptr<ResultsStore> opened;
+    if (is_postgres_url(options.database)) {
+        Credentials database;
+        if (!options.databaseCredentialsFile.empty() &&
+            !read_credentials_file(options.databaseCredentialsFile, database, error))
+            return say("--database-credentials: " + error), kExitError;
+        opened = std::make_unique<PostgresStore>(options.database, database.username, database.password);
+    } else {
+        opened = std::make_unique<SqliteStore>(options.database);
+    }
+    ResultsStore& store = *opened;
     // A database that cannot be opened now (locked, its disk full) is waited for, as while running.
     StoreRetry opening(options.database);
     for (StoreStatus status; (status = store.open(error, note)) != StoreStatus::Committed;) {
@@ -89,8 +101,14 @@ int collect(const CollectOptions& options) {
     if (!options.credentialsFile.empty() &&
         !read_credentials_file(options.credentialsFile, settings.credentials, error))
         return say("--credentials: " + error), kExitError;
-    for (const MessageKind& kind : collected_kinds())
-        settings.subscriptions.push_back("vx350/+/" + std::string(kind.topicKind));
+    for (const MessageKind& kind : collected_kinds()) {
+        // Every collector of a group keeps every station's latest status: the broker sends none of
+        // the retained ones to a shared subscription.
+        const bool shared = !options.shareGroup.empty() && !kind.latestOnly;
+        settings.subscriptions.push_back((shared ? "$share/" + options.shareGroup + "/" : std::string()) + "vx350/+/" +
+                                         std::string(kind.topicKind));
+    }
+    settings.keepSession = options.shareGroup.empty();
     settings.mqtt5 = true;
     settings.largestPacket = kLargestPacket;
     settings.largestPayload = kLargestPayload;
@@ -141,5 +159,11 @@ int main(int argc, char** argv) {
     }
     if (options.help) return std::fputs(collect_usage().c_str(), stdout), 0;
     if (options.version) return std::puts("vx350-collect " VX_VERSION), 0;
+    if (is_postgres_url(options.database))
+        if (const std::string url = postgres_url_problem(options.database); !url.empty()) {
+            say("--database: " + url);
+            std::fputs("Try 'vx350-collect --help'.\n", stderr);
+            return kExitUsage;
+        }
     return collect(options);
 }

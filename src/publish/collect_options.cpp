@@ -16,7 +16,9 @@ struct Option {
 
 constexpr Option kOptions[] = {
     {{"broker", "URL", "the broker: mqtt://HOST[:PORT] or mqtts://HOST[:PORT]"}, &CollectOptions::broker, nullptr},
-    {{"database", "FILE", "the SQLite database the messages go into (made when missing)"}, &CollectOptions::database, nullptr},
+    {{"database", "FILE|URL", "the SQLite database the messages go into (made when missing), or a PostgreSQL server's postgresql://HOST[:PORT]/DB (postgresql:///DB?host=SOCKET-FOLDER for a local socket)"}, &CollectOptions::database, nullptr},
+    {{"database-credentials", "FILE", "the PostgreSQL user name and password, from a file only its owner can read"}, &CollectOptions::databaseCredentialsFile, nullptr},
+    {{"share", "GROUP", "take the stations' messages with the other collectors of GROUP, each message to one of them (MQTT 5 shared subscriptions)"}, &CollectOptions::shareGroup, nullptr},
     {{"broker-ca", "FILE", "the CA certificate an mqtts:// broker's certificate is checked against"}, &CollectOptions::caFile, nullptr},
     {{"broker-cert", "FILE", "the collector's client certificate"}, &CollectOptions::certFile, nullptr},
     {{"broker-key", "FILE", "the private key of --broker-cert"}, &CollectOptions::keyFile, nullptr},
@@ -34,6 +36,10 @@ const std::vector<OptionSpec>& option_specs() {
 
 }  // namespace
 
+bool is_postgres_url(const std::string& database) {
+    return database.starts_with("postgresql://") || database.starts_with("postgres://");
+}
+
 std::string read_collect_options(const std::vector<std::string>& args, CollectOptions& o) {
     o = CollectOptions{};
     const CommandLine line = read_command_line(option_specs(), args);
@@ -49,6 +55,10 @@ std::string read_collect_options(const std::vector<std::string>& args, CollectOp
     if (const std::string problem = read_broker_address(o.broker, o.address); !problem.empty())
         return "--broker: " + problem + ", got '" + o.broker + "'";
     if (o.database.empty()) return "--database: is missing";
+    if (!o.databaseCredentialsFile.empty() && !is_postgres_url(o.database))
+        return "--database-credentials: needs a postgresql:// --database";
+    if (!o.shareGroup.empty() && !station_problem(o.shareGroup).empty())
+        return "--share: a group is letters, digits, '-' and '_', 1 to 64 of them, got '" + o.shareGroup + "'";
     if (!o.address.tls && (!o.caFile.empty() || !o.certFile.empty() || !o.keyFile.empty()))
         return "--broker-ca, --broker-cert and --broker-key need an mqtts:// broker";
     if (o.certFile.empty() != o.keyFile.empty()) return "--broker-cert and --broker-key go together";
@@ -57,9 +67,9 @@ std::string read_collect_options(const std::vector<std::string>& args, CollectOp
 
 std::string collect_usage() {
     std::string text =
-        "usage: vx350-collect --broker URL --database FILE [OPTIONS]\n"
+        "usage: vx350-collect --broker URL --database FILE|URL [OPTIONS]\n"
         "Stores the samples, captures, files and status that VX-350 stations publish to an MQTT broker\n"
-        "in one SQLite database, a table a kind; a message delivered twice is stored once.\n\n";
+        "in one SQLite or PostgreSQL database, a table a kind; a message delivered twice is stored once.\n\n";
     text += options_help(option_specs(), 24);
     text +=
         "\nCtrl+C and SIGTERM end it with every message it took stored.\n"

@@ -10,7 +10,9 @@ namespace vx {
 struct CollectOptions {
     std::string broker;
     BrokerAddress address;
-    std::string database;
+    std::string database;  // a file, or a postgresql:// URL
+    std::string databaseCredentialsFile;
+    std::string shareGroup;  // empty: every message to this collector
     std::string caFile, certFile, keyFile, credentialsFile;
     std::string clientId;  // empty: made of the host name
     bool quiet = false;
@@ -21,5 +23,7 @@ struct CollectOptions {
 // Empty when the arguments after the program's name make a run, else the one-line reason.
 std::string read_collect_options(const std::vector<std::string>& args, CollectOptions& options);
 std::string collect_usage();
+// Whether --database names a PostgreSQL server rather than a file.
+bool is_postgres_url(const std::string& database);
 
 }  // namespace vx

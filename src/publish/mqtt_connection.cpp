@@ -210,10 +210,10 @@ void MqttConnection::connect() {
     MQTTProperties properties = MQTTProperties_initializer;
     if (settings_.mqtt5) {
         options = MQTTAsync_connectOptions_initializer5;
-        options.cleanstart = 0;
+        options.cleanstart = settings_.keepSession ? 0 : 1;
         MQTTProperty expiry{};
         expiry.identifier = MQTTPROPERTY_CODE_SESSION_EXPIRY_INTERVAL;
-        expiry.value.integer4 = kSessionNeverExpires;
+        expiry.value.integer4 = settings_.keepSession ? kSessionNeverExpires : 0;
         MQTTProperties_add(&properties, &expiry);
         if (settings_.largestPacket > 0) {
             MQTTProperty largest{};

@@ -35,6 +35,10 @@ struct ConnectionSettings {
     // MQTT 5 instead of 3.1.1: the session outlives the connection as with 3.1.1's clean session off,
     // and the broker is told the largest packet the client takes, so that it never sends a larger one.
     bool mqtt5 = false;
+    // MQTT 5: false ends the session with the connection, so that the broker
+    // sends a shared subscription's messages to the group's other members
+    // instead of keeping them for a member that is gone.
+    bool keepSession = true;
     std::size_t largestPacket = 0;  // MQTT 5 only; 0: no bound
     std::size_t largestPayload = 0;  // a larger payload arrives without its bytes; 0: no bound
     // Bytes of arrived messages not taken yet; a message beyond them is dropped and counted

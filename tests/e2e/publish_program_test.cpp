@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "tests/e2e/documented_queries.h"
 #include "tests/e2e/fault_rig.h"
 #include "tests/e2e/mqtt_broker.h"
 
@@ -106,17 +107,6 @@ void execute(const QString& database, const QString& sql) {
     if (sqlite3_open(database.toUtf8().constData(), &db) == SQLITE_OK)
         QVERIFY2(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK, sqlite3_errmsg(db));
     sqlite3_close(db);
-}
-
-// The query that docs/mqtt.md gives for the holes in a run's seq.
-QString documented_holes_query() {
-    QFile file(VX_SOURCE_DIR "/docs/mqtt.md");
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    const QString text = QString::fromUtf8(file.readAll());
-    const qsizetype heading = text.indexOf("### Messages that never reached the database");
-    const qsizetype start = text.indexOf("```sql\n", heading);
-    if (heading < 0 || start < 0) return {};
-    return text.mid(start + 7, text.indexOf("```", start + 7) - start - 7);
 }
 
 // Seq numbers 1, 2, 3, ... in the order given.

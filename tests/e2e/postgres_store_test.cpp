@@ -1,0 +1,232 @@
+// The collector's PostgreSQL store on a real server started for the test: a
+// message delivered twice is stored once and outside text stays text, an
+// earlier database is brought up to date keeping its rows, a newer or foreign
+// one is refused untouched, two collectors starting at once both open one new
+// database, and a server that goes away is "try again later", not an end.
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <future>
+
+#include "store/postgres_store.h"
+#include "tests/e2e/postgres_server.h"
+
+namespace vx::e2e {
+namespace {
+
+StationMessage message(const char* topic, const std::string& payload) {
+    auto read = read_station_message(topic, payload);
+    return read && read->message ? *read->message : StationMessage{};
+}
+
+}  // namespace
+
+class PostgresStoreTest : public QObject {
+    Q_OBJECT
+    PostgresServer server;
+    int databases = 0;
+
+    // A new, empty database on the server, and a store of it through the server's TCP port.
+    QString newDatabase() {
+        const QString name = QString("plant%1").arg(++databases);
+        if (!server.createDatabase(name)) qFatal("%s", qPrintable(server.problem()));
+        return name;
+    }
+    std::unique_ptr<PostgresStore> storeOf(const QString& database, const char* password = PostgresServer::kPassword) {
+        return std::make_unique<PostgresStore>(server.tcpUrl(database).toStdString(), PostgresServer::kUser, password);
+    }
+
+private slots:
+    void initTestCase() {
+        if (!server.start()) QSKIP(qPrintable("no PostgreSQL server here: " + server.problem()));
+    }
+
+    void keepsAMessageDeliveredTwiceOnceAndTakesOutsideTextAsText() {
+        const QString database = newDatabase();
+        auto store = storeOf(database);
+        std::string error, note;
+        QVERIFY2(store->open(error, note), error.c_str());
+        QCOMPARE(note, std::string());
+        const StationMessage sample = message(
+            "vx350/a/sample",
+            "{\"run\":\"r1\",\"seq\":1,\"value_mT\":-0.1,\"over_range\":false,\"part\":\"'); DROP TABLE samples; --\"}");
+        const StationMessage online = message("vx350/a/status", R"({"online":true,"meter":"on"})");
+        const StationMessage offline = message("vx350/a/status", R"({"online":false})");
+        const StoreResult first = store->store(std::vector{sample, sample, online, offline});
+        QCOMPARE(first.status, StoreStatus::Committed);
+        QCOMPARE(first.stored, 1);
+        QCOMPARE(first.repeated, 1);
+        QCOMPARE(store->store(std::vector{sample}).repeated, 1);
+        QCOMPARE(server.query(database, "SELECT part, value_mT, over_range FROM samples"),
+                 QStringList{"'); DROP TABLE samples; --|-0.1|f"});
+        // The latest status of a station, whole: what the newest leaves out is no longer known.
+        QCOMPARE(server.query(database, "SELECT station, online, meter FROM status"), QStringList{"a|f|-"});
+        QCOMPARE(server.query(database, "SELECT version FROM schema_version"),
+                 QStringList{QString::number(kPostgresSchemaVersion)});
+    }
+
+    // Tables an administrator made from the SQLite file's layout before this version, one column short, with rows.
+    void bringsAnEarlierDatabaseUpToDateKeepingItsRows() {
+        const QString database = newDatabase();
+        QVERIFY2(server.execute(database,
+                                "CREATE TABLE samples (station TEXT, run TEXT, seq BIGINT, time TEXT, data_file TEXT, "
+                                "sample_index BIGINT, value_mT DOUBLE PRECISION, pole TEXT, mode TEXT, "
+                                "over_range BOOLEAN, part TEXT, PRIMARY KEY (station, run, seq));"
+                                "INSERT INTO samples (station, run, seq) VALUES ('a', 'r0', 1)"),
+                 qPrintable(server.problem()));
+        auto store = storeOf(database);
+        std::string error, note;
+        QVERIFY2(store->open(error, note), error.c_str());
+        QCOMPARE(note, server.tcpUrl(database).toStdString() + ": its tables, of version 0, are now of version 1");
+        const StoreResult result =
+            store->store(std::vector{message("vx350/a/sample", R"({"run":"r1","seq":1,"verdict":"OK"})")});
+        QCOMPARE(result.status, StoreStatus::Committed);
+        QCOMPARE(server.query(database, "SELECT run, verdict FROM samples ORDER BY run"),
+                 (QStringList{"r0|-", "r1|OK"}));
+        QCOMPARE(server.query(database, "SELECT count(*) FROM captures"), QStringList{"0"});
+        std::string again;
+        QVERIFY(storeOf(database)->open(error, again));
+        QCOMPARE(again, std::string());
+    }
+
+    void refusesADatabaseItCannotTakeAndLeavesItAsItIs() {
+        const struct {
+            const char* name;
+            const char* sql;
+            std::string reason;
+        } cases[] = {
+            {"a newer collector's", "CREATE TABLE schema_version (version INTEGER NOT NULL); "
+                                    "INSERT INTO schema_version VALUES (2)",
+             ": its tables are of version 2, newer than version 1 that this vx350-collect writes; use a newer "
+             "vx350-collect"},
+            {"another program's table", "CREATE TABLE files (station TEXT, what TEXT)",
+             ": its table files has no column run: it is no collector's database"},
+        };
+        for (const auto& c : cases) {
+            const QString database = newDatabase();
+            QVERIFY2(server.execute(database, c.sql), qPrintable(server.problem()));
+            const QString tablesBefore = server.query(database, "SELECT string_agg(table_name, ',' ORDER BY table_name) "
+                                                                "FROM information_schema.tables WHERE table_schema = 'public'")
+                                             .value(0);
+            std::string error, note;
+            QVERIFY2(!storeOf(database)->open(error, note), c.name);
+            QCOMPARE(error, server.tcpUrl(database).toStdString() + c.reason);
+            QCOMPARE(server.query(database, "SELECT string_agg(table_name, ',' ORDER BY table_name) "
+                                            "FROM information_schema.tables WHERE table_schema = 'public'")
+                         .value(0),
+                     tablesBefore);
+        }
+    }
+
+    void twoCollectorsStartingAtOnceBothOpenOneNewDatabase() {
+        const QString database = newDatabase();
+        auto opening = [&] {
+            auto store = storeOf(database);
+            std::string error, note;
+            return store->open(error, note) ? std::string() : error;
+        };
+        auto first = std::async(std::launch::async, opening), second = std::async(std::launch::async, opening);
+        const std::string firstError = first.get(), secondError = second.get();
+        QVERIFY2(firstError.empty(), firstError.c_str());
+        QVERIFY2(secondError.empty(), secondError.c_str());
+        QCOMPARE(server.query(database, "SELECT count(*) FROM schema_version"), QStringList{"1"});
+    }
+
+    // No credentials file: the user from the URL, the password from the client library's own file.
+    void takesThePasswordFromTheClientLibrarysPasswordFile() {
+        const QString database = newDatabase();
+        QTemporaryDir home;
+        const QString passwords = home.path() + "/pgpass";
+        QFile file(passwords);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QString("*:*:%1:%2:%3\n").arg(database, PostgresServer::kUser, PostgresServer::kPassword).toUtf8());
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        qputenv("PGPASSFILE", passwords.toUtf8());
+        const QString url = server.tcpUrl(database).replace("postgresql://", QString("postgresql://%1@").arg(PostgresServer::kUser));
+        PostgresStore store(url.toStdString(), "", "");
+        std::string error, note;
+        const bool opened = store.open(error, note);
+        qunsetenv("PGPASSFILE");
+        QVERIFY2(opened, error.c_str());
+    }
+
+    void aWrongPasswordOrAMissingDatabaseIsOneLineAtOpen() {
+        const QString database = newDatabase();
+        std::string error, note;
+        QVERIFY(!storeOf(database, "not-the-password")->open(error, note));
+        QVERIFY2(error.find("password authentication failed for user \"vx\"") != std::string::npos, error.c_str());
+        QCOMPARE(error.find('\n'), std::string::npos);
+        error.clear();
+        QVERIFY(!storeOf("nowhere")->open(error, note));
+        QVERIFY2(error.find("database \"nowhere\" does not exist") != std::string::npos, error.c_str());
+        QCOMPARE(error.find('\n'), std::string::npos);
+    }
+
+    // A statement the server refuses: the whole batch is left out and not tried again.
+    void aBatchTheServerRefusesLeavesNoRowOfIt() {
+        const QString database = newDatabase();
+        auto store = storeOf(database);
+        std::string error, note;
+        QVERIFY2(store->open(error, note), error.c_str());
+        QVERIFY(server.execute(database, "ALTER TABLE captures ADD CONSTRAINT below_1000 CHECK (seq < 1000)"));
+        const StoreResult refused = store->store(std::vector{message("vx350/a/sample", R"({"run":"r1","seq":1})"),
+                                                             message("vx350/a/capture", R"({"run":"r1","seq":5000})"),
+                                                             message("vx350/a/sample", R"({"run":"r1","seq":2})")});
+        QCOMPARE(refused.status, StoreStatus::Failed);
+        QVERIFY2(refused.reason.find("below_1000") != std::string::npos, refused.reason.c_str());
+        QCOMPARE(server.query(database, "SELECT count(*) FROM samples"), QStringList{"0"});
+        // The connection is fit for the next batch.
+        QCOMPARE(store->store(std::vector{message("vx350/a/sample", R"({"run":"r1","seq":3})")}).stored, 1);
+    }
+
+    void aTableLockedByAnotherProgramIsTriedAgainLater() {
+        const QString database = newDatabase();
+        auto store = storeOf(database);
+        std::string error, note;
+        QVERIFY2(store->open(error, note), error.c_str());
+        const QByteArray url = server.tcpUrl(database).toUtf8();
+        const char* keywords[] = {"dbname", "user", "password", nullptr};
+        const char* values[] = {url.constData(), PostgresServer::kUser, PostgresServer::kPassword, nullptr};
+        PGconn* other = PQconnectdbParams(keywords, values, 1);
+        PQclear(PQexec(other, "BEGIN; LOCK TABLE samples IN ACCESS EXCLUSIVE MODE"));
+        const std::vector batch{message("vx350/a/sample", R"({"run":"r1","seq":1})")};
+        const StoreResult locked = store->store(batch);
+        QCOMPARE(locked.status, StoreStatus::RetryLater);
+        QCOMPARE(locked.reason, std::string("a table is locked by another program"));
+        PQclear(PQexec(other, "COMMIT"));
+        PQfinish(other);
+        QCOMPARE(store->store(batch).stored, 1);
+    }
+
+    // Last: the server is stopped for a while.
+    void aServerThatGoesAwayIsTriedAgainLaterAndTakesTheSameBatchOnce() {
+        const QString database = newDatabase();
+        auto store = storeOf(database);
+        std::string error, note;
+        QVERIFY2(store->open(error, note), error.c_str());
+        const std::vector first{message("vx350/a/capture", R"({"run":"r1","seq":1})")};
+        QCOMPARE(store->store(first).status, StoreStatus::Committed);
+
+        QVERIFY2(server.stop(), qPrintable(server.problem()));
+        const std::vector batch{message("vx350/a/capture", R"({"run":"r1","seq":2})"),
+                                message("vx350/a/capture", R"({"run":"r1","seq":1})")};
+        const StoreResult away = store->store(batch);
+        QCOMPARE(away.status, StoreStatus::RetryLater);
+        QVERIFY2(away.reason.starts_with("the database server cannot be reached ("), away.reason.c_str());
+        // The same words while it lasts, so that the collector says it once.
+        QCOMPARE(store->store(batch).reason, away.reason);
+
+        QVERIFY2(server.start(), qPrintable(server.problem()));
+        const StoreResult back = store->store(batch);
+        QCOMPARE(back.status, StoreStatus::Committed);
+        QCOMPARE(back.stored, 1);
+        QCOMPARE(back.repeated, 1);
+        QCOMPARE(server.query(database, "SELECT seq FROM captures ORDER BY seq"), (QStringList{"1", "2"}));
+    }
+};
+
+}  // namespace vx::e2e
+
+QTEST_MAIN(vx::e2e::PostgresStoreTest)
+#include "postgres_store_test.moc"
