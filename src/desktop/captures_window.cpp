@@ -1,3 +1,4 @@
+#include "record/number_text.h"
 #include "desktop/captures_window.h"
 
 #include <QChart>

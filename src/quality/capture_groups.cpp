@@ -1,3 +1,4 @@
+#include "record/number_text.h"
 #include "quality/capture_groups.h"
 
 #include <algorithm>

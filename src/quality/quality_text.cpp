@@ -1,3 +1,4 @@
+#include "record/number_text.h"
 #include "quality/quality_text.h"
 
 #include <cmath>

@@ -17,7 +17,8 @@
 #include "link/frame.h"
 #include "console/console.h"
 #include "console/recorder.h"
-#include "publish/results_database.h"
+#include "publish/collector_messages.h"
+#include "store/sqlite_store.h"
 #include "publish/station_publisher.h"
 #include "record/data_file_reader.h"
 #include "record/sample.h"
@@ -582,12 +583,18 @@ Trace collector_trace(const std::vector<ArrivedMessage>& messages) {
     const auto path = std::filesystem::temp_directory_path() / ("recorder_test_" + std::to_string(::getpid()) + ".db");
     std::filesystem::remove(path);
     {
-        ResultsDatabase database;
-        std::string error;
-        StoreOutcome outcome;
-        EXPECT_TRUE(database.open(path.string(), error)) << error;
-        EXPECT_TRUE(database.store(messages, outcome, error)) << error;
-        EXPECT_TRUE(outcome.problems.empty()) << outcome.problems.front();
+        SqliteStore database(path.string());
+        std::string error, note;
+        EXPECT_EQ(database.open(error, note), StoreStatus::Committed) << error;
+        std::vector<StationMessage> read;
+        for (const ArrivedMessage& message : messages) {
+            const auto one = read_station_message(message.topic, message.payload);
+            if (!one) continue;
+            EXPECT_EQ(one->fault, "") << message.payload;
+            if (one->message) read.push_back(*one->message);
+        }
+        const StoreResult result = database.store(read);
+        EXPECT_EQ(result.status, StoreStatus::Committed) << result.reason;
     }
     sqlite3* db = nullptr;
     sqlite3_open(path.c_str(), &db);

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "record/result_record.h"
-#include "record/capture_statistics.h"
 #include "record/results_log.h"
 
 namespace vx::test {

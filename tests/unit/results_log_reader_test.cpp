@@ -18,15 +18,15 @@ TEST(ResultsLogReader, FindsTheCapturesOfOneFileByTheHeadersNames) {
     first.time = {2026, 12, 18, 10, 27, 41, 123, 3600};
     first.part = "P,1 \"b\"";
     first.dataFile = "R261218-1027-00.csv";
-    first.sampleIndex = 3;  // not in the log's columns
+    first.index = 3;  // not in the log's columns
     ResultRecord other = first;
     other.dataFile = "R261218-0900-00.csv";
     ResultRecord loose = first;
     loose.dataFile.clear();
-    loose.sampleIndex = 0;
+    loose.index = 0;
     ResultRecord second = first;
     second.part = "P-2";
-    second.sampleIndex = 7;
+    second.index = 7;
     std::string log = csv_header(record_fields());
     for (const ResultRecord* r : {&first, &other, &loose, &second}) log += csv_line(*r, record_fields());
     log += "a line cut short,\n";

@@ -20,6 +20,7 @@
 #include "desktop/captures_window.h"
 #include "desktop/quality_charts.h"
 #include "posix/posix_data_files.h"
+#include "tests/support/judged_record.h"
 
 namespace vx {
 namespace {
@@ -45,7 +46,7 @@ void tell(CapturesViewer& viewer, int32_t counts, const Judgment& j, const std::
     ResultRecord record = judged_record(ShownReading{counts, MODE_DC_X1, false}, j);
     record.part = part;
     record.time = time;
-    viewer.captureJudged(CaptureJudged{record.reading, record.pole, record.verdict, &record});
+    viewer.captureJudged(record);
 }
 
 QAbstractSeries* series_named(CapturesWindow* window, const char* chart, const QString& name) {
@@ -166,4 +167,3 @@ private slots:
 
 QTEST_MAIN(vx::CapturesWindowTest)
 #include "captures_window_test.moc"
-#include "tests/support/judged_record.h"

@@ -24,6 +24,7 @@
 #include "tests/support/fakes.h"
 #include "tests/support/fixed_time_zone.h"
 #include "tests/support/modal_dialogs.h"
+#include "tests/support/judged_record.h"
 
 namespace vx {
 namespace {
@@ -135,7 +136,7 @@ private slots:
             r.time = {2026, 12, 15, 9, 5, 37, 412, 3600};
             r.part = l.part;
             r.dataFile = l.file;
-            r.sampleIndex = l.index;
+            r.index = l.index;
             log += csv_line(r, record_fields());
         }
         write("results-2026-12-15.csv", log);
@@ -212,4 +213,3 @@ private slots:
 
 QTEST_MAIN(vx::DataFileViewerTest)
 #include "data_file_viewer_test.moc"
-#include "tests/support/judged_record.h"
