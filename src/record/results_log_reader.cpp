@@ -54,11 +54,29 @@ std::vector<LoggedCapture> logged_captures_of(std::string_view logText, std::str
     };
     const size_t time = column(RecordField::Time), part = column(RecordField::Part),
                  value = column(RecordField::Value), verdict = column(RecordField::Verdict),
-                 file = column(RecordField::DataFile), index = column(RecordField::Index);
+                 file = column(RecordField::DataFile), index = column(RecordField::Index),
+                 kind = column(RecordField::Kind), run = column(RecordField::Run),
+                 fileNumber = column(RecordField::FileNumber);
     if (std::max({time, part, value, verdict, file}) >= header.size()) return captures;
-    for (size_t i = 1; i < lines.size(); ++i) {
-        const std::vector<std::string> fields = csv_fields(lines[i]);
-        if (fields.size() != header.size() || fields[file] != fileName) continue;
+    std::vector<std::vector<std::string>> rows;
+    for (size_t i = 1; i < lines.size(); ++i)
+        if (std::vector<std::string> fields = csv_fields(lines[i]); fields.size() == header.size())
+            rows.push_back(std::move(fields));
+    // A log of records names a capture's file by run and number; the file's own lines give its name.
+    const bool keyed = std::max({kind, run, fileNumber}) < header.size();
+    std::vector<std::pair<std::string, std::string>> keys;
+    if (keyed)
+        for (const auto& fields : rows)
+            if (fields[kind].starts_with("file_") && fields[file] == fileName)
+                keys.emplace_back(fields[run], fields[fileNumber]);
+    for (const auto& fields : rows) {
+        if (keyed) {
+            if (fields[kind] != kind_name(RecordKind::Capture) ||
+                std::find(keys.begin(), keys.end(), std::pair{fields[run], fields[fileNumber]}) == keys.end())
+                continue;
+        } else if (fields[file] != fileName) {
+            continue;
+        }
         LoggedCapture capture{0, fields[time], fields[part], fields[value], fields[verdict]};
         if (index < header.size()) {
             const std::string& n = fields[index];

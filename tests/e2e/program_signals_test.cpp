@@ -131,7 +131,8 @@ struct SignalledRecording {
 };
 
 // The CSV files and journals of the folder.
-QStringList data_folder(const QString& dir) { return QDir(dir).entryList({"*.csv", "*.journal"}, QDir::Files); }
+// Data files and journals: the results log beside them is no run's.
+QStringList data_folder(const QString& dir) { return QDir(dir).entryList({"R*.csv", "C*.csv", "*.journal"}, QDir::Files | QDir::CaseSensitive); }
 
 // What is wrong with the run's first data file, whose samples are to begin
 // with `samples`, if anything.

@@ -117,7 +117,10 @@ private slots:
         for (const Message& m : captures) parts << m.payload["part"].toString();
         std::sort(parts.begin(), parts.end());
         QCOMPARE(parts, (QStringList{"P-1", "P-2"}));
-        QCOMPARE(station.resultsLog().size(), 3);  // the header and the two captures
+        // The header, the file begun and written, and the two captures.
+        const QStringList log = station.resultsLog();
+        QCOMPARE(log.size(), 5);
+        QCOMPARE(log.filter(QRegularExpression("^capture,")).size(), 2);
         QVERIFY2(!station.errors.contains("wait for a collector"), qPrintable(station.errors));
     }
 

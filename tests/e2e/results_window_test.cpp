@@ -17,6 +17,14 @@
 namespace vx::e2e {
 namespace {
 
+// The results log's lines of one kind, each split into its fields (none of these holds a comma).
+QList<QStringList> records_of(const QStringList& log, const QString& kind) {
+    QList<QStringList> records;
+    for (const QString& line : log)
+        if (line.startsWith(kind + ",")) records.push_back(line.split(','));
+    return records;
+}
+
 CapturesWindow* captures_window() {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* captures = qobject_cast<CapturesWindow*>(w); captures && captures->isVisible()) return captures;
@@ -121,17 +129,21 @@ private slots:
         const QList<DataFile> files = data_files(data);
         QCOMPARE(files.size(), 1);
         const QStringList log = lines_of(data + "/results-" + QDate::currentDate().toString("yyyy-MM-dd") + ".csv");
-        QCOMPARE(log.size(), 4);
+        const QList<QStringList> captured = records_of(log, "capture"), written = records_of(log, "file_written");
+        QCOMPARE(captured.size(), 3);
+        QCOMPARE(written.size(), 1);
+        QCOMPARE(written[0][16], files[0].name);
         const QStringList parts{"P-1", "P-2", ""};
         QDateTime previous = before.addSecs(-1);
         for (int i = 0; i < 3; ++i) {
-            const QStringList fields = log[i + 1].split(',');
-            QCOMPARE(fields.size(), 12);
-            QCOMPARE(fields[2], parts[i]);
+            const QStringList& fields = captured[i];
+            QCOMPARE(fields[7], parts[i]);
+            // In the file the run wrote, under its run and number.
+            QCOMPARE(fields.mid(3, 1), written[0].mid(3, 1));
+            QCOMPARE(fields[5], written[0][5]);
             // 23.4 mT against 10 to 20 mT.
-            QCOMPARE(fields.mid(3), (QStringList{"23.4", "N", "DCx1", "0", "magnitude", "10.0", "20.0", "NG",
-                                                 files[0].name}));
-            const QDateTime time = QDateTime::fromString(fields[0], Qt::ISODateWithMs);
+            QCOMPARE(fields.mid(8, 8), (QStringList{"23.4", "N", "DCx1", "0", "magnitude", "10.0", "20.0", "NG"}));
+            const QDateTime time = QDateTime::fromString(fields[1], Qt::ISODateWithMs);
             QVERIFY(time > previous && time >= before.addMSecs(-1) && time <= after);
             previous = time;
         }
@@ -188,9 +200,10 @@ private slots:
         QCOMPARE(run.status, 0);
         QVERIFY2(notice.contains("Part SN-4711 was captured before in this lot"), qPrintable(notice));
         const QStringList log = lines_of(data + "/results-" + QDate::currentDate().toString("yyyy-MM-dd") + ".csv");
-        QCOMPARE(log.size(), 3);
-        QCOMPARE(log[1].split(',')[2], QString("SN-4711"));
-        QCOMPARE(log[2].split(',')[2], QString("SN-4711"));
+        const QList<QStringList> captured = records_of(log, "capture");
+        QCOMPARE(captured.size(), 2);
+        QCOMPARE(captured[0][7], QString("SN-4711"));
+        QCOMPARE(captured[1][7], QString("SN-4711"));
     }
 
     void limitsInDcX10ComeBackWithTheirTwoDecimals() {

@@ -47,7 +47,8 @@ TEST(PosixResultsLog, ALineTheDiskCutsShortLeavesNothingBehind) {
     std::vector<std::string> parts;
     for (std::string line; std::getline(in, line);) parts.push_back(line);
     ASSERT_EQ(parts.size(), 3u);
-    EXPECT_NE(parts[1].find("line-1,P-1"), std::string::npos) << parts[1];
+    EXPECT_NE(parts[1].find(",line-1,"), std::string::npos) << parts[1];
+    EXPECT_NE(parts[1].find(",P-1,"), std::string::npos) << parts[1];
     std::string third = parts[1];
     third.replace(third.find("P-1"), 3, "P-3");
     EXPECT_EQ(parts[2], third);

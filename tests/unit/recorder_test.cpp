@@ -650,7 +650,7 @@ void expect_every_record_leads_to_its_sample(const Trace& trace, const MemoryFil
 // Every output of a 0.1 s run that changes its file: the first file is
 // written as C…, which no record names before it is written.
 TEST(RecorderTrace, ALongRunWithACaptureLeadsEveryRecordToItsFile) {
-    RecorderRig r({"--cycle", "0.1", "--samples", "12010"});
+    RecorderRig r({"--cycle", "0.1", "--samples", "12010", "--station", "line-1"});
     ASSERT_TRUE(r.start());
     int runTicks = 0;
     while (!r.recorder.finished() && runTicks < 20000) {
@@ -678,8 +678,8 @@ TEST(RecorderTrace, ALongRunWithACaptureLeadsEveryRecordToItsFile) {
 // lead to its own file, whichever takes the name first.
 TEST(RecorderTrace, TwoRecordersInTheSameSecondEachLeadToTheirOwnFile) {
     MemoryFiles folder;
-    RecorderRig periodic({"--cycle", "0.1", "--samples", "40"}, counting_meter(), &folder, "1001");
-    RecorderRig captures({"--trigger-only"}, counting_meter(), &folder, "1002");
+    RecorderRig periodic({"--cycle", "0.1", "--samples", "40", "--station", "line-1"}, counting_meter(), &folder, "1001");
+    RecorderRig captures({"--trigger-only", "--station", "line-1"}, counting_meter(), &folder, "1002");
     ASSERT_TRUE(periodic.start());
     ASSERT_TRUE(captures.start());
     for (const char* part : {"P-1", "P-2", "P-3"}) captures.recorder.captureLine(part);

@@ -14,29 +14,37 @@ TEST(ResultsLogReader, FindsTheCapturesOfOneFileByTheHeadersNames) {
     j.on = true;
     j.minimum = 10.0f;
     j.maximum = 50.0f;
+    // The log's records: each file named by its own lines, the captures by run and file number.
+    ResultRecord file = {};
+    file.kind = RecordKind::FileWritten;
+    file.run = "RUN-A";
+    file.fileNumber = 1;
+    file.dataFile = "R261218-1027-00.csv";
+    ResultRecord otherFile = file;
+    otherFile.fileNumber = 2;
+    otherFile.dataFile = "R261218-0900-00.csv";
     ResultRecord first = judged_record(ShownReading{234, MODE_DC_X1, false}, j);
     first.time = {2026, 12, 18, 10, 27, 41, 123, 3600};
     first.part = "P,1 \"b\"";
-    first.dataFile = "R261218-1027-00.csv";
-    first.index = 3;  // not in the log's columns
+    first.run = "RUN-A";
+    first.fileNumber = 1;
+    first.index = 3;
     ResultRecord other = first;
-    other.dataFile = "R261218-0900-00.csv";
+    other.fileNumber = 2;
+    ResultRecord otherRun = first;
+    otherRun.run = "RUN-B";
     ResultRecord loose = first;
-    loose.dataFile.clear();
+    loose.fileNumber = 0;
     loose.index = 0;
     ResultRecord second = first;
     second.part = "P-2";
     second.index = 7;
     std::string log = csv_header(record_fields());
-    for (const ResultRecord* r : {&first, &other, &loose, &second}) log += csv_line(*r, record_fields());
+    for (const ResultRecord* r : {&file, &first, &other, &otherRun, &loose, &otherFile, &second})
+        log += csv_line(*r, record_fields());
     log += "a line cut short,\n";
-    std::vector<LoggedCapture> found = logged_captures_of(log, "R261218-1027-00.csv");
+    const std::vector<LoggedCapture> found = logged_captures_of(log, "R261218-1027-00.csv");
     ASSERT_EQ(found.size(), 2u);
-    // The log names no sample: its lines are the file's captures in order, when they match one for one.
-    EXPECT_EQ(found[0].index, 0);
-    number_in_order(found, {3, 5, 7});
-    EXPECT_EQ(found[0].index, 0) << "three captures in the file, two lines";
-    number_in_order(found, {3, 7});
     EXPECT_EQ(found[0].index, 3);
     EXPECT_EQ(found[0].time, "2026-12-18T10:27:41.123+01:00");
     EXPECT_EQ(found[0].part, "P,1 \"b\"");
@@ -44,6 +52,20 @@ TEST(ResultsLogReader, FindsTheCapturesOfOneFileByTheHeadersNames) {
     EXPECT_EQ(found[0].verdict, "OK");
     EXPECT_EQ(found[1].index, 7);
     EXPECT_EQ(found[1].part, "P-2");
+
+    // An earlier version's log names the file on each line and no sample: its
+    // lines are the file's captures in order, when they match one for one.
+    const std::string earlier = "time,part,value_mT,verdict,data_file\n"
+                                "2026-12-18T10:00:00.000+01:00,A,1.0,OK,R261218-1027-00.csv\n"
+                                "2026-12-18T10:01:00.000+01:00,B,2.0,NG,R261218-1027-00.csv\n";
+    std::vector<LoggedCapture> old = logged_captures_of(earlier, "R261218-1027-00.csv");
+    ASSERT_EQ(old.size(), 2u);
+    EXPECT_EQ(old[0].index, 0);
+    number_in_order(old, {3, 5, 7});
+    EXPECT_EQ(old[0].index, 0) << "three captures in the file, two lines";
+    number_in_order(old, {3, 7});
+    EXPECT_EQ(old[0].index, 3);
+    EXPECT_EQ(old[1].index, 7);
 
     // Columns added later, and in another order, are found by name.
     const std::string later = "operator,data_file,index,time,part,value_mT,verdict,lot\r\n"

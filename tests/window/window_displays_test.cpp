@@ -45,15 +45,16 @@ constexpr const char* kRunFile = "R240303-0905-07.csv";
 
 QString shown_file(test::WindowRig& rig) { return static_cast<QLabel&>(rig.widget(DISPLAY_FILE_NAME)).text(); }
 
-// A trigger-only run with one capture, by the window's own gestures.
-void record_one_capture(test::WindowRig& rig) {
+// A trigger-only run with one capture, by the window's own gestures: the
+// file is named as it begins, "_N" and all where its name is taken.
+void record_one_capture(test::WindowRig& rig, const QString& fileName = kRunFile) {
     rig.receive(test::statusFrame(test::onFlags()));
     QTest::mouseClick(&rig.widget(CHECK_TRIG_ONLY), Qt::LeftButton);
     QTest::mouseClick(&rig.widget(SW_RECORD), Qt::LeftButton);
     rig.receive(test::readingFrame(1234));
     QTest::keyClick(&rig.window(), Qt::Key_F9);
     QCOMPARE(rig.session->run().sampleCount, 1);
-    QCOMPARE(shown_file(rig), QString(kRunFile));
+    QCOMPARE(shown_file(rig), fileName);
 }
 
 }  // namespace
@@ -137,7 +138,7 @@ private slots:
         QFETCH(QString, shown);
         if (nameTaken) rig->files.files[std::string(kDataDir) + kRunFile] = "older run";
         rig->files.failWrite = writeFails;
-        record_one_capture(*rig);
+        record_one_capture(*rig, nameTaken ? "R240303-0905-07_2.csv" : kRunFile);
         // The file the data folder did not take: the user lets its samples go.
         QTimer user;
         QObject::connect(&user, &QTimer::timeout, &user, [] {
