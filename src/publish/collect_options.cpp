@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "options/command_line.h"
+#include "record/result_record.h"
 
 namespace vx {
 namespace {

@@ -45,7 +45,7 @@ private slots:
         const QString database = newDatabase();
         auto store = storeOf(database);
         std::string error, note;
-        QVERIFY2(store->open(error, note), error.c_str());
+        QVERIFY2((store->open(error, note) == StoreStatus::Committed), error.c_str());
         QCOMPARE(note, std::string());
         const StationMessage sample = message(
             "vx350/a/sample",
@@ -76,7 +76,7 @@ private slots:
                  qPrintable(server.problem()));
         auto store = storeOf(database);
         std::string error, note;
-        QVERIFY2(store->open(error, note), error.c_str());
+        QVERIFY2((store->open(error, note) == StoreStatus::Committed), error.c_str());
         QCOMPARE(note, server.tcpUrl(database).toStdString() + ": its tables, of version 0, are now of version 1");
         const StoreResult result =
             store->store(std::vector{message("vx350/a/sample", R"({"run":"r1","seq":1,"verdict":"OK"})")});
@@ -109,7 +109,7 @@ private slots:
                                                                 "FROM information_schema.tables WHERE table_schema = 'public'")
                                              .value(0);
             std::string error, note;
-            QVERIFY2(!storeOf(database)->open(error, note), c.name);
+            QVERIFY2((storeOf(database)->open(error, note) != StoreStatus::Committed), c.name);
             QCOMPARE(error, server.tcpUrl(database).toStdString() + c.reason);
             QCOMPARE(server.query(database, "SELECT string_agg(table_name, ',' ORDER BY table_name) "
                                             "FROM information_schema.tables WHERE table_schema = 'public'")
@@ -123,7 +123,7 @@ private slots:
         auto opening = [&] {
             auto store = storeOf(database);
             std::string error, note;
-            return store->open(error, note) ? std::string() : error;
+            return (store->open(error, note) == StoreStatus::Committed) ? std::string() : error;
         };
         auto first = std::async(std::launch::async, opening), second = std::async(std::launch::async, opening);
         const std::string firstError = first.get(), secondError = second.get();
@@ -146,7 +146,7 @@ private slots:
         const QString url = server.tcpUrl(database).replace("postgresql://", QString("postgresql://%1@").arg(PostgresServer::kUser));
         PostgresStore store(url.toStdString(), "", "");
         std::string error, note;
-        const bool opened = store.open(error, note);
+        const bool opened = (store.open(error, note) == StoreStatus::Committed);
         qunsetenv("PGPASSFILE");
         QVERIFY2(opened, error.c_str());
     }
@@ -154,11 +154,11 @@ private slots:
     void aWrongPasswordOrAMissingDatabaseIsOneLineAtOpen() {
         const QString database = newDatabase();
         std::string error, note;
-        QVERIFY(!storeOf(database, "not-the-password")->open(error, note));
+        QVERIFY((storeOf(database, "not-the-password")->open(error, note) != StoreStatus::Committed));
         QVERIFY2(error.find("password authentication failed for user \"vx\"") != std::string::npos, error.c_str());
         QCOMPARE(error.find('\n'), std::string::npos);
         error.clear();
-        QVERIFY(!storeOf("nowhere")->open(error, note));
+        QVERIFY((storeOf("nowhere")->open(error, note) != StoreStatus::Committed));
         QVERIFY2(error.find("database \"nowhere\" does not exist") != std::string::npos, error.c_str());
         QCOMPARE(error.find('\n'), std::string::npos);
     }
@@ -168,7 +168,7 @@ private slots:
         const QString database = newDatabase();
         auto store = storeOf(database);
         std::string error, note;
-        QVERIFY2(store->open(error, note), error.c_str());
+        QVERIFY2((store->open(error, note) == StoreStatus::Committed), error.c_str());
         QVERIFY(server.execute(database, "ALTER TABLE captures ADD CONSTRAINT below_1000 CHECK (seq < 1000)"));
         const StoreResult refused = store->store(std::vector{message("vx350/a/sample", R"({"run":"r1","seq":1})"),
                                                              message("vx350/a/capture", R"({"run":"r1","seq":5000})"),
@@ -184,7 +184,7 @@ private slots:
         const QString database = newDatabase();
         auto store = storeOf(database);
         std::string error, note;
-        QVERIFY2(store->open(error, note), error.c_str());
+        QVERIFY2((store->open(error, note) == StoreStatus::Committed), error.c_str());
         const QByteArray url = server.tcpUrl(database).toUtf8();
         const char* keywords[] = {"dbname", "user", "password", nullptr};
         const char* values[] = {url.constData(), PostgresServer::kUser, PostgresServer::kPassword, nullptr};
@@ -204,7 +204,7 @@ private slots:
         const QString database = newDatabase();
         auto store = storeOf(database);
         std::string error, note;
-        QVERIFY2(store->open(error, note), error.c_str());
+        QVERIFY2((store->open(error, note) == StoreStatus::Committed), error.c_str());
         const std::vector first{message("vx350/a/capture", R"({"run":"r1","seq":1})")};
         QCOMPARE(store->store(first).status, StoreStatus::Committed);
 

@@ -60,7 +60,7 @@ TEST(PreviousReleaseDatabase, IsMarkedWithThisVersionAndKeepsItsRowsAndKeys) {
 
     SqliteStore store(path);
     std::string error, note;
-    ASSERT_TRUE(store.open(error, note)) << error;
+    ASSERT_EQ(store.open(error, note), StoreStatus::Committed) << error;
     EXPECT_EQ(note, path + ": its tables, of version 0, are now of version " + std::to_string(kSqliteSchemaVersion));
     EXPECT_EQ(rows(path, "PRAGMA user_version"), std::to_string(kSqliteSchemaVersion) + ";");
 
