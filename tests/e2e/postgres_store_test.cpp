@@ -85,7 +85,7 @@ private slots:
                  (QStringList{"r0|-", "r1|OK"}));
         QCOMPARE(server.query(database, "SELECT count(*) FROM captures"), QStringList{"0"});
         std::string again;
-        QVERIFY(storeOf(database)->open(error, again));
+        QVERIFY(storeOf(database)->open(error, again) == StoreStatus::Committed);
         QCOMPARE(again, std::string());
     }
 

@@ -125,17 +125,26 @@ private slots:
         const QString path = write("R261215-0905-00.csv", file_text(samples));
         Judgment j;
         std::string log = csv_header(record_fields());
+        // Each file named by its own line; a capture names its file by run and number.
+        for (const auto& [number, name] : {std::pair{1, "R261215-0905-00.csv"}, std::pair{2, "R261215-0800-00.csv"}}) {
+            ResultRecord file;
+            file.kind = RecordKind::FileWritten;
+            file.run = "RUN-1";
+            file.fileNumber = number;
+            file.dataFile = name;
+            log += csv_line(file, record_fields());
+        }
         const struct {
-            const char* file;
+            int fileNumber;
             int index;
             const char* part;
-        } lines[] = {{"R261215-0905-00.csv", 3, "A-0001"}, {"R261215-0800-00.csv", 3, "other file"},
-                     {"R261215-0905-00.csv", 6, "A-0002"}};
+        } lines[] = {{1, 3, "A-0001"}, {2, 3, "other file"}, {1, 6, "A-0002"}};
         for (const auto& l : lines) {
             ResultRecord r = judged_record(ShownReading{180, MODE_DC_X1, false}, j);
             r.time = {2026, 12, 15, 9, 5, 37, 412, 3600};
             r.part = l.part;
-            r.dataFile = l.file;
+            r.run = "RUN-1";
+            r.fileNumber = l.fileNumber;
             r.index = l.index;
             log += csv_line(r, record_fields());
         }
