@@ -131,6 +131,48 @@ class RecorderProgramTest : public QObject {
     QTemporaryDir dir;
 
 private slots:
+    // A journal of 3 GB (sparse) is read only as far as a full file can go:
+    // its samples are saved, the rest is damage, and memory stays small.
+    // First of all: the peak of RUSAGE_CHILDREN is that of the largest child
+    // so far, and every other test here starts a recorder of its own.
+    void aHugeJournalIsRecoveredInBoundedMemory() {
+        const QString data = subfolder(dir, "huge/data");
+        auto run = std::make_unique<RecordingRun>();
+        std::snprintf(run->fileName, sizeof run->fileName, "R240303-0905-07.csv");
+        run->fileStart = {2024, 3, 3, 9, 5, 7};
+        run->file.run = RunSettings{0.1f, false};
+        std::string bytes = journal_header(*run);
+        for (int i = 1; i <= 100; ++i) {
+            run->samples[i - 1] = 1000 + i;
+            JournalRecord record;
+            sample_journal_record(*run, i, record);
+            bytes.append(record, sizeof record);
+        }
+        const QString path = data + "/R240303-0905-07.csv.journal";
+        QFile journal(path);
+        QVERIFY(journal.open(QIODevice::WriteOnly));
+        journal.write(bytes.data(), static_cast<qint64>(bytes.size()));
+        QVERIFY(journal.resize(3LL << 30));
+        journal.close();
+
+        Recorder next;
+        next.start({"--port", "/nonexistent", "--dir", data});
+        QCOMPARE(next.status(20000), 1);
+        rusage usage{};
+        QCOMPARE(getrusage(RUSAGE_CHILDREN, &usage), 0);
+        QVERIFY2(usage.ru_maxrss < 64 * 1024, qPrintable(QString("%1 KB").arg(usage.ru_maxrss)));
+        QVERIFY2(next.errors().contains("R240303-0905-07.csv: 100 samples; the last " +
+                                        QString::number((3LL << 30) - static_cast<qint64>(bytes.size())) +
+                                        " bytes of its journal could not be read; it is kept as " + path +
+                                        ".damaged"),
+                 qPrintable(next.errors()));
+        const QList<DataFile> files = data_files(data);
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(files[0].dataCount(), 100);
+        QCOMPARE(QDir(data).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{"R240303-0905-07.csv", "R240303-0905-07.csv.journal.damaged"}));
+    }
+
     void periodicRunWritesTheWindowsFileForTheSameReadings() {
         Scene scene(dir, "periodic");
         QVERIFY(scene.startMeter());
@@ -286,45 +328,6 @@ private slots:
                      qPrintable(QString("sample %1: %2 after %3").arg(i + 1).arg(values[i], values[i - 1])));
     }
 
-    // A journal of 3 GB (sparse) is read only as far as a full file can go:
-    // its samples are saved, the rest is damage, and memory stays small.
-    void aHugeJournalIsRecoveredInBoundedMemory() {
-        const QString data = subfolder(dir, "huge/data");
-        auto run = std::make_unique<RecordingRun>();
-        std::snprintf(run->fileName, sizeof run->fileName, "R240303-0905-07.csv");
-        run->fileStart = {2024, 3, 3, 9, 5, 7};
-        run->file.run = RunSettings{0.1f, false};
-        std::string bytes = journal_header(*run);
-        for (int i = 1; i <= 100; ++i) {
-            run->samples[i - 1] = 1000 + i;
-            JournalRecord record;
-            sample_journal_record(*run, i, record);
-            bytes.append(record, sizeof record);
-        }
-        const QString path = data + "/R240303-0905-07.csv.journal";
-        QFile journal(path);
-        QVERIFY(journal.open(QIODevice::WriteOnly));
-        journal.write(bytes.data(), static_cast<qint64>(bytes.size()));
-        QVERIFY(journal.resize(3LL << 30));
-        journal.close();
-
-        Recorder next;
-        next.start({"--port", "/nonexistent", "--dir", data});
-        QCOMPARE(next.status(20000), 1);
-        rusage usage{};
-        QCOMPARE(getrusage(RUSAGE_CHILDREN, &usage), 0);
-        QVERIFY2(usage.ru_maxrss < 64 * 1024, qPrintable(QString("%1 KB").arg(usage.ru_maxrss)));
-        QVERIFY2(next.errors().contains("R240303-0905-07.csv: 100 samples; the last " +
-                                        QString::number((3LL << 30) - static_cast<qint64>(bytes.size())) +
-                                        " bytes of its journal could not be read; it is kept as " + path +
-                                        ".damaged"),
-                 qPrintable(next.errors()));
-        const QList<DataFile> files = data_files(data);
-        QCOMPARE(files.size(), 1);
-        QCOMPARE(files[0].dataCount(), 100);
-        QCOMPARE(QDir(data).entryList(QDir::Files | QDir::Hidden),
-                 (QStringList{"R240303-0905-07.csv", "R240303-0905-07.csv.journal.damaged"}));
-    }
 };
 
 }  // namespace vx::e2e
