@@ -187,10 +187,12 @@ private slots:
         const DataFile& recorded = files.first();
         QVERIFY(recorded.name.startsWith('R'));
         QVERIFY2(recorded.complete(), qPrintable(recorded.lines.join('\n')));
-        // Not before its time, and no more samples than its cycles however slow the machine.
+        // Not before its time, and no more samples than its cycles however slow the machine:
+        // the first at the start, one a cycle for 20 cycles, and the one the run's last tick
+        // finds due as it ends.
         const int count = recorded.dataCount();
         QVERIFY2(ranMs >= 2000, qPrintable(QString::number(ranMs)));
-        QVERIFY2(count >= 1 && count <= 21, qPrintable(QString::number(count)));
+        QVERIFY2(count >= 1 && count <= 22, qPrintable(QString::number(count)));
         QVERIFY(scene.recorder.errors().contains("vx350-record: recording into " + scene.data + "/" + recorded.name));
 
         const DataFile window = window_file(subfolder(dir, "periodic/window"), count);
