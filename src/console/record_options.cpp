@@ -17,7 +17,7 @@ namespace {
 using Take = bool (*)(RecordOptions&, std::string_view);
 
 struct Option {
-    OptionSpec spec;
+    OptionRow row;
     Take take;
 };
 
@@ -145,16 +145,16 @@ constexpr Option kOptions[] = {
     {{"version", nullptr, "print the version and exit", nullptr}, set<&RecordOptions::version>},
 };
 
-const std::vector<OptionSpec>& option_specs() {
-    static const std::vector<OptionSpec> specs = specs_of(kOptions);
-    return specs;
+const std::vector<OptionRow>& option_rows() {
+    static const std::vector<OptionRow> rows = rows_of(kOptions);
+    return rows;
 }
 
 // A URL says what is wrong with it; other values say what they take.
 std::string value_problem(const Option& option, std::string_view value) {
     BrokerAddress unused;
     if (option.take == take_publish) return read_broker_address(value, unused);
-    return std::string("expected ") + option.spec.expected;
+    return std::string("expected ") + option.row.expected;
 }
 
 std::string limits_text(const RecordOptions& o) {
@@ -205,7 +205,7 @@ LimitRange range_in_mode(const JudgmentSettings& j, uint8_t mode, Judgment held)
 
 OptionsRead read_record_options(const std::vector<std::string>& args, RecordOptions& options, std::string& error) {
     options = RecordOptions{};
-    const CommandLine line = read_command_line(option_specs(), args);
+    const CommandLine line = read_command_line(option_rows(), args);
     if (!line.error.empty()) {
         error = line.error;
         return line.unknownOption ? OptionsRead::UnknownOption : OptionsRead::BadValue;
@@ -214,7 +214,7 @@ OptionsRead read_record_options(const std::vector<std::string>& args, RecordOpti
     for (const GivenOption& given : line.given) {
         const Option& option = kOptions[given.option];
         if (!option.take(options, given.value)) {
-            error = "--" + std::string(option.spec.name) + ": " + value_problem(option, given.value) + ", got " +
+            error = "--" + std::string(option.row.name) + ": " + value_problem(option, given.value) + ", got " +
                     quoted(given.value);
             return OptionsRead::BadValue;
         }
@@ -242,7 +242,7 @@ std::string record_usage() {
     std::string text =
         "usage: vx350-record [OPTIONS]\n"
         "Records the readings of the VX-350 teslameter into the window's CSV data files, without a window.\n\n";
-    text += options_help(option_specs(), 22);
+    text += options_help(option_rows(), 22);
     text +=
         "\nA line on standard input (Enter) captures the reading, with the line's text as the part ID;\n"
         "the signal SIGUSR1 captures without one. In a --trigger-only run the end of standard input\n"

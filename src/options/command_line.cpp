@@ -11,15 +11,15 @@
 namespace vx {
 namespace {
 
-std::string dashed(const OptionSpec& spec) { return std::string("--") + spec.name; }
+std::string dashed(const OptionRow& row) { return std::string("--") + row.name; }
 
 // The options an abbreviation could stand for, for the error.
-std::string candidates(std::span<const OptionSpec> table, std::string_view word) {
+std::string candidates(std::span<const OptionRow> table, std::string_view word) {
     std::string_view name = word.substr(0, word.find('='));
     while (name.starts_with('-')) name.remove_prefix(1);
     std::string list;
-    for (const OptionSpec& spec : table)
-        if (spec.help && std::string_view(spec.name).starts_with(name)) list += (list.empty() ? "" : ", ") + dashed(spec);
+    for (const OptionRow& row : table)
+        if (row.help && std::string_view(row.name).starts_with(name)) list += (list.empty() ? "" : ", ") + dashed(row);
     return list;
 }
 
@@ -32,14 +32,14 @@ CommandLine failed(std::string error, bool unknown) {
 
 }  // namespace
 
-CommandLine read_command_line(std::span<const OptionSpec> table, const std::vector<std::string>& args,
+CommandLine read_command_line(std::span<const OptionRow> table, const std::vector<std::string>& args,
                               OptionDashes dashes, bool shortHelp) {
     std::vector<option> longOptions;
     for (std::size_t i = 0; i < table.size(); ++i)
         longOptions.push_back({table[i].name, table[i].argument ? required_argument : no_argument, nullptr,
                                static_cast<int>(1000 + i)});
     longOptions.push_back({nullptr, 0, nullptr, 0});
-    const auto help = std::find_if(table.begin(), table.end(), [](const OptionSpec& s) { return !std::strcmp(s.name, "help"); });
+    const auto help = std::find_if(table.begin(), table.end(), [](const OptionRow& s) { return !std::strcmp(s.name, "help"); });
 
     std::vector<std::string> words{"program"};
     words.insert(words.end(), args.begin(), args.end());
@@ -68,17 +68,17 @@ CommandLine read_command_line(std::span<const OptionSpec> table, const std::vect
             const std::string_view name = table[option].name;
             if (name == "help" || name == "version") return line;
         } else if (found == ':') {
-            const OptionSpec& spec = table[static_cast<std::size_t>(optopt - 1000)];
-            return failed(dashed(spec) + ": expected " + (spec.expected ? spec.expected : spec.argument) +
+            const OptionRow& row = table[static_cast<std::size_t>(optopt - 1000)];
+            return failed(dashed(row) + ": expected " + (row.expected ? row.expected : row.argument) +
                               ", got nothing",
                           false);
         } else if (optopt > 0 && optopt < 1000) {
             return failed("unknown option " + quoted(std::string("-") + static_cast<char>(optopt)), true);
         } else if (optopt >= 1000) {
             // Only a switch given a value comes here with the option known.
-            const OptionSpec& spec = table[static_cast<std::size_t>(optopt - 1000)];
+            const OptionRow& row = table[static_cast<std::size_t>(optopt - 1000)];
             const auto equals = word.find('=');
-            return failed(dashed(spec) + ": takes no value, got " + quoted(word.substr(equals + 1)), false);
+            return failed(dashed(row) + ": takes no value, got " + quoted(word.substr(equals + 1)), false);
         } else {
             const std::string list = candidates(table, word);
             if (word.starts_with("--") && list.find(',') != std::string::npos)
@@ -90,14 +90,14 @@ CommandLine read_command_line(std::span<const OptionSpec> table, const std::vect
     return line;
 }
 
-std::string options_help(std::span<const OptionSpec> table, std::size_t column) {
+std::string options_help(std::span<const OptionRow> table, std::size_t column) {
     std::string text;
-    for (const OptionSpec& spec : table) {
-        if (!spec.help) continue;
-        std::string left = "  " + dashed(spec);
-        if (spec.argument) left += std::string(" ") + spec.argument;
+    for (const OptionRow& row : table) {
+        if (!row.help) continue;
+        std::string left = "  " + dashed(row);
+        if (row.argument) left += std::string(" ") + row.argument;
         left.resize(std::max(left.size() + 2, column), ' ');
-        text += left + spec.help + "\n";
+        text += left + row.help + "\n";
     }
     return text;
 }

@@ -9,7 +9,7 @@
 
 namespace vx {
 
-struct OptionSpec {
+struct OptionRow {
     const char* name;      // without its dashes
     const char* argument;  // nullptr for a switch: "SECONDS", "FILE"
     const char* help;      // nullptr: taken, but not listed in the usage
@@ -33,18 +33,18 @@ struct CommandLine {
 enum class OptionDashes { Two, OneOrTwo };
 
 // `shortHelp`: -h stands for the table's "help". With OneOrTwo, -name is --name too.
-CommandLine read_command_line(std::span<const OptionSpec> table, const std::vector<std::string>& args,
+CommandLine read_command_line(std::span<const OptionRow> table, const std::vector<std::string>& args,
                               OptionDashes dashes = OptionDashes::Two, bool shortHelp = true);
 
-// The specs of a program's table whose rows hold one as `spec`.
+// The option rows of a program's table, whose entries each hold one as `row`.
 template <typename Option, std::size_t N>
-std::vector<OptionSpec> specs_of(const Option (&options)[N]) {
-    std::vector<OptionSpec> specs;
-    for (const Option& option : options) specs.push_back(option.spec);
-    return specs;
+std::vector<OptionRow> rows_of(const Option (&options)[N]) {
+    std::vector<OptionRow> rows;
+    for (const Option& option : options) rows.push_back(option.row);
+    return rows;
 }
 
 // The listed options, a line each, their help starting at `column` or after two blanks.
-std::string options_help(std::span<const OptionSpec> table, std::size_t column);
+std::string options_help(std::span<const OptionRow> table, std::size_t column);
 
 }  // namespace vx

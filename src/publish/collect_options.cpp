@@ -10,7 +10,7 @@ namespace vx {
 namespace {
 
 struct Option {
-    OptionSpec spec;
+    OptionRow row;
     std::string CollectOptions::*text;
     bool CollectOptions::*flag;
 };
@@ -30,9 +30,9 @@ constexpr Option kOptions[] = {
     {{"version", nullptr, "print the version and exit"}, nullptr, &CollectOptions::version},
 };
 
-const std::vector<OptionSpec>& option_specs() {
-    static const std::vector<OptionSpec> specs = specs_of(kOptions);
-    return specs;
+const std::vector<OptionRow>& option_rows() {
+    static const std::vector<OptionRow> rows = rows_of(kOptions);
+    return rows;
 }
 
 }  // namespace
@@ -43,12 +43,12 @@ bool is_postgres_url(const std::string& database) {
 
 std::string read_collect_options(const std::vector<std::string>& args, CollectOptions& o) {
     o = CollectOptions{};
-    const CommandLine line = read_command_line(option_specs(), args);
+    const CommandLine line = read_command_line(option_rows(), args);
     if (!line.error.empty()) return line.error;
     for (const GivenOption& given : line.given) {
         const Option& option = kOptions[given.option];
         if (option.flag) o.*option.flag = true;
-        else if (given.value.empty()) return "--" + std::string(option.spec.name) + ": expected " + option.spec.argument + ", got nothing";
+        else if (given.value.empty()) return "--" + std::string(option.row.name) + ": expected " + option.row.argument + ", got nothing";
         else o.*option.text = given.value;
     }
     if (o.help || o.version) return "";
@@ -71,7 +71,7 @@ std::string collect_usage() {
         "usage: vx350-collect --broker URL --database FILE|URL [OPTIONS]\n"
         "Stores the samples, captures, files and status that VX-350 stations publish to an MQTT broker\n"
         "in one SQLite or PostgreSQL database, a table a kind; a message delivered twice is stored once.\n\n";
-    text += options_help(option_specs(), 24);
+    text += options_help(option_rows(), 24);
     text +=
         "\nCtrl+C and SIGTERM end it with every message it took stored.\n"
         "Exit status: 0 done, 1 error, 2 wrong usage.\n";

@@ -49,7 +49,7 @@ enum class Own : uint8_t { Help, Version, Demo, View, Station, Publish, PublishC
                           PublishCredentials, Platform, QtOption };
 
 struct Option {
-    OptionSpec spec;
+    OptionRow row;
     Own own;
 };
 
@@ -90,9 +90,9 @@ constexpr Option kOptions[] = {
     {{"testability", nullptr, nullptr}, Own::QtOption},
 };
 
-const std::vector<OptionSpec>& option_specs() {
-    static const std::vector<OptionSpec> specs = specs_of(kOptions);
-    return specs;
+const std::vector<OptionRow>& option_rows() {
+    static const std::vector<OptionRow> rows = rows_of(kOptions);
+    return rows;
 }
 
 // Empty when `value` fits the option, else what is wrong.
@@ -118,7 +118,7 @@ std::string take(MonitorCommandLine& line, Own own, const std::string& value) {
 
 MonitorCommandLine read_monitor_command_line(const std::vector<std::string>& args,
                                              const DisplayEnvironment& environment) {
-    const CommandLine read = read_command_line(option_specs(), args, OptionDashes::OneOrTwo, false);
+    const CommandLine read = read_command_line(option_rows(), args, OptionDashes::OneOrTwo, false);
     if (!read.error.empty()) return wrong(read.error);
     std::string platform = environment.platform;
     MonitorCommandLine line;
@@ -126,7 +126,7 @@ MonitorCommandLine read_monitor_command_line(const std::vector<std::string>& arg
         const Option& option = kOptions[given.option];
         if (option.own == Own::Platform) platform = given.value;
         if (const std::string problem = take(line, option.own, given.value); !problem.empty())
-            return wrong("--" + std::string(option.spec.name) + ": " + problem + ", got " + quoted(given.value));
+            return wrong("--" + std::string(option.row.name) + ": " + problem + ", got " + quoted(given.value));
     }
     if (line.start != MonitorStart::Window) return line;
     if (line.demo && !line.viewFile.empty()) return wrong("--demo and --view go one at a time");
@@ -143,7 +143,7 @@ std::string monitor_usage() {
            "The window of the VX-350 teslameter: shows the meter's display and keys, records readings into\n"
            "CSV files and judges captured readings OK or NG. The meter's port is VX350_PORT when set, else\n"
            "the USB bridge 10C4:EA60.\n\n" +
-           options_help(option_specs(), 22) +
+           options_help(option_rows(), 22) +
            "\nQt's own options are passed on, such as -platform NAME, -display NAME, -style NAME,\n"
            "-geometry WxH+X+Y and -reverse.\n"
            "Without a display, vx350-record records without a window.\n";

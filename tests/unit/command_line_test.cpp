@@ -11,7 +11,7 @@
 namespace vx {
 namespace {
 
-constexpr OptionSpec kTable[] = {
+constexpr OptionRow kTable[] = {
     {"publish", "URL", "where to publish"},
     {"publish-ca", "FILE", "its CA"},
     {"publish-cert", "FILE", "its certificate"},
