@@ -113,6 +113,7 @@ int run_monitor_program(SerialPort& port, DataFiles& files, const MonitorRunOpti
         session->setNextPart(std::move(part));
         return session->capture();
     };
+    ui.captures().onRecordContext = [&session](RecordContext context) { session->setRecordContext(std::move(context)); };
     PosixResultsLog results(files.dataDirectory());
     session->keepResults(results);
     session->setRunTag(program_run_tag());

@@ -35,6 +35,7 @@ bool Recorder::start() {
     session_->addObserver(*this);
     for (SessionObserver* observer : services_.observers) session_->addObserver(*observer);
     session_->setStation(options_.station);
+    session_->setRecordContext(record_context(options_.context, options_.lot));
     session_->setRunTag(services_.runTag);
     if (services_.results) session_->keepResults(*services_.results);
     session_->recoverLeftRuns();
@@ -233,6 +234,8 @@ void Recorder::sampleStored(const ResultRecord& record) {
     // A capture's line comes with the capture.
     if (record.kind == RecordKind::Sample) streamLine(record);
 }
+
+void Recorder::judgmentRecorded(const ResultRecord& record) { streamLine(record); }
 
 void Recorder::captureJudged(const ResultRecord& record) {
     captures_.push_back(LotCapture{record, options_.lot, 1});

@@ -67,6 +67,7 @@ private:
 
     void readingShown(const ReadingShown& shown) override;
     void captureJudged(const ResultRecord& record) override;
+    void judgmentRecorded(const ResultRecord& record) override;
     void keySent(MeterKey key) override;
     void fileStarted(const ResultRecord& file) override;
     void sampleStored(const ResultRecord& record) override;

@@ -68,12 +68,18 @@ void CapturesViewer::startLot(std::string name) {
     if (used) ++lotNumber_;
     lot_ = std::move(name);
     if (window_) window_->showLot(lot_);
+    tellRecordContext();
 }
 
 std::string CapturesViewer::setContext(VerdictContext context, const LocalTime& today) {
     context_ = std::move(context);
     if (window_) window_->showContext(context_);
+    tellRecordContext();
     return calibration_notice(context_, today);
+}
+
+void CapturesViewer::tellRecordContext() {
+    if (onRecordContext) onRecordContext(record_context(context_, lot_));
 }
 
 void CapturesViewer::showNotice(std::string notice) {

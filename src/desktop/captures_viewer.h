@@ -56,12 +56,15 @@ public:
     std::function<void(std::string)> onNextPart;
     // Enter in the next part: capture with this ID; false when the trigger is not armed.
     std::function<bool(std::string)> onCaptureWith;
+    // The lot, the operator, the meter or its calibration date changed: what every record carries from now on.
+    std::function<void(RecordContext)> onRecordContext;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void showNotice(std::string notice);
+    void tellRecordContext();
 
     DataFiles& files_;
     std::vector<LotCapture> captures_;

@@ -21,11 +21,25 @@ constexpr Field kRecordColumns[] = {
     {"part", "part", T::Text, false},     {"verdict", "verdict", T::Text, false},
     {"file_number", "file_number", T::Ordinal, false}, {"judgment", "judgment", T::Text, false},
     {"lower_mT", "lower_mT", T::Real, false}, {"upper_mT", "upper_mT", T::Real, false},
+    {"operator", "operator", T::Text, false}, {"meter", "meter", T::Text, false},
+    {"calibration_due", "calibration_due", T::Text, false}, {"lot", "lot", T::Text, false},
 };
 constexpr Field kFileColumns[] = {
     {"", "station", T::Text, true},       {"run", "run", T::Text, true},      {"name", "name", T::Text, true},
     {"samples", "samples", T::Count, false}, {"mode", "mode", T::Text, false}, {"start", "start", T::Text, false},
     {"time", "time", T::Text, false},     {"file_number", "file_number", T::Count, false},
+    {"operator", "operator", T::Text, false}, {"meter", "meter", T::Text, false},
+    {"calibration_due", "calibration_due", T::Text, false}, {"lot", "lot", T::Text, false},
+};
+// A judgment's seq counts the judgment records of its run, apart from its samples and captures.
+constexpr Field kJudgmentColumns[] = {
+    {"", "station", T::Text, true},       {"run", "run", T::Text, true},          {"seq", "seq", T::Ordinal, true},
+    {"time", "time", T::Text, false},     {"operator", "operator", T::Text, false}, {"meter", "meter", T::Text, false},
+    {"calibration_due", "calibration_due", T::Text, false}, {"lot", "lot", T::Text, false},
+    {"mode", "mode", T::Text, false},     {"judgment", "judgment", T::Text, false},
+    {"lower_mT", "lower_mT", T::Real, false}, {"upper_mT", "upper_mT", T::Real, false},
+    {"old_mode", "old_mode", T::Text, false}, {"old_judgment", "old_judgment", T::Text, false},
+    {"old_lower_mT", "old_lower_mT", T::Real, false}, {"old_upper_mT", "old_upper_mT", T::Real, false},
 };
 constexpr Field kStatusColumns[] = {
     {"", "station", T::Text, true},       {"online", "online", T::Flag, false}, {"meter", "meter", T::Text, false},
@@ -36,6 +50,7 @@ const MessageKind kKinds[] = {
     {"sample", "samples", kRecordColumns, false},
     {"capture", "captures", kRecordColumns, false},
     {"file", "files", kFileColumns, false},
+    {"judgment", "judgments", kJudgmentColumns, false},
     {"status", "status", kStatusColumns, true},
 };
 

@@ -30,11 +30,16 @@ std::string reading_payload(const ResultRecord& record) { return "{" + json_memb
 
 std::string record_payload(const ResultRecord& record) { return "{" + json_members(record, message_fields()) + "}"; }
 
+std::string judgment_payload(const ResultRecord& record) {
+    return "{" + json_members(record, judgment_message_fields()) + "}";
+}
+
 std::string file_payload(const ResultRecord& f, const LocalTime& started) {
     return "{\"station\":" + json_text(f.station) + ",\"run\":" + json_text(f.run) +
            ",\"file_number\":" + std::to_string(f.fileNumber) + ",\"name\":" + json_text(f.dataFile) +
            ",\"samples\":" + std::to_string(f.samples) + ",\"mode\":" + json_text(mode_log_name(f.reading.mode)) +
-           ",\"start\":" + json_text(iso_time_text(started)) + ",\"time\":" + json_text(iso_time_text(f.time)) + "}";
+           ",\"start\":" + json_text(iso_time_text(started)) + ",\"time\":" + json_text(iso_time_text(f.time)) + "," +
+           json_members(f, context_fields()) + "}";
 }
 
 std::string with_outbox_place(std::string_view payload, std::string_view outbox, std::uint64_t msg) {

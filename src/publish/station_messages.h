@@ -27,6 +27,8 @@ std::string offline_payload(std::string_view station);
 std::string reading_payload(const ResultRecord& record);
 // A sample or a capture, with its run, seq and file key.
 std::string record_payload(const ResultRecord& record);
+// A judgment record: the judgment and limits in force and, after the first of its run, those they replaced.
+std::string judgment_payload(const ResultRecord& record);
 // A written file's record: its number in its run tied to the name it was written under.
 std::string file_payload(const ResultRecord& file, const LocalTime& started);
 

@@ -59,14 +59,15 @@ void StationPublisher::sampleStored(const ResultRecord& record) {
     }
     if (samplesHeldBack_) tell_("publishing: a collector acknowledged the waiting messages; samples go out again", false);
     samplesHeldBack_ = false;
-    sendRecord("sample", record);
+    sendRecord("sample", record_payload(record));
 }
 
-void StationPublisher::captureJudged(const ResultRecord& record) { sendRecord("capture", record); }
+void StationPublisher::captureJudged(const ResultRecord& record) { sendRecord("capture", record_payload(record)); }
+
+void StationPublisher::judgmentRecorded(const ResultRecord& record) { sendRecord("judgment", judgment_payload(record)); }
 
 void StationPublisher::fileWritten(const FileWritten& written) {
-    const std::string topic = station_topic(station_, "file"), payload = file_payload(written.record, fileStart_);
-    send({topic, payload, 1, false, true});
+    sendRecord("file", file_payload(written.record, fileStart_));
 }
 
 // The run that wrote it is gone: its id is the file's start, the nearest it had.
@@ -82,8 +83,7 @@ void StationPublisher::fileRecovered(const RecoveredFile& recovered) {
     file.dataFile = recovered.name;
     file.samples = recovered.samples;
     file.reading.mode = recovered.mode;
-    const std::string topic = station_topic(station_, "file"), payload = file_payload(file, start);
-    send({topic, payload, 1, false, true});
+    sendRecord("file", file_payload(file, start));
 }
 
 void StationPublisher::tickEnded() {
@@ -100,8 +100,8 @@ void StationPublisher::sendStatus() {
     send({topic, payload, 1, true});
 }
 
-void StationPublisher::sendRecord(std::string_view kind, const ResultRecord& record) {
-    const std::string topic = station_topic(station_, kind), payload = record_payload(record);
+void StationPublisher::sendRecord(std::string_view kind, const std::string& payload) {
+    const std::string topic = station_topic(station_, kind);
     send({topic, payload, 1, false, true});
 }
 

@@ -33,13 +33,14 @@ public:
     void fileStarted(const ResultRecord& file) override;
     void sampleStored(const ResultRecord& record) override;
     void captureJudged(const ResultRecord& record) override;
+    void judgmentRecorded(const ResultRecord& record) override;
     void fileWritten(const FileWritten& written) override;
     void fileRecovered(const RecoveredFile& file) override;
     void tickEnded() override;
 
 private:
     void sendStatus();
-    void sendRecord(std::string_view kind, const ResultRecord& record);
+    void sendRecord(std::string_view kind, const std::string& payload);
     void send(const OutgoingMessage& message);
 
     MessageOutbox& outbox_;

@@ -57,6 +57,11 @@ std::string context_text(const VerdictContext& context) {
     return text;
 }
 
+RecordContext record_context(const VerdictContext& context, std::string_view lot) {
+    return RecordContext{context.operatorName, context.meterId,
+                         context.calibrationDue ? date_text(*context.calibrationDue) : "", std::string(lot)};
+}
+
 std::string calibration_notice(const VerdictContext& context, const LocalTime& today) {
     if (!context.calibrationDue) return "";
     const CalendarDate now{today.year, today.month, today.day};

@@ -35,6 +35,9 @@ std::string label_problem(std::string_view text);
 // "operator Ann, meter VX-0042, calibration due 2027-03-31", the parts given only.
 std::string context_text(const VerdictContext& context);
 
+// As every record carries it, with the lot's name.
+RecordContext record_context(const VerdictContext& context, std::string_view lot);
+
 // Empty while the calibration is not past due on `today`, else what to tell.
 std::string calibration_notice(const VerdictContext& context, const LocalTime& today);
 

@@ -25,15 +25,26 @@ constexpr FieldInfo kFields[] = {
     {"value_mT", Kind::Number},  {"pole", Kind::Text},       {"mode", Kind::Text},        {"over_range", Kind::Flag},
     {"judgment", Kind::Text},    {"lower_mT", Kind::Number}, {"upper_mT", Kind::Number},  {"verdict", Kind::Text},
     {"data_file", Kind::Text},   {"samples", Kind::Number},
+    {"operator", Kind::Text},    {"meter", Kind::Text},      {"calibration_due", Kind::Text}, {"lot", Kind::Text},
+    {"old_mode", Kind::Text},    {"old_judgment", Kind::Text}, {"old_lower_mT", Kind::Number},
+    {"old_upper_mT", Kind::Number},
 };
 
 using F = RecordField;
 constexpr RecordField kRecordFields[] = {F::Kind,  F::Time,     F::Station,   F::Run,      F::Seq,   F::FileNumber,
                                          F::Index, F::Part,     F::Value,     F::Pole,     F::Mode,  F::OverRange,
-                                         F::Judgment, F::Lower, F::Upper,     F::Verdict,  F::DataFile, F::Samples};
+                                         F::Judgment, F::Lower, F::Upper,     F::Verdict,  F::DataFile, F::Samples,
+                                         F::Operator, F::Meter, F::CalibrationDue, F::Lot, F::OldMode,
+                                         F::OldJudgment, F::OldLower, F::OldUpper};
 constexpr RecordField kMessageFields[] = {F::Time,  F::Station,   F::Run,   F::Seq,      F::FileNumber,
                                           F::Index, F::Part,      F::Value, F::Pole,     F::Mode,
-                                          F::OverRange, F::Judgment, F::Lower, F::Upper, F::Verdict};
+                                          F::OverRange, F::Judgment, F::Lower, F::Upper, F::Verdict,
+                                          F::Operator, F::Meter, F::CalibrationDue, F::Lot};
+constexpr RecordField kJudgmentMessageFields[] = {F::Time,     F::Station,  F::Run,     F::Seq,     F::Operator,
+                                                  F::Meter,    F::CalibrationDue, F::Lot, F::Mode,  F::Judgment,
+                                                  F::Lower,    F::Upper,    F::OldMode, F::OldJudgment,
+                                                  F::OldLower, F::OldUpper};
+constexpr RecordField kContextFields[] = {F::Operator, F::Meter, F::CalibrationDue, F::Lot};
 
 const FieldInfo& info(RecordField field) { return kFields[static_cast<size_t>(field)]; }
 
@@ -61,13 +72,33 @@ constexpr size_t kStationMax = 64;
 
 }  // namespace
 
+JudgedBy judged_by(const Judgment& judgment, uint8_t mode) {
+    const JudgmentKind kind = !judgment.on ? JudgmentKind::Off
+                              : judgment.byPolarity ? JudgmentKind::Signed
+                                                    : JudgmentKind::Magnitude;
+    return JudgedBy{kind, mode, judgment.minimum, judgment.maximum, judgment.range.digits};
+}
+
+bool same_judgment(const JudgedBy& a, const JudgedBy& b) {
+    if (a.kind != b.kind) return false;
+    return a.kind == JudgmentKind::Off ||
+           (mode_log_name(a.mode) == mode_log_name(b.mode) && a.lower == b.lower && a.upper == b.upper);
+}
+
 void set_judgment(ResultRecord& record, const Judgment& judgment) {
-    record.judgment = !judgment.on ? JudgmentKind::Off
-                      : judgment.byPolarity ? JudgmentKind::Signed
-                                            : JudgmentKind::Magnitude;
-    record.lower = judgment.minimum;
-    record.upper = judgment.maximum;
-    record.limitDigits = judgment.range.digits;
+    const JudgedBy judgedBy = judged_by(judgment, record.reading.mode);
+    record.judgment = judgedBy.kind;
+    record.lower = judgedBy.lower;
+    record.upper = judgedBy.upper;
+    record.limitDigits = judgedBy.digits;
+}
+
+void set_judged_by(ResultRecord& record, const JudgedBy& judgedBy) {
+    record.judgment = judgedBy.kind;
+    record.reading.mode = judgedBy.mode;
+    record.lower = judgedBy.lower;
+    record.upper = judgedBy.upper;
+    record.limitDigits = judgedBy.digits;
 }
 
 void set_reading(ResultRecord& record, const ShownReading& reading, Pole pole, Verdict verdict) {
@@ -78,6 +109,8 @@ void set_reading(ResultRecord& record, const ShownReading& reading, Pole pole, V
 
 std::span<const RecordField> record_fields() { return kRecordFields; }
 std::span<const RecordField> message_fields() { return kMessageFields; }
+std::span<const RecordField> judgment_message_fields() { return kJudgmentMessageFields; }
+std::span<const RecordField> context_fields() { return kContextFields; }
 std::string_view field_name(RecordField field) { return info(field).name; }
 
 std::string_view kind_name(RecordKind kind) {
@@ -86,13 +119,16 @@ std::string_view kind_name(RecordKind kind) {
     case RecordKind::Capture: return "capture";
     case RecordKind::FileStarted: return "file_started";
     case RecordKind::FileWritten: return "file_written";
+    case RecordKind::Judgment: return "judgment";
     }
     return "";
 }
 
 std::string field_text(const ResultRecord& r, RecordField field) {
     const bool reading = r.kind == RecordKind::Sample || r.kind == RecordKind::Capture;
-    const bool judged = reading && r.judgment != JudgmentKind::Off;
+    const bool judgment = r.kind == RecordKind::Judgment;
+    const bool judged = (reading || judgment) && r.judgment != JudgmentKind::Off;
+    const bool judgedBefore = judgment && r.previous && r.previous->kind != JudgmentKind::Off;
     switch (field) {
     case F::Kind: return std::string(kind_name(r.kind));
     case F::Time: return iso_time_text(r.time);
@@ -104,14 +140,25 @@ std::string field_text(const ResultRecord& r, RecordField field) {
     case F::Part: return r.part;
     case F::Value: return reading ? value_text(r.reading) : "";
     case F::Pole: return reading ? std::string(pole_name(r.pole)) : "";
-    case F::Mode: return reading || r.kind == RecordKind::FileWritten ? std::string(mode_log_name(r.reading.mode)) : "";
+    case F::Mode:
+        return reading || r.kind == RecordKind::FileWritten || (judgment && judged)
+                   ? std::string(mode_log_name(r.reading.mode))
+                   : "";
     case F::OverRange: return !reading ? "" : r.reading.overRange ? "1" : "0";
-    case F::Judgment: return reading ? std::string(judgment_text(r.judgment)) : "";
+    case F::Judgment: return reading || judgment ? std::string(judgment_text(r.judgment)) : "";
     case F::Lower: return judged ? fixed_text(r.lower, r.limitDigits) : "";
     case F::Upper: return judged ? fixed_text(r.upper, r.limitDigits) : "";
     case F::Verdict: return std::string(verdict_name(r.verdict));
     case F::DataFile: return r.dataFile;
     case F::Samples: return r.kind == RecordKind::FileWritten ? std::to_string(r.samples) : "";
+    case F::Operator: return r.context.operatorName;
+    case F::Meter: return r.context.meter;
+    case F::CalibrationDue: return r.context.calibrationDue;
+    case F::Lot: return r.context.lot;
+    case F::OldMode: return judgedBefore ? std::string(mode_log_name(r.previous->mode)) : "";
+    case F::OldJudgment: return judgment && r.previous ? std::string(judgment_text(r.previous->kind)) : "";
+    case F::OldLower: return judgedBefore ? fixed_text(r.previous->lower, r.previous->digits) : "";
+    case F::OldUpper: return judgedBefore ? fixed_text(r.previous->upper, r.previous->digits) : "";
     }
     return "";
 }

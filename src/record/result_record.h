@@ -4,6 +4,7 @@
 // log, the recorder's stream and a publisher all write it; its fields are
 // named and turned into text here only.
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -16,9 +17,34 @@ namespace vx {
 
 enum class JudgmentKind : uint8_t { Off, Signed, Magnitude };
 
-// What a record tells: a stored sample, a capture (stored or not), or a data
-// file of a run begun or written.
-enum class RecordKind : uint8_t { Sample, Capture, FileStarted, FileWritten };
+// What a record tells: a stored sample, a capture (stored or not), a data
+// file of a run begun or written, or the judgment a run's verdicts are given by.
+enum class RecordKind : uint8_t { Sample, Capture, FileStarted, FileWritten, Judgment };
+
+// Who gave the verdicts, with which meter, on which lot, as the user named
+// them; every record carries them, empty where the user gave none.
+struct RecordContext {
+    std::string operatorName;
+    std::string meter;
+    std::string calibrationDue;  // "2027-03-31"
+    std::string lot;             // its name; empty for a lot only numbered
+
+    bool operator==(const RecordContext&) const = default;
+};
+
+// What readings are judged against: the kind of judgment and, with it on,
+// the limits and the mode whose scale and step they keep.
+struct JudgedBy {
+    JudgmentKind kind = JudgmentKind::Off;
+    uint8_t mode = 0;
+    float lower = 0.0f, upper = 0.0f;  // mT
+    int digits = 1;
+};
+
+JudgedBy judged_by(const Judgment& judgment, uint8_t mode);
+// A verdict given by one is given by the other: with judgment off, mode and
+// limits play no part; AC's two ranges are one mode.
+bool same_judgment(const JudgedBy& a, const JudgedBy& b);
 
 // One result, complete, as the session makes it: every front end only writes
 // it in its own form. A file is known by its run and its number in the run;
@@ -27,11 +53,12 @@ struct ResultRecord {
     RecordKind kind = RecordKind::Capture;
     LocalTime time;
     std::string station;
-    std::string operatorName;  // who worked the station; empty until known
-    std::string lot;           // the lot the parts belong to; empty until known
+    RecordContext context;
     std::string part;
     std::string run;  // the run's id, or the program's for captures outside a run
-    int64_t seq = 0;  // counts the samples and captures of the run from 1; 0 for a file's record
+    // Counts the samples and captures of the run from 1, and apart from them
+    // its judgment records; 0 for a file's record.
+    int64_t seq = 0;
     ShownReading reading;
     Pole pole = Pole::None;
     JudgmentKind judgment = JudgmentKind::Off;
@@ -42,22 +69,31 @@ struct ResultRecord {
     int index = 0;       // in the file, 1 for its first sample; 0 when not stored
     std::string dataFile;  // a file's record only: its name, as begun or as written
     int samples = 0;       // a written file's record only
+    // A judgment record only: what it replaced; none for the first of its run.
+    std::optional<JudgedBy> previous;
 };
 
 // The judgment as a record gives it, and the verdict on a reading by it.
 void set_judgment(ResultRecord& record, const Judgment& judgment);
 // The reading, its pole and its verdict by the judgment already set.
 void set_reading(ResultRecord& record, const ShownReading& reading, Pole pole, Verdict verdict);
+// A judgment record's new values.
+void set_judged_by(ResultRecord& record, const JudgedBy& judgedBy);
 
 enum class RecordField : uint8_t {
     Kind, Time, Station, Run, Seq, FileNumber, Index, Part, Value, Pole, Mode, OverRange, Judgment, Lower, Upper,
-    Verdict, DataFile, Samples,
+    Verdict, DataFile, Samples, Operator, Meter, CalibrationDue, Lot, OldMode, OldJudgment, OldLower, OldUpper,
 };
 
-// The columns of the results log and of the recorder's stream.
+// The columns of the results log and of the recorder's stream: those added
+// later at the end, so that a reader of the earlier ones reads them as before.
 std::span<const RecordField> record_fields();
 // A sample's or a capture's message: what the topic does not say.
 std::span<const RecordField> message_fields();
+// A judgment record's message.
+std::span<const RecordField> judgment_message_fields();
+// Who, with which meter, on which lot: in every message of a record.
+std::span<const RecordField> context_fields();
 
 std::string_view field_name(RecordField field);
 std::string_view kind_name(RecordKind kind);

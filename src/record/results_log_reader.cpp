@@ -58,9 +58,14 @@ std::vector<LoggedCapture> logged_captures_of(std::string_view logText, std::str
                  kind = column(RecordField::Kind), run = column(RecordField::Run),
                  fileNumber = column(RecordField::FileNumber);
     if (std::max({time, part, value, verdict, file}) >= header.size()) return captures;
+    // Columns are only ever added at the end: a line of a later program in a
+    // day's log begun by an earlier one is read by the columns both know.
+    size_t widthRead = 0;
+    for (const size_t at : {time, part, value, verdict, file, index, kind, run, fileNumber})
+        if (at < header.size()) widthRead = std::max(widthRead, at + 1);
     std::vector<std::vector<std::string>> rows;
     for (size_t i = 1; i < lines.size(); ++i)
-        if (std::vector<std::string> fields = csv_fields(lines[i]); fields.size() == header.size())
+        if (std::vector<std::string> fields = csv_fields(lines[i]); fields.size() >= widthRead)
             rows.push_back(std::move(fields));
     // A log of records names a capture's file by run and number; the file's own lines give its name.
     const bool keyed = std::max({kind, run, fileNumber}) < header.size();

@@ -188,6 +188,7 @@ ResultRecord Session::newRecord(RecordKind kind) {
     record.kind = kind;
     record.time = clock_.now();
     record.station = station_;
+    record.context = context_;
     return record;
 }
 
@@ -202,6 +203,22 @@ void Session::beginRunId() {
     lastRunIdBase_ = base;
     runId_ = runsWithSameBase_ == 1 ? base : base + "-" + std::to_string(runsWithSameBase_);
     seq_ = 0;
+    judgmentOnRecord_.reset();
+    judgmentSeq_ = 0;
+    recordJudgment();
+}
+
+void Session::recordJudgment() {
+    const JudgedBy now = judged_by(judgment_, meter_.mode);
+    if (runId_.empty() || (judgmentOnRecord_ && same_judgment(*judgmentOnRecord_, now))) return;
+    ResultRecord record = newRecord(RecordKind::Judgment);
+    record.run = runId_;
+    record.seq = ++judgmentSeq_;
+    set_judged_by(record, now);
+    record.previous = judgmentOnRecord_;
+    judgmentOnRecord_ = now;
+    logRecord(record);
+    tell([&](SessionObserver& o) { o.judgmentRecorded(record); });
 }
 
 void Session::logRecord(const ResultRecord& record) {
@@ -215,7 +232,8 @@ void Session::logRecord(const ResultRecord& record) {
     resultsFailing_ = true;
     const bool capture = record.kind == RecordKind::Capture;
     std::string text = std::string(capture ? "A capture could not be written to "
-                                           : "The line of a data file could not be written to ") +
+                                   : record.kind == RecordKind::Judgment ? "A change of the judgment could not be written to "
+                                                                         : "The line of a data file could not be written to ") +
                        results_->pathFor(record) + ": " + error + ".";
     if (capture && run_.running) text += "\nThe recording's data file keeps it.";
     const Notice notice{kResultsLogTitle, text, true};
@@ -454,6 +472,7 @@ void Session::setTriggerOnly(bool triggerOnly) {
 
 void Session::tellJudgment() {
     tell([&](SessionObserver& o) { o.judgmentChanged(judgment_); });
+    recordJudgment();
 }
 
 void Session::setJudgmentOn(bool on) {

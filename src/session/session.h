@@ -2,6 +2,7 @@
 // One connected meter: owns the state parts, takes the front ends' commands,
 // routes each decoded report to the parts that react, runs the tick, and
 // tells every observer what happened.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,8 @@ public:
     // Every capture and every data file's start and write from now on is logged.
     void keepResults(ResultsLog& log);
     void setStation(std::string station);
+    // Who judges with which meter on which lot: in every record from now on.
+    void setRecordContext(RecordContext context) { context_ = std::move(context); }
     // Part of every run's id: tells programs that begin runs in the same second apart.
     void setRunTag(std::string tag) { runTag_ = std::move(tag); }
     void setNextPart(std::string part);
@@ -188,6 +191,8 @@ private:
     void endRun(RunEnd why);
     void setArmed(bool armed);
     void tellJudgment();
+    // The judgment in force, on record in the current run once and again at every change.
+    void recordJudgment();
     void tellProblem(const std::string& problem);
     void logRecord(const ResultRecord& record);
 
@@ -226,6 +231,9 @@ private:
     std::string lastRunIdBase_;
     int runsWithSameBase_ = 0;
     int64_t seq_ = 0;
+    RecordContext context_;
+    std::optional<JudgedBy> judgmentOnRecord_;  // in the current run
+    int64_t judgmentSeq_ = 0;
     RunState toldRunState_ = RunState::Idle;
     std::string nextPart_;
     bool closing_ = false;

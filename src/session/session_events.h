@@ -109,6 +109,10 @@ public:
     virtual void nextPartChanged(std::string_view /*part*/) {}
     // The judgment's settings or limits were set, or checked again for a mode.
     virtual void judgmentChanged(const Judgment&) {}
+    // The judgment a run's verdicts are given by, as the results log has it:
+    // at the run's start, and at every change of the judgment, its limits or,
+    // with it on, the mode they are in.
+    virtual void judgmentRecorded(const ResultRecord&) {}
     virtual void runSettingsChanged(const RunSettings&) {}
     virtual void runStarted(const RunSettings&) {}
     virtual void runStateChanged(RunState) {}

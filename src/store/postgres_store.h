@@ -20,7 +20,9 @@ namespace vx {
 
 // The version of the tables this program writes; 0 is tables without a
 // version (made by hand from the SQLite file's layout): the tables of version 1.
-constexpr int kPostgresSchemaVersion = 1;
+// 2: samples, captures and files with operator, meter, calibration_due and
+// lot; the table judgments.
+constexpr int kPostgresSchemaVersion = 2;
 
 // Why a postgresql:// URL cannot be used as it is ("" when it can): not
 // readable by the client library, or holding a password in clear.

@@ -18,7 +18,9 @@ namespace vx {
 // that recorded no version: the tables of version 1.
 // 2: samples and captures name their file by file_number, with the judgment
 // and limits they were judged by; the view capture_files.
-constexpr int kSqliteSchemaVersion = 2;
+// 3: samples, captures and files with operator, meter, calibration_due and
+// lot; the table judgments.
+constexpr int kSqliteSchemaVersion = 3;
 
 class SqliteStore : public ResultsStore {
 public:

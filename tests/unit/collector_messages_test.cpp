@@ -18,6 +18,11 @@ std::string sample(const std::string& members) {
     return "{\"station\":\"st1\",\"run\":\"r1\",\"seq\":3,\"index\":3,\"value_mT\":-1.5," + members + "}";
 }
 
+constexpr const char* kJudgment =
+    R"({"time":"2026-12-18T10:00:00.000+01:00","station":"st1","run":"r1","seq":2,"operator":"Ann","meter":"VX-0042",)"
+    R"("calibration_due":"2027-03-31","lot":"L7","mode":"DCx1","judgment":"magnitude","lower_mT":10.0,)"
+    R"("upper_mT":45.0,"old_mode":"DCx1","old_judgment":"magnitude","old_lower_mT":10.0,"old_upper_mT":50.0})";
+
 struct ReadCase {
     const char* name;
     std::string topic, payload;
@@ -31,6 +36,20 @@ TEST(CollectorMessages, OnlyJsonOfTheExpectedShapeIsRead) {
         {"a sample of an older station", "vx350/st1/sample", sample("\"part\":\"\""), ""},
         {"a file of no samples", "vx350/st1/file", R"({"run":"r1","name":"R.csv","samples":0})", ""},
         {"an offline status", "vx350/st1/status", R"({"station":"st1","online":false})", ""},
+        {"a capture with who judged, the meter and the lot", "vx350/st1/capture",
+         sample(R"("operator":"Ann","meter":"VX-0042","calibration_due":"2027-03-31","lot":"L7")"), ""},
+        {"a change of judgment", "vx350/st1/judgment", kJudgment, ""},
+        {"a run's first judgment", "vx350/st1/judgment",
+         R"({"run":"r1","seq":1,"judgment":"off","old_judgment":"","old_lower_mT":null})", ""},
+        {"a judgment without its seq", "vx350/st1/judgment", R"({"run":"r1","judgment":"off"})", "its seq is missing"},
+        {"a judgment without its run", "vx350/st1/judgment", R"({"seq":1,"judgment":"off"})", "its run is missing"},
+        {"an old limit as text", "vx350/st1/judgment", R"({"run":"r1","seq":1,"old_lower_mT":"10"})",
+         "its old_lower_mT is wrong"},
+        {"a limit past any number", "vx350/st1/judgment", R"({"run":"r1","seq":1,"upper_mT":1e999})",
+         "the payload is no JSON"},
+        {"an escape in the operator", "vx350/st1/judgment", R"({"run":"r1","seq":1,"operator":"\u001b[2J"})",
+         "its operator holds a control character"},
+        {"a lot as a number", "vx350/st1/file", R"({"run":"r1","name":"R.csv","lot":7})", "its lot is wrong"},
         {"NaN", "vx350/st1/sample", R"({"run":"r1","seq":NaN})", "the payload is no JSON"},
         {"a leading zero", "vx350/st1/sample", R"({"run":"r1","seq":01})", "the payload is no JSON"},
         {"a lone surrogate", "vx350/st1/sample", R"({"run":"\ud800","seq":1})", "the payload is no JSON"},
@@ -88,6 +107,24 @@ TEST(CollectorMessages, ARefusedMessageKeepsItsReceiptAndAReadOneItsValues) {
     EXPECT_EQ(values["over_range"], FieldValue(false));
     EXPECT_EQ(values["part"], FieldValue(std::string("P-1")));
     EXPECT_EQ(values["verdict"], FieldValue(std::monostate{}));
+    EXPECT_EQ(values["operator"], FieldValue(std::monostate{})) << "a station before operators named none";
+
+    const auto judgment = read_station_message("vx350/st1/judgment", kJudgment);
+    ASSERT_TRUE(judgment && judgment->message);
+    const StationMessage& j = *judgment->message;
+    EXPECT_EQ(j.kind->table, std::string("judgments"));
+    std::map<std::string, FieldValue> judged;
+    for (std::size_t i = 0; i < j.values.size(); ++i) judged[j.kind->fields[i].column] = j.values[i];
+    EXPECT_EQ(judged, (std::map<std::string, FieldValue>{
+                          {"station", std::string("st1")},         {"run", std::string("r1")},
+                          {"seq", int64_t{2}},                     {"time", std::string("2026-12-18T10:00:00.000+01:00")},
+                          {"operator", std::string("Ann")},        {"meter", std::string("VX-0042")},
+                          {"calibration_due", std::string("2027-03-31")}, {"lot", std::string("L7")},
+                          {"mode", std::string("DCx1")},           {"judgment", std::string("magnitude")},
+                          {"lower_mT", 10.0},                      {"upper_mT", 45.0},
+                          {"old_mode", std::string("DCx1")},       {"old_judgment", std::string("magnitude")},
+                          {"old_lower_mT", 10.0},                  {"old_upper_mT", 50.0},
+                      }));
     // A payload the client would not keep whole is refused by its size alone.
     EXPECT_EQ(read_station_message("vx350/st1/sample", "", true)->fault, "the payload is larger than 16384 bytes");
 }

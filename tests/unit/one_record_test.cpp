@@ -137,6 +137,47 @@ TEST(OneRecord, SeqCountsEverySampleAndCaptureOfTheRun) {
     EXPECT_EQ(r.events.runStates, (std::vector<RunState>{RunState::Recording, RunState::Idle}));
 }
 
+// Who judged with which meter on which lot goes into every record and every
+// message; the judgment a run starts with and each change of it are records
+// and durable messages of their own, numbered in the run apart from its samples.
+TEST(OneRecord, ContextAndJudgmentGoIntoEveryRecordAndMessage) {
+    RecordedRig r;
+    r.rig.meterReady(MODE_DC_X1);
+    r.rig.session.setRecordContext(RecordContext{"Ann", "VX-0042", "2027-03-31", "L7"});
+    r.rig.session.setJudgment(JudgmentSettings{true, false, 10.0f, 500.0f});
+    ASSERT_EQ(r.rig.session.startRun(RunSettings{1.0f, true}), RunStart::Started);
+    r.rig.parse(readingFrame(1000));
+    ASSERT_TRUE(r.rig.session.capture());
+    r.rig.parse(statusFrame(onFlags(MODE_DC_X10)));  // 500 mT is beyond DC x10: the limit follows
+    r.rig.session.stopRun();
+
+    const std::string context = R"("operator":"Ann","meter":"VX-0042","calibration_due":"2027-03-31","lot":"L7")";
+    std::vector<std::string> judgments;
+    for (const ArrivedMessage& m : r.outbox.sent) {
+        if (m.topic == "vx350/line-1/judgment") judgments.push_back(m.payload);
+        if (m.topic != "vx350/line-1/reading" && m.topic != "vx350/line-1/status") {
+            EXPECT_NE(m.payload.find(context), std::string::npos) << m.topic << " " << m.payload;
+        }
+    }
+    ASSERT_EQ(judgments.size(), 2u);
+    const std::string run = r.events.captures.at(0).run;
+    EXPECT_NE(judgments[0].find("\"run\":\"" + run + "\",\"seq\":1," + context +
+                                R"(,"mode":"DCx1","judgment":"magnitude","lower_mT":10.0,"upper_mT":500.0,)"
+                                R"("old_mode":"","old_judgment":"","old_lower_mT":null,"old_upper_mT":null})"),
+              std::string::npos)
+        << judgments[0];
+    EXPECT_NE(judgments[1].find(R"("seq":2,)" + context +
+                                R"(,"mode":"DCx10","judgment":"magnitude","lower_mT":10.00,"upper_mT":300.00,)"
+                                R"("old_mode":"DCx1","old_judgment":"magnitude","old_lower_mT":10.0,"old_upper_mT":500.0})"),
+              std::string::npos)
+        << judgments[1];
+    EXPECT_EQ(r.events.captures.at(0).seq, 1) << "the run's captures are numbered apart from its judgments";
+    const std::string log = r.resultsLog();
+    EXPECT_NE(log.find(",DCx10,,magnitude,10.00,300.00,,,,Ann,VX-0042,2027-03-31,L7,DCx1,magnitude,10.0,500.0\n"),
+              std::string::npos)
+        << log;
+}
+
 // While the meter is away the session still ends its ticks: the publisher
 // takes its outbox's news there, which is where a lost broker is tried again.
 TEST(OneRecord, ThePublishersConnectionIsLookedAfterWhileTheMeterIsAway) {

@@ -37,6 +37,10 @@ ResultRecord record(ShownReading reading, const Judgment& j, std::string part = 
     return r;
 }
 
+// The members every JSON line ends with where the user named no one and no lot.
+const std::string kNoContextJson = ",\"operator\":\"\",\"meter\":\"\",\"calibration_due\":\"\",\"lot\":\"\","
+                                   "\"old_mode\":\"\",\"old_judgment\":\"\",\"old_lower_mT\":null,\"old_upper_mT\":null";
+
 // What every line of a capture in the tests below begins with.
 const std::string kCaptureStart =
     std::string("capture,2026-12-15T10:27:41.123+01:00,line-3_east,") + kRun + ",3,2,7,A-0100,";
@@ -50,15 +54,15 @@ TEST(ResultRecord, ResultsLogLineForEachKindOfReading) {
     };
     const Case cases[] = {
         {"DC x1 north, judged by magnitude", {1234, MODE_DC_X1}, judgment(true, false, 100.0f, 150.0f),
-         "123.4,N,DCx1,0,magnitude,100.0,150.0,OK,,\n"},
+         "123.4,N,DCx1,0,magnitude,100.0,150.0,OK,,,,,,,,,,\n"},
         {"DC x10 south, judged by sign", {-1001, MODE_DC_X10}, judgment(true, true, -5.0f, 5.0f, 2),
-         "-10.01,S,DCx10,0,signed,-5.00,5.00,NG,,\n"},
+         "-10.01,S,DCx10,0,signed,-5.00,5.00,NG,,,,,,,,,,\n"},
         {"AC unsigned, judgment off: no limits, no verdict", {2345, MODE_AC_X10}, judgment(false, false, 1.0f, 2.0f),
-         "23.45,,AC,0,off,,,,,\n"},
+         "23.45,,AC,0,off,,,,,,,,,,,,,\n"},
         {"AC x1 range in the display's digits", {23680, MODE_AC_X1, false, true}, judgment(false, false, 0, 0),
-         "236.8,,AC,0,off,,,,,\n"},
+         "236.8,,AC,0,off,,,,,,,,,,,,,\n"},
         {"over range: no value, NG", {-32768, MODE_DC_X1, true}, judgment(true, false, 10.0f, 50.0f),
-         ",S,DCx1,1,magnitude,10.0,50.0,NG,,\n"},
+         ",S,DCx1,1,magnitude,10.0,50.0,NG,,,,,,,,,,\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -75,7 +79,7 @@ TEST(ResultRecord, AFilesLinesTieItsNumberInTheRunToItsName) {
     file.fileNumber = 1;
     file.dataFile = "R261215-1020-00.csv";
     EXPECT_EQ(csv_line(file, record_fields()), std::string("file_started,2026-12-15T10:20:00.005+01:00,line-3_east,") +
-                                                  kRun + ",,1,,,,,,,,,,,R261215-1020-00.csv,\n");
+                                                  kRun + ",,1,,,,,,,,,,,R261215-1020-00.csv,,,,,,,,,\n");
     file.kind = RecordKind::FileWritten;
     file.dataFile = "C261215-1020-00.csv";
     file.samples = 12000;
@@ -85,14 +89,15 @@ TEST(ResultRecord, AFilesLinesTieItsNumberInTheRunToItsName) {
                           "\"run\":\"") + kRun +
                   "\",\"seq\":null,\"file_number\":1,\"index\":null,\"part\":\"\",\"value_mT\":null,\"pole\":\"\","
                   "\"mode\":\"DCx10\",\"over_range\":null,\"judgment\":\"\",\"lower_mT\":null,\"upper_mT\":null,"
-                  "\"verdict\":\"\",\"data_file\":\"C261215-1020-00.csv\",\"samples\":12000}\n");
+                  "\"verdict\":\"\",\"data_file\":\"C261215-1020-00.csv\",\"samples\":12000" + kNoContextJson + "}\n");
 }
 
 TEST(ResultRecord, ResultsLogStartsWithItsHeaderOnce) {
     const ResultRecord r = record({100, MODE_DC_X1}, judgment(false, false, 0, 0));
     EXPECT_EQ(results_log_text(r, true),
               "kind,time,station,run,seq,file_number,index,part,value_mT,pole,mode,over_range,judgment,lower_mT,"
-              "upper_mT,verdict,data_file,samples\n" + csv_line(r, record_fields()));
+              "upper_mT,verdict,data_file,samples,operator,meter,calibration_due,lot,old_mode,old_judgment,old_lower_mT,"
+              "old_upper_mT\n" + csv_line(r, record_fields()));
     EXPECT_EQ(results_log_text(r, false), csv_line(r, record_fields()));
     EXPECT_EQ(results_log_name(r.time), "results-2026-12-15.csv");
 }
@@ -112,12 +117,95 @@ TEST(ResultRecord, StreamLineInJsonHasNumbersFlagsAndNulls) {
                           "\"run\":\"") + kRun +
                   "\",\"seq\":3,\"file_number\":2,\"index\":7,\"part\":\"A-0100\",\"value_mT\":null,\"pole\":\"S\","
                   "\"mode\":\"DCx1\",\"over_range\":true,\"judgment\":\"magnitude\",\"lower_mT\":10.0,"
-                  "\"upper_mT\":50.0,\"verdict\":\"NG\",\"data_file\":\"\",\"samples\":null}\n");
+                  "\"upper_mT\":50.0,\"verdict\":\"NG\",\"data_file\":\"\",\"samples\":null" + kNoContextJson + "}\n");
     r.kind = RecordKind::Sample;
     r.part.clear();
     set_reading(r, {-56, MODE_DC_X1}, Pole::S, Verdict::Ng);
     EXPECT_EQ(csv_line(r, record_fields()), std::string("sample,2026-12-15T10:27:41.123+01:00,line-3_east,") + kRun +
-                                              ",3,2,7,,-5.6,S,DCx1,0,magnitude,10.0,50.0,NG,,\n");
+                                              ",3,2,7,,-5.6,S,DCx1,0,magnitude,10.0,50.0,NG,,,,,,,,,,\n");
+}
+
+const RecordContext kContext{"Ann \"B\", QA", "VX-0042", "2027-03-31", "L7"};
+
+TEST(ResultRecord, EveryKindOfRecordCarriesWhoJudgedWithWhichMeterOnWhichLot) {
+    ResultRecord capture = record({1234, MODE_DC_X1}, judgment(true, false, 100.0f, 150.0f));
+    capture.context = kContext;
+    ResultRecord file;
+    file.kind = RecordKind::FileWritten;
+    file.context = kContext;
+    ResultRecord judged;
+    judged.kind = RecordKind::Judgment;
+    judged.context = kContext;
+    for (const ResultRecord* r : {&capture, &file, &judged}) {
+        const std::string line = csv_line(*r, record_fields());
+        EXPECT_NE(line.find(",\"Ann \"\"B\"\", QA\",VX-0042,2027-03-31,L7,"), std::string::npos) << line;
+        const std::string json = json_line(*r, record_fields());
+        EXPECT_NE(json.find("\"operator\":\"Ann \\\"B\\\", QA\",\"meter\":\"VX-0042\",\"calibration_due\":\"2027-03-31\","
+                            "\"lot\":\"L7\""),
+                  std::string::npos)
+            << json;
+    }
+}
+
+TEST(ResultRecord, AJudgmentRecordGivesTheJudgmentInForceAndWhatItReplaced) {
+    const JudgedBy magnitude{JudgmentKind::Magnitude, MODE_DC_X1, 10.0f, 50.0f, 1};
+    const JudgedBy narrower{JudgmentKind::Magnitude, MODE_DC_X1, 10.0f, 45.0f, 1};
+    const JudgedBy signedX10{JudgmentKind::Signed, MODE_DC_X10, -5.0f, 5.0f, 2};
+    const JudgedBy off{JudgmentKind::Off, MODE_DC_X10, -5.0f, 5.0f, 2};
+    struct Case {
+        const char* name;
+        JudgedBy now;
+        std::optional<JudgedBy> before;
+        const char* judgmentColumns;  // mode to upper_mT
+        const char* oldColumns;       // old_mode to old_upper_mT
+    };
+    const Case cases[] = {
+        {"the first of its run replaces nothing", magnitude, std::nullopt, "DCx1,,magnitude,10.0,50.0", ",,,"},
+        {"a limit changed", narrower, magnitude, "DCx1,,magnitude,10.0,45.0", "DCx1,magnitude,10.0,50.0"},
+        {"judged by sign in another mode", signedX10, narrower, "DCx10,,signed,-5.00,5.00", "DCx1,magnitude,10.0,45.0"},
+        {"judgment off: no mode, no limits", off, signedX10, ",,off,,", "DCx10,signed,-5.00,5.00"},
+        {"on again after off", magnitude, off, "DCx1,,magnitude,10.0,50.0", ",off,,"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResultRecord r;
+        r.kind = RecordKind::Judgment;
+        r.time = LocalTime{2026, 12, 15, 10, 27, 41, 123, 3600};
+        r.station = "line-3_east";
+        r.run = kRun;
+        r.seq = 2;
+        r.context = kContext;
+        set_judged_by(r, c.now);
+        r.previous = c.before;
+        EXPECT_EQ(csv_line(r, record_fields()),
+                  std::string("judgment,2026-12-15T10:27:41.123+01:00,line-3_east,") + kRun + ",2,,,,,," +
+                      c.judgmentColumns + ",,,,\"Ann \"\"B\"\", QA\",VX-0042,2027-03-31,L7," + c.oldColumns + "\n");
+    }
+}
+
+TEST(ResultRecord, AVerdictIsGivenByTheSameJudgmentOnlyWithTheSameKindModeAndLimits) {
+    const JudgedBy base{JudgmentKind::Magnitude, MODE_DC_X1, 10.0f, 50.0f, 1};
+    const auto with = [&base](auto change) {
+        JudgedBy other = base;
+        change(other);
+        return other;
+    };
+    const struct {
+        const char* name;
+        JudgedBy a, b;
+        bool same;
+    } cases[] = {
+        {"identical", base, base, true},
+        {"another lower limit", base, with([](JudgedBy& j) { j.lower = 10.1f; }), false},
+        {"another upper limit", base, with([](JudgedBy& j) { j.upper = 49.9f; }), false},
+        {"by sign", base, with([](JudgedBy& j) { j.kind = JudgmentKind::Signed; }), false},
+        {"another mode", base, with([](JudgedBy& j) { j.mode = MODE_DC_X10; }), false},
+        {"AC's two ranges are one mode", with([](JudgedBy& j) { j.mode = MODE_AC_X1; }),
+         with([](JudgedBy& j) { j.mode = MODE_AC_X10; }), true},
+        {"off: mode and limits play no part", JudgedBy{JudgmentKind::Off, MODE_DC_X1, 1.0f, 2.0f, 1},
+         JudgedBy{JudgmentKind::Off, MODE_AC_X10, 3.0f, 4.0f, 2}, true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(same_judgment(c.a, c.b), c.same) << c.name;
 }
 
 TEST(ResultRecord, TimeWithMillisecondsAndOffset) {

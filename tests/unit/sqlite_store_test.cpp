@@ -62,12 +62,17 @@ TEST_F(SqliteStoreTest, KeepsAMessageDeliveredTwiceOnceAndTakesOutsideTextAsText
     const StationMessage sample =
         message("vx350/a/sample", R"({"run":"r1","seq":1,"part":"'; DROP TABLE samples; --"})");
     const StationMessage status = message("vx350/a/status", R"({"online":true})");
-    const StoreResult first = store.store(std::vector{sample, sample, status});
+    const StationMessage judgment =
+        message("vx350/a/judgment", R"({"run":"r1","seq":1,"operator":"O'Brien","judgment":"signed","lower_mT":-5.5})");
+    const StoreResult first = store.store(std::vector{sample, sample, status, judgment, judgment});
     EXPECT_EQ(first.status, StoreStatus::Committed);
-    EXPECT_EQ(first.stored, 1);
-    EXPECT_EQ(first.repeated, 1);
-    EXPECT_EQ(store.store(std::vector{sample}).repeated, 1);
+    EXPECT_EQ(first.stored, 2);
+    EXPECT_EQ(first.repeated, 2);
+    EXPECT_EQ(store.store(std::vector{sample, judgment}).repeated, 2);
     EXPECT_EQ(scalar("SELECT part FROM samples"), "'; DROP TABLE samples; --");
+    EXPECT_EQ(scalar("SELECT operator || ' ' || judgment || ' ' || lower_mT || ' ' || ifnull(old_judgment, '-') "
+                     "FROM judgments"),
+              "O'Brien signed -5.5 -");
     EXPECT_EQ(scalar("PRAGMA user_version"), std::to_string(kSqliteSchemaVersion));
 }
 
@@ -80,7 +85,7 @@ TEST_F(SqliteStoreTest, BringsAFileOfAnEarlierCollectorUpToDateKeepingItsRows) {
     SqliteStore store(path);
     std::string error, note;
     ASSERT_EQ(store.open(error, note), StoreStatus::Committed) << error;
-    EXPECT_EQ(note, path + ": its tables, of version 0, are now of version 2");
+    EXPECT_EQ(note, path + ": its tables, of version 0, are now of version " + std::to_string(kSqliteSchemaVersion));
     const StoreResult result =
         store.store(std::vector{message("vx350/a/sample", R"({"run":"r1","seq":1,"verdict":"OK"})")});
     EXPECT_EQ(result.status, StoreStatus::Committed);
@@ -93,8 +98,8 @@ TEST_F(SqliteStoreTest, RefusesAFileItCannotTakeWithTheReason) {
         std::string contents;  // SQL run first, or the file's bytes after "bytes:"
         std::string reason;
     } cases[] = {
-        {"a newer collector's", "PRAGMA user_version = 3",
-         ": its tables are of version 3, newer than version 2 that this vx350-collect writes; use a newer "
+        {"a newer collector's", "PRAGMA user_version = 4",
+         ": its tables are of version 4, newer than version 3 that this vx350-collect writes; use a newer "
          "vx350-collect"},
         {"another program's table", "CREATE TABLE files (station TEXT, what TEXT)",
          ": its table files has no column run: it is no collector's database"},
