@@ -90,7 +90,7 @@ public:
         const int before = broker.subscriptions();
         proc_.start(VX_COLLECT_PATH, {"--broker", broker.url(), "--database", database, "--client-id", "collector-1"});
         return proc_.waitForStarted(kStartMs) &&
-               QTest::qWaitFor([&] { return broker.subscriptions() >= before + 4 || !running(); }, kStartMs) &&
+               QTest::qWaitFor([&] { return broker.subscriptions() >= before + 5 || !running(); }, kStartMs) &&
                running();
     }
     bool running() const { return proc_.state() == QProcess::Running; }

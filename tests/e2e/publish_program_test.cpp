@@ -193,7 +193,7 @@ private slots:
         QProcess collector;
         collector.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         collector.start(VX_COLLECT_PATH, {"--broker", broker.url(), "--database", database});
-        QVERIFY(QTest::qWaitFor([&] { return broker.subscriptions() >= 4; }, kStartMs));
+        QVERIFY(QTest::qWaitFor([&] { return broker.subscriptions() >= 5; }, kStartMs));
         const QString count = "SELECT (SELECT count(*) FROM samples) + (SELECT count(*) FROM captures)";
         const auto stored = [&] { return query(database, count).value(0).toInt(); };
 
@@ -310,6 +310,54 @@ private slots:
             QVERIFY(station->ended(kStartMs));
             QVERIFY2(station->errors.count(line) == 1, qPrintable(station->errors));
         }
+    }
+
+    // The meter's MODE key steps the limits of a judged run: the change is a
+    // line of the results log and, through the broker and the collector, a
+    // row of the judgments table after the run's first, with who judged
+    // with which meter on which lot in every row.
+    void aChangeOfTheJudgmentReachesTheResultsLogAndTheJudgmentsTable() {
+        const QString folder = subfolder(dir, "judgment");
+        Broker broker(folder);
+        QVERIFY(broker.start());
+        const QString database = folder + "/results.db";
+        QProcess collector;
+        collector.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        collector.start(VX_COLLECT_PATH, {"--broker", broker.url(), "--database", database});
+        QVERIFY(QTest::qWaitFor([&] { return broker.subscriptions() >= 5; }, kStartMs));
+        sim::SimOptions options;
+        options.fixedMilliTesla = 123.4;
+        ModelMeter meter(options, folder + "/meter");
+        QVERIFY(meter.start());
+        const QString data = folder + "/data";
+        QProcess station;
+        station.start(VX_RECORD_PATH, {"--port", folder + "/meter", "--dir", data, "--cycle", "0.1", "--samples", "40",
+                                       "--judge", "10:500", "--operator", "Ann", "--meter", "VX-0042",
+                                       "--calibration-due", "2027-03-31", "--lot", "L7", "--station", "line-5",
+                                       "--publish", broker.url()});
+        QVERIFY(QTest::qWaitFor([&] { return journal_records(data) >= 10; }, kLongMs));
+        meter.press(CMD_MODE);
+        QVERIFY(QTest::qWaitFor([&] { return station.state() == QProcess::NotRunning; }, kLongMs));
+        QCOMPARE(station.exitCode(), 0);
+
+        const QString context = "Ann|VX-0042|2027-03-31|L7";
+        const QStringList expected{"1|DCx1|magnitude|10.0|500.0|||||" + context,
+                                   "2|DCx10|magnitude|10.0|300.0|DCx1|magnitude|10.0|500.0|" + context};
+        const QString judgments = "SELECT seq, mode, judgment, lower_mT, upper_mT, old_mode, old_judgment, "
+                                  "old_lower_mT, old_upper_mT, operator, meter, calibration_due, lot FROM judgments "
+                                  "WHERE station = 'line-5' ORDER BY seq";
+        QVERIFY2(QTest::qWaitFor([&] { return query(database, judgments) == expected; }, kLongMs),
+                 qPrintable(query(database, judgments).join('\n')));
+        QCOMPARE(query(database, "SELECT count(*) FROM samples WHERE lot IS NOT 'L7' OR operator IS NOT 'Ann'"),
+                 QStringList{"0"});
+        const QStringList log = lines_of(data + "/results-" + QDate::currentDate().toString("yyyy-MM-dd") + ".csv");
+        QStringList logged;
+        for (const QString& line : log)
+            if (line.startsWith("judgment,")) logged << line.section(',', 10);
+        QCOMPARE(logged, (QStringList{"DCx1,,magnitude,10.0,500.0,,,,Ann,VX-0042,2027-03-31,L7,,,,",
+                                      "DCx10,,magnitude,10.00,300.00,,,,Ann,VX-0042,2027-03-31,L7,DCx1,magnitude,10.0,500.0"}));
+        collector.terminate();
+        QVERIFY(collector.waitForFinished(kStartMs));
     }
 
     // The window's broker and station come from its settings, or from its

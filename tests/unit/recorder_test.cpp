@@ -700,5 +700,44 @@ TEST(RecorderTrace, TwoRecordersInTheSameSecondEachLeadToTheirOwnFile) {
     EXPECT_EQ(periodic.fileNames(), (std::vector<std::string>{"R240303-0905-07.csv", "R240303-0905-07_2.csv"}));
 }
 
+// The run's judgment and its change by the meter's MODE key are lines of
+// their own in the stream and the results log, and messages; every line
+// names who judged with which meter on which lot.
+TEST(RecorderTrace, TheRunsJudgmentAndItsChangesAreRecordsOfTheirOwnWithTheirContext) {
+    RecorderRig r({"--cycle", "0.1", "--samples", "40", "--judge", "10:500", "--operator", "Ann", "--meter", "VX-0042",
+                   "--calibration-due", "2027-03-31", "--lot", "L7"});
+    ASSERT_TRUE(r.start());
+    ASSERT_TRUE(r.tickUntil([&] { return r.recorder.samplesStored() >= 20; }));
+    r.line.press(CMD_MODE);
+    ASSERT_TRUE(r.tickUntil([&] { return r.recorder.finished(); }, 200));
+
+    const std::vector<std::string> expected{
+        "1 DCx1 magnitude 10.0 500.0 <-    ",
+        "2 DCx10 magnitude 10.00 300.00 <- DCx1 magnitude 10.0 500.0",
+    };
+    for (const auto& [output, text] : {std::pair{"stream", r.stream.text}, {"log", r.results.files.begin()->second}}) {
+        SCOPED_TRACE(output);
+        std::istringstream lines(text);
+        std::vector<std::string> judgments;
+        int withContext = 0, records = 0;
+        std::string line;
+        std::getline(lines, line);
+        while (std::getline(lines, line)) {
+            const std::vector<std::string> f = split(line);
+            ASSERT_EQ(f.size(), record_fields().size()) << line;
+            ++records;
+            withContext += f[18] + " " + f[19] + " " + f[20] + " " + f[21] == "Ann VX-0042 2027-03-31 L7";
+            if (f[0] == "judgment")
+                judgments.push_back(f[4] + " " + f[10] + " " + f[12] + " " + f[13] + " " + f[14] + " <- " + f[22] +
+                                    " " + f[23] + " " + f[24] + " " + f[25]);
+        }
+        EXPECT_EQ(judgments, expected);
+        EXPECT_EQ(withContext, records);
+    }
+    int messages = 0;
+    for (const ArrivedMessage& m : r.outbox.sent) messages += m.topic == "vx350/line-1/judgment";
+    EXPECT_EQ(messages, 2);
+}
+
 }  // namespace
 }  // namespace vx::test
