@@ -52,11 +52,15 @@ private slots:
             "{\"run\":\"r1\",\"seq\":1,\"value_mT\":-0.1,\"over_range\":false,\"part\":\"'); DROP TABLE samples; --\"}");
         const StationMessage online = message("vx350/a/status", R"({"online":true,"meter":"on"})");
         const StationMessage offline = message("vx350/a/status", R"({"online":false})");
-        const StoreResult first = store->store(std::vector{sample, sample, online, offline});
+        const StationMessage judgment = message(
+            "vx350/a/judgment", "{\"run\":\"r1\",\"seq\":1,\"operator\":\"O'Brien\",\"judgment\":\"signed\",\"lower_mT\":-5.5}");
+        const StoreResult first = store->store(std::vector{sample, sample, online, offline, judgment, judgment});
         QCOMPARE(first.status, StoreStatus::Committed);
-        QCOMPARE(first.stored, 1);
-        QCOMPARE(first.repeated, 1);
-        QCOMPARE(store->store(std::vector{sample}).repeated, 1);
+        QCOMPARE(first.stored, 2);
+        QCOMPARE(first.repeated, 2);
+        QCOMPARE(store->store(std::vector{sample, judgment}).repeated, 2);
+        QCOMPARE(server.query(database, "SELECT operator, judgment, lower_mT, old_judgment FROM judgments"),
+                 QStringList{"O'Brien|signed|-5.5|-"});
         QCOMPARE(server.query(database, "SELECT part, value_mT, over_range FROM samples"),
                  QStringList{"'); DROP TABLE samples; --|-0.1|f"});
         // The latest status of a station, whole: what the newest leaves out is no longer known.
@@ -65,24 +69,48 @@ private slots:
                  QStringList{QString::number(kPostgresSchemaVersion)});
     }
 
-    // Tables an administrator made from the SQLite file's layout before this version, one column short, with rows.
+    // Tables of an earlier version, with rows: made by an administrator from
+    // the SQLite file's layout before versions were kept, one column short;
+    // and version 1 as its collector made them.
+    void bringsAnEarlierDatabaseUpToDateKeepingItsRows_data() {
+        QTest::addColumn<QString>("tables");
+        QTest::addColumn<int>("version");
+        QTest::newRow("made by hand") << "CREATE TABLE samples (station TEXT, run TEXT, seq BIGINT, time TEXT, "
+                                         "data_file TEXT, sample_index BIGINT, value_mT DOUBLE PRECISION, pole TEXT, "
+                                         "mode TEXT, over_range BOOLEAN, part TEXT, PRIMARY KEY (station, run, seq));"
+                                      << 0;
+        const QString records = " (station TEXT, run TEXT, seq BIGINT, time TEXT, data_file TEXT, sample_index BIGINT, "
+                                "value_mT DOUBLE PRECISION, pole TEXT, mode TEXT, over_range BOOLEAN, part TEXT, "
+                                "verdict TEXT, file_number BIGINT, judgment TEXT, lower_mT DOUBLE PRECISION, "
+                                "upper_mT DOUBLE PRECISION, PRIMARY KEY (station, run, seq));";
+        QTest::newRow("version 1")
+            << "CREATE TABLE samples" + records + "CREATE TABLE captures" + records +
+                   "CREATE TABLE files (station TEXT, run TEXT, name TEXT, samples BIGINT, mode TEXT, start TEXT, "
+                   "time TEXT, file_number BIGINT, PRIMARY KEY (station, run, name));"
+                   "CREATE TABLE status (station TEXT, online BOOLEAN, meter TEXT, mode TEXT, recording BOOLEAN, "
+                   "time TEXT, PRIMARY KEY (station));"
+                   "CREATE TABLE schema_version (version INTEGER NOT NULL); INSERT INTO schema_version VALUES (1);"
+            << 1;
+    }
+
     void bringsAnEarlierDatabaseUpToDateKeepingItsRows() {
+        QFETCH(QString, tables);
+        QFETCH(int, version);
         const QString database = newDatabase();
-        QVERIFY2(server.execute(database,
-                                "CREATE TABLE samples (station TEXT, run TEXT, seq BIGINT, time TEXT, data_file TEXT, "
-                                "sample_index BIGINT, value_mT DOUBLE PRECISION, pole TEXT, mode TEXT, "
-                                "over_range BOOLEAN, part TEXT, PRIMARY KEY (station, run, seq));"
-                                "INSERT INTO samples (station, run, seq) VALUES ('a', 'r0', 1)"),
+        QVERIFY2(server.execute(database, tables + "INSERT INTO samples (station, run, seq) VALUES ('a', 'r0', 1)"),
                  qPrintable(server.problem()));
         auto store = storeOf(database);
         std::string error, note;
         QVERIFY2((store->open(error, note) == StoreStatus::Committed), error.c_str());
-        QCOMPARE(note, server.tcpUrl(database).toStdString() + ": its tables, of version 0, are now of version 1");
-        const StoreResult result =
-            store->store(std::vector{message("vx350/a/sample", R"({"run":"r1","seq":1,"verdict":"OK"})")});
+        QCOMPARE(note, server.tcpUrl(database).toStdString() + ": its tables, of version " + std::to_string(version) +
+                           ", are now of version " + std::to_string(kPostgresSchemaVersion));
+        const StoreResult result = store->store(
+            std::vector{message("vx350/a/sample", R"({"run":"r1","seq":1,"verdict":"OK","lot":"L7"})"),
+                        message("vx350/a/judgment", R"({"run":"r1","seq":1,"judgment":"off","operator":"Ann"})")});
         QCOMPARE(result.status, StoreStatus::Committed);
-        QCOMPARE(server.query(database, "SELECT run, verdict FROM samples ORDER BY run"),
-                 (QStringList{"r0|-", "r1|OK"}));
+        QCOMPARE(server.query(database, "SELECT run, verdict, lot FROM samples ORDER BY run"),
+                 (QStringList{"r0|-|-", "r1|OK|L7"}));
+        QCOMPARE(server.query(database, "SELECT judgment, operator FROM judgments"), QStringList{"off|Ann"});
         QCOMPARE(server.query(database, "SELECT count(*) FROM captures"), QStringList{"0"});
         std::string again;
         QVERIFY(storeOf(database)->open(error, again) == StoreStatus::Committed);
@@ -96,8 +124,8 @@ private slots:
             std::string reason;
         } cases[] = {
             {"a newer collector's", "CREATE TABLE schema_version (version INTEGER NOT NULL); "
-                                    "INSERT INTO schema_version VALUES (2)",
-             ": its tables are of version 2, newer than version 1 that this vx350-collect writes; use a newer "
+                                    "INSERT INTO schema_version VALUES (3)",
+             ": its tables are of version 3, newer than version 2 that this vx350-collect writes; use a newer "
              "vx350-collect"},
             {"another program's table", "CREATE TABLE files (station TEXT, what TEXT)",
              ": its table files has no column run: it is no collector's database"},
