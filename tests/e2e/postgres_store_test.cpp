@@ -9,6 +9,7 @@
 #include <future>
 
 #include "store/postgres_store.h"
+#include "tests/e2e/documented_queries.h"
 #include "tests/e2e/postgres_server.h"
 
 namespace vx::e2e {
@@ -61,6 +62,11 @@ private slots:
         QCOMPARE(store->store(std::vector{sample, judgment}).repeated, 2);
         QCOMPARE(server.query(database, "SELECT operator, judgment, lower_mT, old_judgment FROM judgments"),
                  QStringList{"O'Brien|signed|-5.5|-"});
+        // The README's question for the changes runs as it is; a run's first judgment is no change.
+        const QString changes = documented_sql("README.md", "The changes of the judgment");
+        QVERIFY(changes.contains("FROM judgments"));
+        QVERIFY2(server.execute(database, changes), qPrintable(server.problem()));
+        QCOMPARE(server.query(database, changes), QStringList{});
         QCOMPARE(server.query(database, "SELECT part, value_mT, over_range FROM samples"),
                  QStringList{"'); DROP TABLE samples; --|-0.1|f"});
         // The latest status of a station, whole: what the newest leaves out is no longer known.

@@ -157,10 +157,10 @@ private slots:
             QCOMPARE(m.payload["upper_mT"].toDouble(), 50.0);
             compare_with_file(m.payload, samples);
             if (!m.topic.endsWith("/capture")) continue;
-            // The same record as the results log's line, after the line of its file's start.
+            // The same record as the results log's line, after the lines of its run's judgment and its file's start.
             const QStringList log = station.resultsLog();
-            QVERIFY(log.size() > captures + 2);
-            const QStringList fields = log[2 + captures++].split(',');
+            QVERIFY(log.size() > captures + 3);
+            const QStringList fields = log[3 + captures++].split(',');
             QCOMPARE(fields[0], QString("capture"));
             QCOMPARE(m.payload["time"].toString(), fields[1]);
             QCOMPARE(m.payload["station"].toString(), fields[2]);
@@ -279,7 +279,8 @@ private slots:
         QList<int> seqs;
         bool captured = false;
         for (const Message& m : subscriber.messages()) {
-            if (m.payload["run"].toString() != killedRun || m.topic.endsWith("/file")) continue;
+            if (m.payload["run"].toString() != killedRun || m.topic.endsWith("/file") || m.topic.endsWith("/judgment"))
+                continue;
             seqs << m.payload["seq"].toInt();
             captured = captured || m.payload["part"].toString() == "K-1";
         }
@@ -350,6 +351,10 @@ private slots:
                  qPrintable(query(database, judgments).join('\n')));
         QCOMPARE(query(database, "SELECT count(*) FROM samples WHERE lot IS NOT 'L7' OR operator IS NOT 'Ann'"),
                  QStringList{"0"});
+        // The README's question for the changes finds the one change, not the run's first judgment.
+        const QStringList changes = query(database, documented_sql("README.md", "The changes of the judgment"));
+        QCOMPARE(changes.size(), 1);
+        QCOMPARE(changes[0].section('|', 2), QString("Ann|L7|magnitude|10.0|500.0|magnitude|10.0|300.0|DCx10"));
         const QStringList log = lines_of(data + "/results-" + QDate::currentDate().toString("yyyy-MM-dd") + ".csv");
         QStringList logged;
         for (const QString& line : log)

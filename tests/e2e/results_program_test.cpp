@@ -65,19 +65,27 @@ private slots:
 
         const QStringList names = scene.dataFileNames();
         QCOMPARE(names.size(), 1);
-        // Standard output holds the file begun, the three captures and the file written, nothing else.
+        // Standard output holds the run's judgment, the file begun, the three captures and the file written, nothing else.
         const QList<QByteArray> out = scene.recorder.readAllStandardOutput().split('\n');
-        QCOMPARE(out.size(), 6);
-        QVERIFY(out[5].isEmpty());
+        QCOMPARE(out.size(), 7);
+        QVERIFY(out[6].isEmpty());
         QList<QJsonObject> records;
-        for (int i = 0; i < 5; ++i) {
+        for (int i = 0; i < 6; ++i) {
             QJsonParseError error;
             records.push_back(QJsonDocument::fromJson(out[i], &error).object());
             QVERIFY2(error.error == QJsonParseError::NoError, out[i].constData());
         }
         const QString run = records[0]["run"].toString();
         QVERIFY2(!run.isEmpty(), out[0].constData());
+        QCOMPARE(records[0]["kind"].toString(), QString("judgment"));
+        QCOMPARE(records[0]["seq"].toInt(), 1);
+        QCOMPARE(records[0]["judgment"].toString() + " " + records[0]["mode"].toString(), QString("magnitude DCx1"));
+        QCOMPARE(records[0]["upper_mT"].toDouble(), 50.0);
+        QCOMPARE(records[0]["old_judgment"].toString(), QString());
+        QVERIFY(records[0]["old_upper_mT"].isNull());
+        records.removeFirst();
         QCOMPARE(records[0]["kind"].toString(), QString("file_started"));
+        QCOMPARE(records[0]["run"].toString(), run);
         QCOMPARE(records[0]["file_number"].toInt(), 1);
         // Each capture carries its judgment and both limits, its run, seq and file key.
         const QStringList parts{"A-1", "A-2", ""};
@@ -108,20 +116,26 @@ private slots:
                  qPrintable(errors));
 
         const QStringList log = scene.resultsLog();
-        QCOMPARE(log.size(), 6);
+        QCOMPARE(log.size(), 7);
         QCOMPARE(log[0], QString("kind,time,station,run,seq,file_number,index,part,value_mT,pole,mode,over_range,"
-                                 "judgment,lower_mT,upper_mT,verdict,data_file,samples"));
-        QVERIFY2(log[1].startsWith("file_started,") && log[1].endsWith(",1,,,,,,,,,,," + names[0] + ","),
+                                 "judgment,lower_mT,upper_mT,verdict,data_file,samples,operator,meter,calibration_due,lot,"
+                                 "old_mode,old_judgment,old_lower_mT,old_upper_mT"));
+        // The run's judgment first: the run begins with it, nothing replaced.
+        QVERIFY2(log[1].startsWith("judgment,") && log[1].endsWith(",DCx1,,magnitude,10.0,50.0,,,,,,,,,,,"),
                  qPrintable(log[1]));
-        QVERIFY2(log[5].startsWith("file_written,") && log[5].endsWith("," + names[0] + ",3"), qPrintable(log[5]));
+        QVERIFY2(log[2].startsWith("file_started,") && log[2].endsWith(",1,,,,,,,,,,," + names[0] + ",,,,,,,,,"),
+                 qPrintable(log[2]));
+        QVERIFY2(log[6].startsWith("file_written,") && log[6].endsWith("," + names[0] + ",3,,,,,,,,"),
+                 qPrintable(log[6]));
         QDateTime previous = before.addSecs(-1);
         for (int i = 0; i < 3; ++i) {
-            const QStringList fields = log[i + 2].split(',');
-            QCOMPARE(fields.size(), 18);
+            const QStringList fields = log[i + 3].split(',');
+            QCOMPARE(fields.size(), 26);
             QCOMPARE(fields[0], QString("capture"));
             QCOMPARE(fields[3], run);
             QCOMPARE(fields.mid(4, 4), (QStringList{QString::number(i + 1), "1", QString::number(i + 1), parts[i]}));
-            QCOMPARE(fields.mid(8), (QStringList{"23.4", "N", "DCx1", "0", "magnitude", "10.0", "50.0", "OK", "", ""}));
+            QCOMPARE(fields.mid(8, 10), (QStringList{"23.4", "N", "DCx1", "0", "magnitude", "10.0", "50.0", "OK", "", ""}));
+            QCOMPARE(fields.mid(18), QStringList(8, ""));
             const QDateTime time = QDateTime::fromString(fields[1], Qt::ISODateWithMs);
             QVERIFY2(time.isValid() && fields[1].size() == 29, qPrintable(fields[1]));
             QVERIFY(time > previous);
@@ -139,10 +153,11 @@ private slots:
         ::kill(static_cast<pid_t>(scene.recorder.processId()), SIGKILL);
         QVERIFY(scene.recorder.waitForFinished(kStartMs));
         const QStringList log = scene.resultsLog();
-        QCOMPARE(log.size(), 3);
-        QVERIFY2(log[1].startsWith("file_started,") && log[1].contains(",bench_7,"), qPrintable(log[1]));
-        QVERIFY2(log[2].startsWith("capture,") && log[2].contains(",1,1,1,K-1,23.4,N,DCx1,0,off,,,,,"),
-                 qPrintable(log[2]));
+        QCOMPARE(log.size(), 4);
+        QVERIFY2(log[1].startsWith("judgment,") && log[1].contains(",bench_7,"), qPrintable(log[1]));
+        QVERIFY2(log[2].startsWith("file_started,") && log[2].contains(",bench_7,"), qPrintable(log[2]));
+        QVERIFY2(log[3].startsWith("capture,") && log[3].contains(",1,1,1,K-1,23.4,N,DCx1,0,off,,,,,"),
+                 qPrintable(log[3]));
     }
 
     void aStreamFileInCsvHasTheSamplesAndTheCaptureInOrder() {
@@ -155,16 +170,18 @@ private slots:
         QCOMPARE(scene.recorder.exitCode(), 0);
         QVERIFY(scene.recorder.readAllStandardOutput().isEmpty());
         const QStringList lines = lines_of(stream);
-        QCOMPARE(lines.size(), 15);
+        QCOMPARE(lines.size(), 16);
         QCOMPARE(lines[0], QString("kind,time,station,run,seq,file_number,index,part,value_mT,pole,mode,over_range,"
-                                   "judgment,lower_mT,upper_mT,verdict,data_file,samples"));
-        QVERIFY2(lines[1].startsWith("file_started,"), qPrintable(lines[1]));
-        QVERIFY2(lines[14].startsWith("file_written,") && lines[14].endsWith(",12"), qPrintable(lines[14]));
+                                   "judgment,lower_mT,upper_mT,verdict,data_file,samples,operator,meter,calibration_due,lot,"
+                                 "old_mode,old_judgment,old_lower_mT,old_upper_mT"));
+        QVERIFY2(lines[1].startsWith("judgment,"), qPrintable(lines[1]));
+        QVERIFY2(lines[2].startsWith("file_started,"), qPrintable(lines[2]));
+        QVERIFY2(lines[15].startsWith("file_written,") && lines[15].endsWith(",12,,,,,,,,"), qPrintable(lines[15]));
         int captures = 0;
-        for (int i = 2; i < 14; ++i) {
+        for (int i = 3; i < 15; ++i) {
             const QStringList fields = lines[i].split(',');
-            QCOMPARE(fields[4], QString::number(i - 1));  // seq
-            QCOMPARE(fields[6], QString::number(i - 1));  // index
+            QCOMPARE(fields[4], QString::number(i - 2));  // seq
+            QCOMPARE(fields[6], QString::number(i - 2));  // index
             QCOMPARE(fields.mid(8, 4), (QStringList{"23.4", "N", "DCx1", "0"}));
             if (fields[0] != "capture") continue;
             ++captures;

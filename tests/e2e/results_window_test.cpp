@@ -86,12 +86,19 @@ private slots:
                 QTest::keyClick(&window, Qt::Key_K, Qt::ControlModifier);
                 ++step;
                 return;
-            case 1:
+            case 1: {
                 if (!captures) return;
+                // Who takes them, and the lot's name, go into each capture's line.
+                auto* who = captures->findChild<QLineEdit*>("operator");
+                who->setText("Ann");
+                emit who->editingFinished();
+                captures->findChild<QLineEdit*>("lot")->setText("L7");
+                QTest::mouseClick(captures->findChild<QPushButton*>("newLot"), Qt::LeftButton);
                 type_next_part(captures, "P-1");
                 QTest::keyClick(&window, Qt::Key_F9);
                 ++step;
                 return;
+            }
             case 2:
                 if (listed(captures) != 1) return;
                 QTest::keyClick(&window, Qt::Key_F9);
@@ -133,6 +140,11 @@ private slots:
         QCOMPARE(captured.size(), 3);
         QCOMPARE(written.size(), 1);
         QCOMPARE(written[0][16], files[0].name);
+        // The run's judgment is on record before its captures.
+        const QList<QStringList> judged = records_of(log, "judgment");
+        QCOMPARE(judged.size(), 1);
+        QCOMPARE(judged[0].mid(3, 1), written[0].mid(3, 1));
+        QCOMPARE(judged[0].mid(10, 5), (QStringList{"DCx1", "", "magnitude", "10.0", "20.0"}));
         const QStringList parts{"P-1", "P-2", ""};
         QDateTime previous = before.addSecs(-1);
         for (int i = 0; i < 3; ++i) {
@@ -143,6 +155,7 @@ private slots:
             QCOMPARE(fields[5], written[0][5]);
             // 23.4 mT against 10 to 20 mT.
             QCOMPARE(fields.mid(8, 8), (QStringList{"23.4", "N", "DCx1", "0", "magnitude", "10.0", "20.0", "NG"}));
+            QCOMPARE(fields.mid(18), (QStringList{"Ann", "", "", "L7", "", "", "", ""}));
             const QDateTime time = QDateTime::fromString(fields[1], Qt::ISODateWithMs);
             QVERIFY(time > previous && time >= before.addMSecs(-1) && time <= after);
             previous = time;

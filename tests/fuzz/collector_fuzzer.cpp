@@ -1,11 +1,12 @@
 // The collector's reading, storing and acknowledging of what arrives from the
 // broker: a topic and a payload, split at the first NUL byte, into an
 // in-memory database. A message is read whole or refused with one line; what
-// is read holds only values in range; a sample, capture or file is stored or
-// found stored before, never twice; and the acknowledgement of a message with
+// is read holds only values in range, numbers finite; a sample, capture,
+// judgment or file is stored or found stored before, never twice; and the acknowledgement of a message with
 // a receipt is JSON that names its number.
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -22,6 +23,7 @@ namespace {
 bool in_range(const vx::Field& field, const vx::FieldValue& value) {
     if (const auto* number = std::get_if<int64_t>(&value))
         return *number >= (field.type == vx::FieldType::Ordinal ? 1 : 0);
+    if (const auto* real = std::get_if<double>(&value)) return std::isfinite(*real);
     if (const auto* text = std::get_if<std::string>(&value))
         return text->find_first_of(std::string("\x7f\0", 2) + "\x01\x02\x03\x1b\n\r\t") == std::string::npos;
     return field.key ? !std::holds_alternative<std::monostate>(value) : true;
