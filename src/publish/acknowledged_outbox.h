@@ -1,6 +1,6 @@
 #pragma once
 // Where a station's messages wait until a collector's database holds them:
-// each sample, capture and file message goes into the outbox file with its
+// each sample, capture, judgment and file message goes into the outbox file with its
 // number there, goes to the broker while connected, and leaves the file only
 // when a collector acknowledges it on "vx350/<station>/stored". What stays
 // unacknowledged goes again after every new connection, and after a pause

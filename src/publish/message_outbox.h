@@ -12,7 +12,7 @@ struct OutgoingMessage {
     std::string_view payload;
     int qos = 1;  // 1: kept until the broker has it; 0: sent while connected, else dropped
     bool retained = false;
-    // Kept until a collector's database holds it (samples, captures, files).
+    // Kept until a collector's database holds it (samples, captures, judgments, files).
     bool durable = false;
 };
 

@@ -1,6 +1,6 @@
 #pragma once
 // A session's events as a station's messages: its status, its readings, the
-// samples and captures of its runs and the files they wrote. It never keeps
+// samples, captures and judgments of its runs and the files they wrote. It never keeps
 // the session waiting: the outbox takes a message or says why not.
 #include <functional>
 #include <string>
@@ -12,7 +12,7 @@
 namespace vx {
 
 // Samples stop going into the outbox once this many messages wait in it
-// (half an hour of samples at 0.1 s); captures and file events go on.
+// (half an hour of samples at 0.1 s); captures, judgments and file events go on.
 inline constexpr int kOutboxSampleBound = 18000;
 
 class StationPublisher : public SessionObserver {

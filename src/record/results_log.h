@@ -1,7 +1,8 @@
 #pragma once
-// Where every capture, and every data file begun and written, is kept as one
-// line, for the people who trace parts: a capture's run and file number lead
-// to the line of the file that holds it.
+// Where every capture, every data file begun and written, and the judgment
+// of each run and its changes are kept as one line each, for the people who
+// trace parts: a capture's run and file number lead to the line of the file
+// that holds it, its run's judgment lines to the limits it was judged by.
 #include <string>
 
 #include "record/result_record.h"
