@@ -85,20 +85,16 @@ bool same_judgment(const JudgedBy& a, const JudgedBy& b) {
            (mode_log_name(a.mode) == mode_log_name(b.mode) && a.lower == b.lower && a.upper == b.upper);
 }
 
-void set_judgment(ResultRecord& record, const Judgment& judgment) {
-    const JudgedBy judgedBy = judged_by(judgment, record.reading.mode);
-    record.judgment = judgedBy.kind;
-    record.lower = judgedBy.lower;
-    record.upper = judgedBy.upper;
-    record.limitDigits = judgedBy.digits;
-}
-
 void set_judged_by(ResultRecord& record, const JudgedBy& judgedBy) {
     record.judgment = judgedBy.kind;
     record.reading.mode = judgedBy.mode;
     record.lower = judgedBy.lower;
     record.upper = judgedBy.upper;
     record.limitDigits = judgedBy.digits;
+}
+
+void set_judgment(ResultRecord& record, const Judgment& judgment) {
+    set_judged_by(record, judged_by(judgment, record.reading.mode));
 }
 
 void set_reading(ResultRecord& record, const ShownReading& reading, Pole pole, Verdict verdict) {

@@ -92,7 +92,7 @@ public:
     // port. Once: a second close does nothing.
     void close();
 
-    // Every capture and every data file's start and write from now on is logged.
+    // Every capture, every data file's start and write, and every run's judgment from now on is logged.
     void keepResults(ResultsLog& log);
     void setStation(std::string station);
     // Who judges with which meter on which lot: in every record from now on.

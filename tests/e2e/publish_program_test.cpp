@@ -116,6 +116,13 @@ bool without_gaps(const QList<int>& seqs) {
     return !seqs.isEmpty();
 }
 
+// The collector into `database`, once it has subscribed to every kind it keeps.
+bool start_collector(QProcess& collector, const Broker& broker, const QString& database) {
+    collector.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    collector.start(VX_COLLECT_PATH, {"--broker", broker.url(), "--database", database});
+    return QTest::qWaitFor([&] { return broker.subscriptions() >= 5; }, kStartMs);
+}
+
 }  // namespace
 
 class PublishProgramTest : public QObject {
@@ -191,9 +198,7 @@ private slots:
         QVERIFY(broker.start());
         const QString database = folder + "/results.db";
         QProcess collector;
-        collector.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        collector.start(VX_COLLECT_PATH, {"--broker", broker.url(), "--database", database});
-        QVERIFY(QTest::qWaitFor([&] { return broker.subscriptions() >= 5; }, kStartMs));
+        QVERIFY(start_collector(collector, broker, database));
         const QString count = "SELECT (SELECT count(*) FROM samples) + (SELECT count(*) FROM captures)";
         const auto stored = [&] { return query(database, count).value(0).toInt(); };
 
@@ -323,9 +328,7 @@ private slots:
         QVERIFY(broker.start());
         const QString database = folder + "/results.db";
         QProcess collector;
-        collector.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        collector.start(VX_COLLECT_PATH, {"--broker", broker.url(), "--database", database});
-        QVERIFY(QTest::qWaitFor([&] { return broker.subscriptions() >= 5; }, kStartMs));
+        QVERIFY(start_collector(collector, broker, database));
         sim::SimOptions options;
         options.fixedMilliTesla = 123.4;
         ModelMeter meter(options, folder + "/meter");

@@ -75,6 +75,27 @@ TEST(ResultsLogReader, FindsTheCapturesOfOneFileByTheHeadersNames) {
     EXPECT_EQ(byName[0].index, 4);
     EXPECT_EQ(byName[0].part, "X-9");
     EXPECT_EQ(byName[0].value, "-12.5");
+    // A day's log begun by the release before the context columns, and lines of
+    // this release after its header: read by the columns both know.
+    const std::string earlierHeader =
+        "kind,time,station,run,seq,file_number,index,part,value_mT,pole,mode,over_range,judgment,lower_mT,upper_mT,"
+        "verdict,data_file,samples\n";
+    ResultRecord withContext = second;
+    withContext.context = RecordContext{"Ann", "VX-0042", "2027-03-31", "L7"};
+    const std::string mixed = earlierHeader + csv_line(file, record_fields()) + csv_line(withContext, record_fields());
+    const std::vector<LoggedCapture> fromMixed = logged_captures_of(mixed, "R261218-1027-00.csv");
+    ASSERT_EQ(fromMixed.size(), 1u);
+    EXPECT_EQ(fromMixed[0].part, "P-2");
+    EXPECT_EQ(fromMixed[0].index, 7);
+    // And a line of that release in a log this release began.
+    std::string earlierLine = csv_line(second, record_fields());
+    earlierLine.erase(earlierLine.size() - 1 - (record_fields().size() - 18));  // its last 8 empty columns
+    earlierLine += "\n";
+    const std::string newer = csv_header(record_fields()) + csv_line(file, record_fields()) + earlierLine;
+    const std::vector<LoggedCapture> fromNewer = logged_captures_of(newer, "R261218-1027-00.csv");
+    ASSERT_EQ(fromNewer.size(), 1u) << newer;
+    EXPECT_EQ(fromNewer[0].part, "P-2");
+
     // A log without the columns gives nothing rather than a guess.
     EXPECT_TRUE(logged_captures_of("time,part\n2026-12-18T11:00:00,X\n", "R261218-1027-00.csv").empty());
 }
