@@ -40,8 +40,9 @@ inline QString mosquitto_program(const QString& name) {
 
 class Broker {
 public:
-    // `extraConfig` goes into the listener's part of the config (TLS, passwords).
-    explicit Broker(const QString& folder, const QString& extraConfig = {})
+    // `extraConfig` goes into the listener's part of the config (TLS, passwords);
+    // `queuedMessages` bounds what it keeps for a client away (0: no bound).
+    explicit Broker(const QString& folder, const QString& extraConfig = {}, int queuedMessages = 0)
         : folder_(folder + "/broker"), port_(free_port()) {
         QDir().mkpath(folder_);
         QFile config(folder_ + "/mosquitto.conf");
@@ -50,7 +51,7 @@ public:
             const passwd* user = ::getpwuid(::getuid());
             config.write(QString("user %4\nper_listener_settings false\n"
                                  "persistence true\npersistence_location %1/\nautosave_interval 0\n"
-                                 "max_queued_messages 0\nlog_dest file %1/broker.log\n"
+                                 "max_queued_messages %5\nlog_dest file %1/broker.log\n"
                                  "log_type error\nlog_type warning\nlog_type notice\nlog_type information\n"
                                  "log_type subscribe\n"
                                  "listener %2 127.0.0.1\n%3\n")
@@ -58,6 +59,7 @@ public:
                              .arg(port_)
                              .arg(extraConfig.isEmpty() ? "allow_anonymous true" : extraConfig)
                              .arg(user ? user->pw_name : "root")
+                             .arg(queuedMessages)
                              .toUtf8());
         }
     }
