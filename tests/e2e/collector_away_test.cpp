@@ -16,14 +16,9 @@ class CollectorAwayTest : public QObject {
 
 private slots:
     void aMinuteAwayBehindAQueueOfAHundredLosesNothing() {
-        const QString folder = subfolder(dir, "away");
-        const QString database = folder + "/results.db";
-        Broker broker(folder, {}, 100);
-        QVERIFY(broker.start());
-        CollectorProcess collector(database);
-        QVERIFY(collector.start(broker));
-        RecordingStation station(folder, "away-1");
-        QVERIFY(station.start(broker, {"--cycle", "0.1", "--duration", "75", "--publish-wait", "60"}));
+        DeliveryScene scene(subfolder(dir, "away"), "away-1", 100);
+        QVERIFY(scene.start({"--cycle", "0.1", "--duration", "75", "--publish-wait", "60"}));
+        auto& [database, broker, collector, station] = scene;
         QVERIFY(QTest::qWaitFor([&] { return records_stored(database, "away-1") >= 20; }, 30000));
 
         QVERIFY2(collector.stop(), qPrintable(collector.errors()));

@@ -4,7 +4,6 @@
 // and what the database holds compared with each station's data files and
 // results log.
 #include <signal.h>
-#include <sqlite3.h>
 
 #include <QDate>
 #include <QDir>
@@ -15,6 +14,7 @@
 
 #include "tests/e2e/fault_rig.h"
 #include "tests/e2e/mqtt_broker.h"
+#include "tests/e2e/sqlite_file.h"
 
 namespace vx::e2e {
 
@@ -114,28 +114,22 @@ private:
     QString errors_;
 };
 
-// The rows of a query on the file, opened read-only as another program would,
-// each as its columns' text joined by '|'; `values` bind the query's ?s.
-inline QStringList query(const QString& database, const QString& sql, const QStringList& values = {}) {
-    sqlite3* db = nullptr;
-    sqlite3_stmt* statement = nullptr;
-    QStringList rows;
-    if (sqlite3_open_v2(database.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
-        sqlite3_busy_timeout(db, 10000) == SQLITE_OK &&
-        sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &statement, nullptr) == SQLITE_OK) {
-        for (int i = 0; i < values.size(); ++i)
-            sqlite3_bind_text(statement, i + 1, values[i].toUtf8().constData(), -1, SQLITE_TRANSIENT);
-        while (sqlite3_step(statement) == SQLITE_ROW) {
-            QStringList columns;
-            for (int i = 0; i < sqlite3_column_count(statement); ++i)
-                columns << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, i)));
-            rows << columns.join('|');
-        }
+// A broker, the collector into results.db and one station, in a folder.
+struct DeliveryScene {
+    // `queuedMessages`: what the broker keeps for a client away (0: no bound).
+    DeliveryScene(const QString& folder, const QString& stationName, int queuedMessages = 0)
+        : database(folder + "/results.db"), broker(folder, {}, queuedMessages), collector(database),
+          station(folder, stationName) {}
+    // All three running, the station recording with `options`.
+    bool start(const QStringList& options) {
+        return broker.start() && collector.start(broker) && station.start(broker, options);
     }
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
-    return rows;
-}
+
+    QString database;
+    Broker broker;
+    CollectorProcess collector;
+    RecordingStation station;
+};
 
 // Samples and captures of the station in the database.
 inline int records_stored(const QString& database, const QString& station) {

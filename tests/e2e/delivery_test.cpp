@@ -18,16 +18,6 @@ namespace {
 
 constexpr int kLongMs = 90000;
 
-// Runs `sql` on the file as another program, which holds the connection.
-sqlite3* other_program(const QString& database, const char* sql) {
-    sqlite3* db = nullptr;
-    // The collector may be writing at that moment: the lock is waited for, as a report would.
-    if (sqlite3_open(database.toUtf8().constData(), &db) != SQLITE_OK || sqlite3_busy_timeout(db, 10000) != SQLITE_OK ||
-        sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-        qWarning("%s", sqlite3_errmsg(db));
-    return db;
-}
-
 // The seqs of a run's samples and captures in the database.
 QList<int> stored_seqs(const QString& database, const QString& run) {
     QList<int> seqs;
@@ -53,14 +43,9 @@ class DeliveryTest : public QObject {
 
 private slots:
     void aBrokerKilledAndStartedWithoutItsSavedStateLosesNothing() {
-        const QString folder = subfolder(dir, "killed-broker");
-        const QString database = folder + "/results.db";
-        Broker broker(folder);
-        QVERIFY(broker.start());
-        CollectorProcess collector(database);
-        QVERIFY(collector.start(broker));
-        RecordingStation station(folder, "st-1");
-        QVERIFY(station.start(broker, {"--cycle", "0.1", "--duration", "16", "--publish-wait", "60"}));
+        DeliveryScene scene(subfolder(dir, "killed-broker"), "st-1");
+        QVERIFY(scene.start({"--cycle", "0.1", "--duration", "16", "--publish-wait", "60"}));
+        auto& [database, broker, collector, station] = scene;
         QVERIFY(station.said("recording into"));
         station.capture("P-1");
         QVERIFY(QTest::qWaitFor([&] { return records_stored(database, "st-1") >= 20; }, kLongMs));
@@ -87,14 +72,9 @@ private slots:
 
     // Another program holds the database's write lock for 10 s while the station records on.
     void aDatabaseLockedByAnotherProgramIsWaitedOutAndNothingIsLost() {
-        const QString folder = subfolder(dir, "locked");
-        const QString database = folder + "/results.db";
-        Broker broker(folder);
-        QVERIFY(broker.start());
-        CollectorProcess collector(database);
-        QVERIFY(collector.start(broker));
-        RecordingStation station(folder, "st-2");
-        QVERIFY(station.start(broker, {"--cycle", "0.1", "--duration", "18", "--publish-wait", "60"}));
+        DeliveryScene scene(subfolder(dir, "locked"), "st-2");
+        QVERIFY(scene.start({"--cycle", "0.1", "--duration", "18", "--publish-wait", "60"}));
+        auto& [database, broker, collector, station] = scene;
         QVERIFY(QTest::qWaitFor([&] { return records_stored(database, "st-2") >= 20; }, kLongMs));
 
         sqlite3* other = other_program(database, "BEGIN EXCLUSIVE");
@@ -153,10 +133,11 @@ private slots:
 
         collector = std::make_unique<CollectorProcess>(database);
         QVERIFY(collector->start(broker));
-        // Killed at its first commit.
+        // Killed as soon as a hundred are stored: in the broker's queue, or in the
+        // stations' sending again of what the first acknowledgements showed missing.
         QElapsedTimer flood;
         flood.start();
-        while (stored() == 0 && flood.elapsed() < kLongMs) {}
+        while (stored() < 100 && flood.elapsed() < kLongMs) {}
         collector->kill();
         // Where the kill fell depends on how the flood came in batches.
         qInfo("killed with %d of the %d records taken stored", stored(), recorded());
