@@ -1,6 +1,7 @@
 // Publishing on the real programs with a real broker on 127.0.0.1: the CPU a
 // 0.1 s recording takes with and without --publish; the time from a capture
-// triggered until its row is in the collector's database; and the messages a
+// triggered until its row is in the collector's database, and until the
+// collector's acknowledgement of it is back at the station; and the messages a
 // second the collector stores next to those mosquitto_sub receives, with 20
 // stations publishing, while they publish and from a backlog.
 // Usage: mqtt_bench [--seconds S] [--rounds R] [--captures N] [--messages M]
@@ -8,16 +9,21 @@
 #include <time.h>
 
 #include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <random>
 #include <thread>
 
 #include "child_program.h"
 #include "posix/posix_results_log.h"
+#include "publish/mqtt_connection.h"
 #include "publish/station_messages.h"
+#include "publish/stored_acknowledgement.h"
 #include "spawned_program.h"
 #include "station_flood.h"
 #include "tests/e2e/mqtt_broker.h"
@@ -29,6 +35,7 @@ using namespace vx::bench;
 
 constexpr double kCpuRatioGoal = 1.25;
 constexpr double kLatencyGoalMs = 100;
+constexpr double kAcknowledgementGoalMs = 200;
 constexpr double kRateShareGoal = 0.5;
 
 struct Settings {
@@ -210,12 +217,60 @@ double percentile(const std::vector<double>& sorted, double p) {
     return sorted[std::clamp<size_t>(rank, 1, sorted.size()) - 1];
 }
 
+// A client beside the station on the broker, taking what the station takes: the
+// acknowledgements of its outbox; and its captures, for their outbox numbers.
+class StationWatch {
+public:
+    bool open(const vx::e2e::Broker& broker, const std::string& station) {
+        vx::ConnectionSettings settings;
+        vx::read_broker_address(text(broker.url()), settings.broker);
+        settings.clientId = "bench-watch-" + station;
+        settings.subscriptions = {vx::station_topic(station, "capture"), vx::station_topic(station, "stored")};
+        std::string error;
+        const int before = broker.subscriptions();
+        return connection_.open(settings, error) &&
+               QTest::qWaitFor([&] { return connection_.takeNews(), broker.subscriptions() > before; }, 10000);
+    }
+    // Takes what arrived: true once the capture with `part` has come, and an acknowledgement of it.
+    bool acknowledged(const std::string& part) {
+        for (const vx::ArrivedMessage& m : connection_.takeMessages()) {
+            vx::StoredAcknowledgement ack;
+            std::string problem;
+            if (m.topic.ends_with("/stored") && vx::read_stored_acknowledgement(m.payload, ack, problem))
+                acknowledged_.insert(acknowledged_.end(), ack.ranges.begin(), ack.ranges.end());
+            const QJsonObject capture = QJsonDocument::fromJson(QByteArray::fromStdString(m.payload)).object();
+            if (m.topic.ends_with("/capture")) msgs_[text(capture["part"].toString())] = capture["msg"].toInteger();
+        }
+        const auto msg = msgs_.find(part);
+        if (msg == msgs_.end()) return false;
+        return std::any_of(acknowledged_.begin(), acknowledged_.end(), [&](const auto& range) {
+            return range.first <= static_cast<uint64_t>(msg->second) && static_cast<uint64_t>(msg->second) <= range.second;
+        });
+    }
+
+private:
+    vx::MqttConnection connection_;
+    std::map<std::string, int64_t> msgs_;
+    std::vector<std::pair<uint64_t, uint64_t>> acknowledged_;
+};
+
+void print_percentiles(std::vector<double>& values, const char* what, int lost, double goalMs) {
+    std::sort(values.begin(), values.end());
+    const double p99 = percentile(values, 0.99);
+    std::printf("  %s: min %.1f ms, p50 %.1f ms, p90 %.1f ms, p99 %.1f ms, max %.1f ms (%d not there within 5 s); "
+                "goal p99 < %.0f ms: %s\n",
+                what, values.front(), percentile(values, 0.5), percentile(values, 0.9), p99, values.back(), lost,
+                goalMs, p99 < goalMs && lost == 0 ? "met" : "NOT met");
+}
+
 bool measure_latency(const fs::path& work, const vx::e2e::Broker& broker, const Settings& s) {
     SimulatedMeter meter(VX_SIM_PATH, work, "meter-latency");
     const fs::path database = work / "latency.db", data = work / "latency-data", errors = work / "latency.err";
     fs::create_directories(data);
     Collector collector(broker, database, "bench-latency-collector");
-    if (!meter.ready() || !collector.subscribed()) return std::fputs("mqtt_bench: no meter or collector\n", stderr), false;
+    StationWatch watch;
+    if (!meter.ready() || !collector.subscribed() || !watch.open(broker, "latency"))
+        return std::fputs("mqtt_bench: no meter, collector or watching client\n", stderr), false;
     std::vector<std::string> args = recorder_args(meter.link(), data, "latency");
     args.insert(args.end(), {"--publish", text(broker.url())});
     Child recorder(args, Streams().errorsTo(errors.string()).writtenTo());
@@ -223,29 +278,34 @@ bool measure_latency(const fs::path& work, const vx::e2e::Broker& broker, const 
 
     DatabaseQuery stored(database, "SELECT 1 FROM captures WHERE station = 'latency' AND part = ?1");
     std::mt19937 random(23);
-    std::vector<double> latencies;
-    int lost = 0;
+    std::vector<double> latencies, acknowledgements;
+    int lost = 0, unacknowledged = 0;
     for (int i = 0; i < s.captures; ++i) {
         const std::string part = "L-" + std::to_string(i);
         const int64_t triggered = monotonic_ns();
         recorder.write(part + "\n");
-        while (stored.rows(part).empty() && since_ms(triggered) < 5000) sleep_ms(1);
-        if (stored.rows(part).empty()) ++lost;
-        else latencies.push_back(since_ms(triggered));
+        double storedMs = -1, acknowledgedMs = -1;
+        while ((storedMs < 0 || acknowledgedMs < 0) && since_ms(triggered) < 5000) {
+            if (storedMs < 0 && !stored.rows(part).empty()) storedMs = since_ms(triggered);
+            if (acknowledgedMs < 0 && watch.acknowledged(part)) acknowledgedMs = since_ms(triggered);
+            sleep_ms(1);
+        }
+        if (storedMs < 0) ++lost;
+        else latencies.push_back(storedMs);
+        if (acknowledgedMs < 0) ++unacknowledged;
+        else acknowledgements.push_back(acknowledgedMs);
         // Not in step with the collector's batches.
         sleep_ms(std::uniform_real_distribution<double>(20, 120)(random));
     }
     recorder.signal(SIGTERM);
     if (!ended_well(recorder.finish(), "the recorder") || !collector.stop()) return false;
-    if (latencies.empty()) return std::fputs("mqtt_bench: no capture reached the database\n", stderr), false;
-    std::sort(latencies.begin(), latencies.end());
-    const double p99 = percentile(latencies, 0.99);
-    std::printf("a capture from the line on the recorder's standard input to its row in the database,\n"
-                "%zu captures (%d not there within 5 s), the database read every 1 ms:\n",
-                latencies.size(), lost);
-    std::printf("  min %.1f ms, p50 %.1f ms, p90 %.1f ms, p99 %.1f ms, max %.1f ms; goal p99 < %.0f ms: %s\n",
-                latencies.front(), percentile(latencies, 0.5), percentile(latencies, 0.9), p99, latencies.back(),
-                kLatencyGoalMs, p99 < kLatencyGoalMs && lost == 0 ? "met" : "NOT met");
+    if (latencies.empty() || acknowledgements.empty())
+        return std::fputs("mqtt_bench: no capture reached the database, or none was acknowledged\n", stderr), false;
+    std::printf("a capture from the line on the recorder's standard input, %d captures, looked for every 1 ms:\n",
+                s.captures);
+    print_percentiles(latencies, "to its row in the database", lost, kLatencyGoalMs);
+    print_percentiles(acknowledgements, "to its acknowledgement back at the station (a client beside it)",
+                      unacknowledged, kAcknowledgementGoalMs);
     return true;
 }
 

@@ -47,6 +47,7 @@ OutboxNews AcknowledgedOutbox::takeNews() {
         sentAt_.clear();
         sendFrom_ = 1;
         resendPause_ = kResendPause;
+        connectionTold_ = true;
     }
     takeAcknowledgements(news);
     resendWhenDue(Clock::now());
@@ -79,8 +80,13 @@ void AcknowledgedOutbox::takeAcknowledgements(OutboxNews& news) {
     }
 }
 
+bool AcknowledgedOutbox::sending() {
+    if (!connection_.connected()) connectionTold_ = false;
+    return connectionTold_;
+}
+
 void AcknowledgedOutbox::resendWhenDue(Clock::time_point now) {
-    if (!connection_.connected()) return;
+    if (!sending()) return;
     const auto oldest = store_.firstWaitingFrom(1);
     if (!oldest) return;
     const auto sent = sentAt_.find(*oldest);
@@ -91,7 +97,7 @@ void AcknowledgedOutbox::resendWhenDue(Clock::time_point now) {
 }
 
 void AcknowledgedOutbox::pump() {
-    if (!connection_.connected()) return;
+    if (!sending()) return;
     const auto now = Clock::now();
     while (connection_.waiting() < kWindow) {
         const auto number = store_.firstWaitingFrom(sendFrom_);

@@ -42,6 +42,8 @@ private:
     void resendWhenDue(Clock::time_point now);
     // Hands the broker what waits, up to a window of messages on their way at once.
     void pump();
+    // Connected, and the news of it taken: what went before the news would go again with it.
+    bool sending();
 
     MqttConnection& connection_;
     std::string station_, ackTopic_;
@@ -52,6 +54,7 @@ private:
     std::uint64_t sendFrom_ = 1;  // below it, everything went on this connection or was skipped as recent
     std::chrono::seconds resendPause_ = kResendPause;
     int badAcknowledgements_ = 0;
+    bool connectionTold_ = false;
 };
 
 }  // namespace vx

@@ -8,6 +8,8 @@
 #include <thread>
 #include <utility>
 
+#include "publish/broker_certificate.h"
+
 namespace vx {
 namespace {
 
@@ -131,6 +133,13 @@ struct PahoCallbacks {
             c.tlsProblem_.clear();
             c.connectFailed_ = true;
         }
+        // The client library tells neither which check of the broker's certificate failed nor on what;
+        // the host name it checks on its own, failing with no reason at all.
+        const bool certificateFailed = reason.empty() ? failure && failure->code <= 0
+                                                      : reason.find("certificate verify failed") != std::string::npos;
+        if (c.settings_.broker.tls && certificateFailed)
+            if (std::string why = broker_certificate_problem(c.settings_.broker, c.settings_.caFile); !why.empty())
+                reason = std::move(why);
         // A positive code is the broker's refusal; the client's own failures are negative.
         if (reason.empty() && failure)
             reason = failure->code > 0 || !failure->message ? refusal_text(failure->code)

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <memory>
 
+#include "publish/certificate_time.h"
+
 namespace vx {
 namespace {
 
@@ -35,9 +37,11 @@ File open_file(const char* option, const std::string& path, std::string& problem
 // Expired or not yet valid: the broker would refuse it with no reason the client hears.
 std::string validity_problem(const char* option, const std::string& path, X509* certificate) {
     if (X509_cmp_current_time(X509_get0_notAfter(certificate)) < 0)
-        return std::string(option) + ": " + path + ": the certificate has expired";
+        return std::string(option) + ": " + path + ": the certificate expired on " +
+               certificate_time_text(X509_get0_notAfter(certificate));
     if (X509_cmp_current_time(X509_get0_notBefore(certificate)) > 0)
-        return std::string(option) + ": " + path + ": the certificate is not valid yet";
+        return std::string(option) + ": " + path + ": the certificate is valid only from " +
+               certificate_time_text(X509_get0_notBefore(certificate));
     return {};
 }
 

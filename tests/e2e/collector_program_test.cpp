@@ -18,6 +18,7 @@
 
 #include "tests/e2e/fault_rig.h"
 #include "tests/e2e/mqtt_broker.h"
+#include "tests/e2e/sqlite_file.h"
 
 namespace vx::e2e {
 namespace {
@@ -139,16 +140,6 @@ bool send_again_until_acknowledged(const Broker& broker, Subscriber& acks, const
         if (QTest::qWaitFor([&] { return (all - acknowledged(acks)).isEmpty(); }, 3000)) return true;
     }
     return false;
-}
-
-// Runs `sql` on the file as another program, which holds the connection.
-sqlite3* other_program(const QString& database, const char* sql) {
-    sqlite3* db = nullptr;
-    // The collector may be writing at that moment: the lock is waited for, as a report would.
-    if (sqlite3_open(database.toUtf8().constData(), &db) != SQLITE_OK || sqlite3_busy_timeout(db, 10000) != SQLITE_OK ||
-        sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-        qWarning("%s", sqlite3_errmsg(db));
-    return db;
 }
 
 }  // namespace

@@ -40,8 +40,9 @@ inline QString mosquitto_program(const QString& name) {
 
 class Broker {
 public:
-    // `extraConfig` goes into the listener's part of the config (TLS, passwords).
-    explicit Broker(const QString& folder, const QString& extraConfig = {})
+    // `extraConfig` goes into the listener's part of the config (TLS, passwords);
+    // `queuedMessages` bounds what it keeps for a client away (0: no bound).
+    explicit Broker(const QString& folder, const QString& extraConfig = {}, int queuedMessages = 0)
         : folder_(folder + "/broker"), port_(free_port()) {
         QDir().mkpath(folder_);
         QFile config(folder_ + "/mosquitto.conf");
@@ -50,7 +51,7 @@ public:
             const passwd* user = ::getpwuid(::getuid());
             config.write(QString("user %4\nper_listener_settings false\n"
                                  "persistence true\npersistence_location %1/\nautosave_interval 0\n"
-                                 "max_queued_messages 0\nlog_dest file %1/broker.log\n"
+                                 "max_queued_messages %5\nlog_dest file %1/broker.log\n"
                                  "log_type error\nlog_type warning\nlog_type notice\nlog_type information\n"
                                  "log_type subscribe\n"
                                  "listener %2 127.0.0.1\n%3\n")
@@ -58,6 +59,7 @@ public:
                              .arg(port_)
                              .arg(extraConfig.isEmpty() ? "allow_anonymous true" : extraConfig)
                              .arg(user ? user->pw_name : "root")
+                             .arg(queuedMessages)
                              .toUtf8());
         }
     }
@@ -150,73 +152,6 @@ private:
     QProcess proc_;
     QByteArray pending_;
     QList<Message> messages_;
-};
-
-// A collector as small as the acknowledgement protocol allows: it keeps each
-// durable message of a station it receives (its "database") and acknowledges
-// it on the station's "stored" topic. Its clients come back when the broker does.
-class Acknowledger {
-public:
-    bool start(const Broker& broker, const QString& station) {
-        broker_ = &broker;
-        station_ = station;
-        return connect();
-    }
-    ~Acknowledger() {
-        for (QProcess* p : {&sub_, &pub_}) p->kill(), p->waitForFinished(3000);
-    }
-    // Takes in what arrived and acknowledges it; call it while waiting.
-    void poll() {
-        if (sub_.state() != QProcess::Running || pub_.state() != QProcess::Running) connect();
-        sub_.waitForReadyRead(0);
-        pending_ += sub_.readAllStandardOutput();
-        qsizetype end;
-        while ((end = pending_.indexOf('\n')) >= 0) {
-            const QByteArray line = pending_.left(end);
-            pending_.remove(0, end + 1);
-            const qsizetype space = line.indexOf(' ');
-            const QString topic = QString::fromUtf8(line.left(space)), kind = topic.section('/', -1);
-            const QJsonObject m = QJsonDocument::fromJson(line.mid(space + 1)).object();
-            if (!m.contains("msg")) continue;
-            // As a database's key keeps a message sent twice once.
-            const QString key = kind == "file" ? "file " + m["run"].toString() + " " + m["name"].toString()
-                                               : m["run"].toString() + " " + QString::number(m["seq"].toInt());
-            stored_.insert(key, {topic, m});
-            const QString msg = QString::number(m["msg"].toInteger());
-            pub_.write(QString(R"({"collector":"test","outbox":"%1","msgs":[[%2,%2]]})" "\n")
-                           .arg(m["outbox"].toString(), msg)
-                           .toUtf8());
-        }
-    }
-    // Every durable message stored once, by run and seq, or by run and file name.
-    QMap<QString, Message> stored() {
-        poll();
-        return stored_;
-    }
-    QList<Message> of(const QString& kind) {
-        QList<Message> found;
-        for (const Message& m : stored())
-            if (m.topic.endsWith("/" + kind)) found.append(m);
-        return found;
-    }
-
-private:
-    bool connect() {
-        for (QProcess* p : {&sub_, &pub_}) p->kill(), p->waitForFinished(3000);
-        if (!QTest::qWaitFor([&] { return broker_->listening(); }, 1000)) return false;
-        const QStringList at{"-h", "127.0.0.1", "-p", QString::number(broker_->port()), "-q", "1"};
-        const int before = broker_->subscriptions();
-        sub_.start(mosquitto_program("mosquitto_sub"), at + QStringList{"-v", "-t", "vx350/" + station_ + "/+"});
-        pub_.start(mosquitto_program("mosquitto_pub"), at + QStringList{"-l", "-t", "vx350/" + station_ + "/stored"});
-        return sub_.waitForStarted(5000) && pub_.waitForStarted(5000) &&
-               QTest::qWaitFor([&] { return broker_->subscriptions() > before; }, 5000);
-    }
-
-    const Broker* broker_ = nullptr;
-    QString station_;
-    QProcess sub_, pub_;
-    QByteArray pending_;
-    QMap<QString, Message> stored_;
 };
 
 }  // namespace vx::e2e

@@ -14,6 +14,7 @@
 #include "tests/e2e/documented_queries.h"
 #include "tests/e2e/fault_rig.h"
 #include "tests/e2e/mqtt_broker.h"
+#include "tests/e2e/delivery_rig.h"
 
 namespace vx::e2e {
 namespace {
@@ -77,28 +78,6 @@ void compare_with_file(const QJsonObject& m, const QList<FileSample>& samples) {
     }
     QCOMPARE(m["pole"].toString(), line.pole);
     QCOMPARE(QString::number(std::abs(m["value_mT"].toDouble()), 'f', line.value.section('.', 1).size()), line.value);
-}
-
-// The rows of a query, each as its columns' text joined by '|'.
-QStringList query(const QString& database, const QString& sql) {
-    sqlite3* db = nullptr;
-    QStringList rows;
-    if (sqlite3_open_v2(database.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return rows;
-    }
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &statement, nullptr) == SQLITE_OK) {
-        while (sqlite3_step(statement) == SQLITE_ROW) {
-            QStringList columns;
-            for (int i = 0; i < sqlite3_column_count(statement); ++i)
-                columns << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, i)));
-            rows << columns.join('|');
-        }
-    }
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
-    return rows;
 }
 
 // A statement that changes the database.
@@ -263,8 +242,10 @@ private slots:
         QVERIFY(broker.start());
         Subscriber subscriber;
         QVERIFY(subscriber.start(broker, "vx350/line-3/#"));
-        QVERIFY(station.start({"--cycle", "0.1", "--samples", "3", "--station", "line-3", "--publish", broker.url(),
-                               "--publish-wait", "0"}));
+        // Its end waits for the acknowledgements: a short run may end before it has connected.
+        CollectorProcess collector(folder + "/results.db");
+        QVERIFY(collector.start(broker));
+        QVERIFY(station.start({"--cycle", "0.1", "--samples", "3", "--station", "line-3", "--publish", broker.url()}));
         QVERIFY2(station.ended(15000), qPrintable(station.errors));
         QVERIFY(QTest::qWaitFor([&] { return subscriber.of("file").size() == 2; }, kStartMs));
 

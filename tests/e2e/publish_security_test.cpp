@@ -26,12 +26,13 @@ bool make_certificates(const QString& folder, const QString& ca) {
                            "-keyout", key + ".key", "-out", key + ".pem"});
 }
 
-// A key and a certificate `name`.pem for `subject`, signed by the CA `ca`.
+// A key and a certificate `name`.pem for `subject`, signed by the CA `ca`,
+// valid from now for `days` (-1: expired yesterday).
 bool make_signed_certificate(const QString& folder, const QString& name, const QString& ca, const QString& subject,
-                             const QByteArray& extensions = {}) {
+                             const QByteArray& extensions = {}, int days = 2) {
     const QString base = folder + "/" + name;
     QStringList sign{"x509", "-req", "-in", base + ".csr", "-CA", folder + "/" + ca + ".pem", "-CAkey",
-                     folder + "/" + ca + ".key", "-CAcreateserial", "-days", "2", "-out", base + ".pem"};
+                     folder + "/" + ca + ".key", "-CAcreateserial", "-days", QString::number(days), "-out", base + ".pem"};
     if (!extensions.isEmpty()) {
         QFile file(base + ".ext");
         if (!file.open(QIODevice::WriteOnly) || file.write(extensions) != extensions.size()) return false;
@@ -41,6 +42,14 @@ bool make_signed_certificate(const QString& folder, const QString& name, const Q
     return run("openssl", {"req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=" + subject, "-keyout", base + ".key",
                            "-out", base + ".csr"}) &&
            run("openssl", sign) && QFile(base + ".key").setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+// When the certificate ends, as messages write it: "2026-12-17 05:49 UTC".
+QString expiry_of(const QString& certificate) {
+    QProcess openssl;
+    openssl.start("openssl", {"x509", "-in", certificate, "-noout", "-enddate", "-dateopt", "iso_8601"});
+    openssl.waitForFinished(30000);
+    return QString::fromUtf8(openssl.readAllStandardOutput()).section('=', 1).left(16) + " UTC";
 }
 
 bool write_file(const QString& path, const QByteArray& text, QFileDevice::Permissions permissions) {
@@ -61,6 +70,8 @@ class PublishSecurityTest : public QObject {
     QString folder;
     int tlsPort = 0;
     int clientCertificatePort = 0;  // a TLS listener that asks for the client's certificate
+    // TLS listeners by the certificate they show: "server" for 127.0.0.1, "other-host", "expired".
+    QMap<QString, int> listeners;
     std::unique_ptr<Broker> broker;
     std::unique_ptr<SimMeter> meter;
 
@@ -68,7 +79,7 @@ class PublishSecurityTest : public QObject {
     QString record(const QString& name, const QStringList& options, int& status, int port = 0) {
         QProcess recorder;
         recorder.start(VX_RECORD_PATH, QStringList{"--port", meter->link(), "--dir", folder + "/data-" + name,
-                                                   "--cycle", "0.1", "--duration", "2", "--station", name,
+                                                   "--cycle", "0.1", "--duration", "2", "--publish-wait", "0", "--station", name,
                                                    "--publish", QString("mqtts://127.0.0.1:%1").arg(port ? port : tlsPort)} +
                                            options);
         recorder.waitForFinished(20000);
@@ -103,20 +114,26 @@ private slots:
         QVERIFY(make_signed_certificate(folder, "server", "test-ca", "127.0.0.1", "subjectAltName=IP:127.0.0.1\n"));
         QVERIFY(make_signed_certificate(folder, "station", "test-ca", "station"));
         QVERIFY(make_signed_certificate(folder, "stranger", "other-ca", "station"));
+        QVERIFY(make_signed_certificate(folder, "other-host", "test-ca", "broker.example", "subjectAltName=DNS:broker.example\n"));
+        QVERIFY(make_signed_certificate(folder, "expired", "test-ca", "127.0.0.1", "subjectAltName=IP:127.0.0.1\n", -1));
+        QVERIFY(make_signed_certificate(folder, "expired-station", "test-ca", "station", {}, -1));
         // The broker's user, made by its own tool.
         QVERIFY(write_file(folder + "/passwords", "", kOwnerOnly));
         QVERIFY(run(mosquitto_program("mosquitto_passwd"), {"-b", folder + "/passwords", "station", kPassword}));
-        tlsPort = free_port();
-        clientCertificatePort = free_port();
-        const auto tlsListener = [&](int port) {
-            return QString("listener %1 127.0.0.1\ncafile %2/test-ca.pem\ncertfile %2/server.pem\n"
-                           "keyfile %2/server.key\n")
+        const auto tlsListener = [&](int port, const QString& certificate = "server") {
+            return QString("listener %1 127.0.0.1\ncafile %2/test-ca.pem\ncertfile %2/%3.pem\n"
+                           "keyfile %2/%3.key\n")
                 .arg(port)
-                .arg(folder);
+                .arg(folder, certificate);
         };
-        broker = std::make_unique<Broker>(folder, "allow_anonymous false\npassword_file " + folder + "/passwords\n" +
-                                                      tlsListener(tlsPort) + tlsListener(clientCertificatePort) +
-                                                      "require_certificate true\n");
+        QString config = "allow_anonymous false\npassword_file " + folder + "/passwords\n";
+        for (const QString certificate : {"server", "other-host", "expired"}) {
+            listeners[certificate] = free_port();
+            config += tlsListener(listeners[certificate], certificate);
+        }
+        tlsPort = listeners["server"];
+        clientCertificatePort = free_port();
+        broker = std::make_unique<Broker>(folder, config + tlsListener(clientCertificatePort) + "require_certificate true\n");
         QVERIFY(broker->start());
         meter = std::make_unique<SimMeter>(folder);
         QVERIFY(meter->start());
@@ -179,25 +196,35 @@ private slots:
     }
 
     // One line with the reason, and the run records on into its data file.
+    // The broker's certificate by what is wrong with it, not as the client library's "certificate verify failed".
     void aBrokerThatCannotBeUsedIsOneLineAndTheRunRecordsOn_data() {
         QTest::addColumn<QString>("station");
+        QTest::addColumn<QString>("listener");
         QTest::addColumn<QStringList>("options");
         QTest::addColumn<QString>("line");
+        const QStringList trusted{"--publish-ca", "test-ca.pem", "--publish-credentials", "credentials"};
         QTest::newRow("a CA that did not sign the broker's certificate")
-            << "refused-ca" << QStringList{"--publish-ca", "other-ca.pem", "--publish-credentials", "credentials"}
-            << "certificate verify failed";
+            << "refused-ca" << "server" << QStringList{"--publish-ca", "other-ca.pem", "--publish-credentials", "credentials"}
+            << ": the broker's certificate is signed by /CN=test-ca, not by the CA in %1/other-ca.pem; trying again";
+        QTest::newRow("a broker certificate for another host")
+            << "refused-host" << "other-host" << trusted
+            << ": the broker's certificate is for broker.example, not 127.0.0.1; trying again";
+        QTest::newRow("an expired broker certificate")
+            << "refused-expired" << "expired" << trusted << ": the broker's certificate expired on %2; trying again";
         QTest::newRow("a wrong password")
-            << "refused-password" << QStringList{"--publish-ca", "test-ca.pem", "--publish-credentials", "wrong-credentials"}
+            << "refused-password" << "server" << QStringList{"--publish-ca", "test-ca.pem", "--publish-credentials", "wrong-credentials"}
             << "the broker refused the user name or password";
     }
 
     void aBrokerThatCannotBeUsedIsOneLineAndTheRunRecordsOn() {
         QFETCH(QString, station);
+        QFETCH(QString, listener);
         QFETCH(QStringList, options);
         QFETCH(QString, line);
         for (int i = 1; i < options.size(); i += 2) options[i] = folder + "/" + options[i];
+        line.replace("%1", folder).replace("%2", expiry_of(folder + "/expired.pem"));
         int status = -1;
-        const QString errors = record(station, options, status);
+        const QString errors = record(station, options, status, listeners[listener]);
         QCOMPARE(status, 0);
         const QStringList lines = errors.split('\n').filter("cannot connect to the broker");
         QCOMPARE(lines.size(), 1);
@@ -236,6 +263,9 @@ private slots:
         QTest::newRow("a key that is not the certificate's")
             << QStringList{"--publish-ca", "test-ca.pem", "--publish-cert", "station.pem", "--publish-key", "stranger.key"}
             << "--publish-key: %1/stranger.key: not the key of the certificate %1/station.pem";
+        QTest::newRow("a client certificate that has expired")
+            << QStringList{"--publish-ca", "test-ca.pem", "--publish-cert", "expired-station.pem", "--publish-key", "expired-station.key"}
+            << "--publish-cert: %1/expired-station.pem: the certificate expired on %2";
     }
 
     void tlsFilesThatCannotServeEndTheStartWithStatusTwo() {
@@ -247,7 +277,8 @@ private slots:
         int status = -1;
         const QString errors = record("bad-files", options, status);
         QCOMPARE(status, 2);
-        QVERIFY2(errors.startsWith("vx350-record: " + reason.arg(folder) + "\n"), qPrintable(errors));
+        reason.replace("%1", folder).replace("%2", expiry_of(folder + "/expired-station.pem"));
+        QVERIFY2(errors.startsWith("vx350-record: " + reason + "\n"), qPrintable(errors));
         QVERIFY(data_files(folder + "/data-bad-files").isEmpty());
     }
 
