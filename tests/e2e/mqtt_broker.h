@@ -178,9 +178,10 @@ public:
             const QString topic = QString::fromUtf8(line.left(space)), kind = topic.section('/', -1);
             const QJsonObject m = QJsonDocument::fromJson(line.mid(space + 1)).object();
             if (!m.contains("msg")) continue;
-            // As a database's key keeps a message sent twice once.
+            // As a database's key keeps a message sent twice once; judgments are numbered apart.
             const QString key = kind == "file" ? "file " + m["run"].toString() + " " + m["name"].toString()
-                                               : m["run"].toString() + " " + QString::number(m["seq"].toInt());
+                                : (kind == "judgment" ? "judgment " : "") + m["run"].toString() + " " +
+                                      QString::number(m["seq"].toInt());
             stored_.insert(key, {topic, m});
             const QString msg = QString::number(m["msg"].toInteger());
             pub_.write(QString(R"({"collector":"test","outbox":"%1","msgs":[[%2,%2]]})" "\n")
@@ -188,7 +189,7 @@ public:
                            .toUtf8());
         }
     }
-    // Every durable message stored once, by run and seq, or by run and file name.
+    // Every durable message stored once, by run and seq (a judgment's of its own), or by run and file name.
     QMap<QString, Message> stored() {
         poll();
         return stored_;

@@ -65,7 +65,8 @@ struct Station {
 QList<int> stored_seqs(Acknowledger& acknowledger, const QString& run) {
     QList<int> seqs;
     for (const Message& m : acknowledger.stored())
-        if (!m.topic.endsWith("/file") && m.payload["run"].toString() == run) seqs << m.payload["seq"].toInt();
+        if ((m.topic.endsWith("/sample") || m.topic.endsWith("/capture")) && m.payload["run"].toString() == run)
+            seqs << m.payload["seq"].toInt();
     std::sort(seqs.begin(), seqs.end());
     return seqs;
 }
@@ -117,9 +118,9 @@ private slots:
         for (const Message& m : captures) parts << m.payload["part"].toString();
         std::sort(parts.begin(), parts.end());
         QCOMPARE(parts, (QStringList{"P-1", "P-2"}));
-        // The header, the file begun and written, and the two captures.
+        // The header, the run's judgment, the file begun and written, and the two captures.
         const QStringList log = station.resultsLog();
-        QCOMPARE(log.size(), 5);
+        QCOMPARE(log.size(), 6);
         QCOMPARE(log.filter(QRegularExpression("^capture,")).size(), 2);
         QVERIFY2(!station.errors.contains("wait for a collector"), qPrintable(station.errors));
     }
@@ -134,7 +135,8 @@ private slots:
                                "--publish", broker.url()}));
         QVERIFY2(station.ended(20000), qPrintable(station.errors));
         const QString outbox = station.outbox();
-        QVERIFY2(station.errors.contains("publishing: 21 messages wait for a collector's acknowledgement in " + outbox +
+        // The run's judgment, its 20 samples and its file.
+        QVERIFY2(station.errors.contains("publishing: 22 messages wait for a collector's acknowledgement in " + outbox +
                                          "; they go out at the next start"),
                  qPrintable(station.errors));
 
@@ -158,17 +160,18 @@ private slots:
                  qPrintable(station.errors));
         const QRegularExpression lost(
             "had 1 damaged record \\(\\d+ bytes\\), lost with it: message 7; the damaged file is kept as " +
-            QRegularExpression::escape(outbox + ".damaged") + "; the other 20 messages wait");
+            QRegularExpression::escape(outbox + ".damaged") + "; the other 21 messages wait");
         QVERIFY2(lost.match(station.errors).hasMatch(), qPrintable(station.errors));
         QCOMPARE(QFile(outbox + ".damaged").size(), bytes.size());
 
-        // The first run's samples but the seventh, its file, and the second run whole.
+        // The first run's samples but the sixth (message 7: the run's judgment went first), its file, and the
+        // second run whole.
         const QList<Message> written = acknowledger.of("file");
         QCOMPARE(written.size(), 2);
         const QString first = written[0].payload["samples"].toInt() == 20 ? written[0].payload["run"].toString()
                                                                           : written[1].payload["run"].toString();
         QList<int> expected = one_to(20);
-        expected.removeOne(7);
+        expected.removeOne(6);
         QCOMPARE(stored_seqs(acknowledger, first), expected);
         const QString second = written[0].payload["run"].toString() == first ? written[1].payload["run"].toString()
                                                                             : written[0].payload["run"].toString();
