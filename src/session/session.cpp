@@ -231,10 +231,10 @@ void Session::logRecord(const ResultRecord& record) {
     if (resultsFailing_) return;
     resultsFailing_ = true;
     const bool capture = record.kind == RecordKind::Capture;
-    const std::string what = capture ? "A capture"
-                             : record.kind == RecordKind::Judgment ? "The judgment of a run"
-                                                                   : "The line of a data file";
-    std::string text = what + " could not be written to " + results_->pathFor(record) + ": " + error + ".";
+    const char* what = capture ? "A capture could not be written to "
+                       : record.kind == RecordKind::Judgment ? "The judgment of a run could not be written to "
+                                                             : "The line of a data file could not be written to ";
+    std::string text = what + results_->pathFor(record) + ": " + error + ".";
     if (capture && run_.running) text += "\nThe recording's data file keeps it.";
     const Notice notice{kResultsLogTitle, text, true};
     tell([&](SessionObserver& o) { o.notice(notice); });

@@ -162,7 +162,8 @@ private slots:
         QVERIFY(station.start(broker, {"--cycle", "0.1", "--samples", "20", "--publish-wait", "0"}));
         QVERIFY2(station.ended(kLongMs), qPrintable(station.errors()));
         const QString outbox = station.outbox();
-        QVERIFY2(station.errors().contains("publishing: 21 messages wait for a collector's acknowledgement in " +
+        // The run's judgment, its 20 samples and its file.
+        QVERIFY2(station.errors().contains("publishing: 22 messages wait for a collector's acknowledgement in " +
                                            outbox + "; they go out at the next start"),
                  qPrintable(station.errors()));
 
@@ -184,17 +185,18 @@ private slots:
         const QRegularExpression lost(
             "publishing: the outbox " + QRegularExpression::escape(outbox) +
             " had 1 damaged record \\(\\d+ bytes\\), lost with it: message 7; the damaged file is kept as " +
-            QRegularExpression::escape(outbox + ".damaged") + "; the other 20 messages wait");
+            QRegularExpression::escape(outbox + ".damaged") + "; the other 21 messages wait");
         QVERIFY2(lost.match(station.errors()).hasMatch(), qPrintable(station.errors()));
         QCOMPARE(QFile(outbox + ".damaged").size(), bytes.size());
         QVERIFY2(!station.errors().contains("wait for a collector"), qPrintable(station.errors()));
 
-        // The first run's records but the seventh, both files, and the second run whole.
+        // The first run's samples but the sixth (message 7: the run's judgment went first), both files, and the
+        // second run whole.
         const QStringList runs = query(database, "SELECT run, samples FROM files ORDER BY samples DESC");
         QCOMPARE(runs.size(), 2);
         QCOMPARE(runs[0].section('|', 1), QString("20"));
         QList<int> expected = one_to(20);
-        expected.removeOne(7);
+        expected.removeOne(6);
         QCOMPARE(stored_seqs(database, runs[0].section('|', 0, 0)), expected);
         QCOMPARE(stored_seqs(database, runs[1].section('|', 0, 0)), one_to(3));
 
