@@ -64,6 +64,7 @@ private:
     void showNotice(std::string notice);
 
     DataFiles& files_;
+    QWidget* meterWindow_ = nullptr;
     std::vector<LotCapture> captures_;
     std::string nextPart_;
     std::string lot_;
