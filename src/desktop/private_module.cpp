@@ -9,7 +9,7 @@ namespace vx {
 namespace {
 
 // Where an installed program keeps its modules, from its own folder.
-constexpr const char* kInstalledFromBin = "/../lib/vx350-monitor/";
+constexpr const char* kInstalledFromBin = "/../" VX_MODULE_DIR "/";
 
 void* open_module(const char* module, std::string& error) {
     if (void* linked = dlopen(module, RTLD_NOW | RTLD_NOLOAD)) return linked;

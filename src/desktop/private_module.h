@@ -9,7 +9,8 @@ namespace vx {
 
 // The address of `symbol` in the module file `module` (a bare file name):
 // the copy already loaded when the program links the module, else the one
-// beside the program, else the one in ../lib/vx350-monitor from it. Null
+// beside the program, else the installed one in ../VX_MODULE_DIR from it
+// (lib/<multiarch>/vx350-monitor). Null
 // with the reason in `error`. A module stays loaded until the program ends.
 void* private_module_symbol(const char* module, const char* symbol, std::string& error);
 

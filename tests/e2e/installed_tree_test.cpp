@@ -8,11 +8,11 @@
 #include <QImageReader>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <algorithm>
 
 #include "desktop/image_files.h"
 #include "desktop/monitor_settings.h"
@@ -93,7 +93,7 @@ private slots:
     }
 
     // The trend, the captures and publishing are modules of the program's own,
-    // loaded from ../lib/vx350-monitor at their first use: the installed
+    // loaded from the installed lib/ folder at their first use: the installed
     // program reopens the windows it left open, publishes, and keeps them to its end.
     void theInstalledProgramLoadsItsModulesFromItsLibFolder() {
         QTemporaryDir home;
@@ -120,13 +120,15 @@ private slots:
         program.start(at("bin/vx350-monitor"), {"--demo", "-platform", "offscreen"});
         QVERIFY(program.waitForStarted());
         QFile maps(QString("/proc/%1/maps").arg(program.processId()));
-        const QStringList modules{at("lib/vx350-monitor/libvx350-charts.so"),
-                                  at("lib/vx350-monitor/libvx350-publishing.so")};
+        const QRegularExpression installed(" " + QRegularExpression::escape(at("lib/")) +
+                                           "(.+/)?libvx350-(charts|publishing)\\.so$", QRegularExpression::MultilineOption);
         const auto loaded = [&] {
             if (!maps.open(QIODevice::ReadOnly)) return false;
-            const QString mapped = QString::fromLocal8Bit(maps.readAll());
+            QSet<QString> modules;
+            for (const auto& match : installed.globalMatch(QString::fromLocal8Bit(maps.readAll())))
+                modules << match.captured(2);
             maps.close();
-            return std::all_of(modules.begin(), modules.end(), [&](const QString& m) { return mapped.contains(m); });
+            return modules.size() == 2;
         };
         QTRY_VERIFY_WITH_TIMEOUT(loaded(), 30000);
         program.terminate();

@@ -31,7 +31,7 @@ private slots:
         QTest::addColumn<QString>("reason");
         QTest::newRow("nowhere") << "libvx350-nowhere.so" << QByteArray() << "vx_entry"
                                  << "libvx350-nowhere.so is neither beside the program nor in " +
-                                        QCoreApplication::applicationDirPath() + "/../lib/vx350-monitor/";
+                                        QCoreApplication::applicationDirPath() + "/../lib/";
         QTest::newRow("no shared object") << "libvx350-broken.so" << QByteArray("not a library\n") << "vx_entry"
                                           << "libvx350-broken.so";
         QTest::newRow("without the entry") << kChartsModule << QByteArray() << "vx_no_such_entry"
