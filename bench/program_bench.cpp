@@ -67,26 +67,40 @@ double per_second(const Finished& f, int seconds) { return figure(f.out, "wakeup
 // One stretch of the monitor, the monitor with its trend window open and the
 // bare program side by side: all see the same machine at the same time.
 struct CpuRound {
-    Finished monitor, trend, bare;
+    Finished monitor, trend, bare, busy;
     long samples = 0, trendSamples = 0;
 
     double monitorCpu() const { return figure(monitor.out, "cpu"); }
     double trendCpu() const { return figure(trend.out, "cpu"); }
     double bareCpu() const { return figure(bare.out, "cpu"); }
+    double busyCpu() const { return figure(busy.out, "cpu"); }
 };
+
+// A folder of settings of its own, empty: the monitor saves which windows
+// were open at its end and opens them again at its next start, so a run with
+// the trend open would open it in the runs after it, the user's among them.
+std::string fresh_settings(const fs::path& folder) {
+    fs::remove_all(folder), fs::create_directories(folder);
+    return "XDG_CONFIG_HOME=" + folder.string();
+}
 
 bool cpu_round(const fs::path& work, int seconds, const fs::path& trendMeter, CpuRound& round) {
     const fs::path data = work / "data", trendData = work / "data-trend";
     for (const fs::path& dir : {data, trendData}) fs::remove_all(dir), fs::create_directories(dir);
-    Child recording({VX_HARNESS_PATH, "record", std::to_string(seconds), data.string()});
+    Child recording({VX_HARNESS_PATH, "record", std::to_string(seconds), data.string()}, {},
+                    {fresh_settings(work / "settings")});
     Child trendRecording({VX_HARNESS_PATH, "record", std::to_string(seconds), trendData.string()}, {},
-                         {"VX350_PORT=" + trendMeter.string(), "VX_BENCH_TREND=1"});
+                         {"VX350_PORT=" + trendMeter.string(), "VX_BENCH_TREND=1",
+                          fresh_settings(work / "settings-trend")});
     Child idle({VX_BARE_PATH, "idle", std::to_string(seconds)});
+    Child busy({VX_BARE_PATH, "busy", std::to_string(seconds)});
     round.monitor = recording.finish(), round.trend = trendRecording.finish(), round.bare = idle.finish();
+    round.busy = busy.finish();
     round.samples = samples_written(data), round.trendSamples = samples_written(trendData);
     return ended_well(round.monitor, "the monitor's periodic run") &&
            ended_well(round.trend, "the run with the trend open") && ended_well(round.bare, "the bare program") &&
-           round.monitorCpu() >= 0 && round.trendCpu() >= 0 && round.bareCpu() >= 0;
+           ended_well(round.busy, "the bare program with the run's texts") && round.monitorCpu() >= 0 &&
+           round.trendCpu() >= 0 && round.bareCpu() >= 0 && round.busyCpu() >= 0;
 }
 
 int run(const fs::path& work, int seconds, int runs, int rounds) {
@@ -100,6 +114,8 @@ int run(const fs::path& work, int seconds, int runs, int rounds) {
     }
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     setenv("XDG_RUNTIME_DIR", work.c_str(), 1);
+    fs::create_directories(work / "settings");
+    setenv("XDG_CONFIG_HOME", (work / "settings").c_str(), 1);
     setenv("VX350_PORT", meter.link().c_str(), 1);
 
     // One of each first, so all find their libraries in the page cache.
@@ -149,6 +165,12 @@ int run(const fs::path& work, int seconds, int runs, int rounds) {
     std::printf("  ratio %.2f (goal <= %.1f), monitor %s 1 %% of one core; idle wake-ups %s %.0f a second\n",
                 recCpu / floorCpu, kCpuGoal, recCpu / seconds < kCoreShareGoal ? "under" : "NOT under",
                 per_second(idle, seconds) <= kIdleWakeupsGoal ? "within" : "NOT within", kIdleWakeupsGoal);
+    const double busyCpu = middle.busyCpu();
+    std::printf("  fairer floor: the run's changing texts, count, reading, title (%ld ticks):\n"
+                "                                                          %7.3f s = %.3f %% of one core, %5.1f wake-ups/s\n",
+                static_cast<long>(figure(middle.busy.out, "ticks")), busyCpu, 100 * busyCpu / seconds,
+                per_second(middle.busy, seconds));
+    std::printf("  ratio to the fairer floor %.2f (goal <= %.1f)\n", recCpu / busyCpu, kCpuGoal);
     std::printf("  the open trend adds %.0f %% to the monitor (goal <= %.0f %%), median of %d rounds\n",
                 100 * (trendCpu / recCpu - 1), 100 * kTrendShareGoal, rounds);
     std::printf("peak memory (maximum resident set):\n");

@@ -8,15 +8,15 @@
 #include <QWidget>
 #include <memory>
 
-#include "desktop/data_file_window.h"
+#include "desktop/chart_windows.h"
 #include "desktop/desktop_launcher.h"
 #include "desktop/image_files.h"
 #include "desktop/monitor_settings.h"
 #include "desktop/monitor_ui.h"
 #include "desktop/orderly_end.h"
+#include "desktop/private_module.h"
 #include "desktop/trend_window.h"
-#include "app/station_publishing.h"
-#include "publish/tls_files.h"
+#include "publish/publishing.h"
 #include "posix/host_station.h"
 #include "posix/local_clock.h"
 #include "posix/posix_results_log.h"
@@ -72,23 +72,29 @@ std::string station_of(const MonitorRunOptions& options, const MonitorSettings& 
     return remembered.station.empty() ? host_station() : remembered.station;
 }
 
+// A new publishing from its module; null with the reason.
+std::unique_ptr<Publishing> loaded_publishing(std::string& error) {
+    auto* entry = reinterpret_cast<Publishing* (*)()>(private_module_symbol(kPublishingModule, kPublishingEntry, error));
+    return std::unique_ptr<Publishing>(entry ? entry() : nullptr);
+}
+
 // Publishes what the command line or, without --publish there, the settings
-// say. A broker out of reach is no reason to stay off the line: its messages wait.
-void start_publishing(StationPublishing& publishing, const MonitorRunOptions& options,
-                      const MonitorSettings& remembered, const std::string& station, DataFiles& files,
-                      Clock& clock, QtUi& ui) {
+// say. A broker out of reach is no reason to stay off the line: its messages
+// wait. Null when nothing is published.
+std::unique_ptr<Publishing> start_publishing(const MonitorRunOptions& options, const MonitorSettings& remembered,
+                                             const std::string& station, DataFiles& files, Clock& clock, QtUi& ui) {
     const PublishOptions& chosen = options.publishing.url.empty() ? remembered.publishing : options.publishing;
-    if (chosen.url.empty()) return;
+    if (chosen.url.empty()) return nullptr;
     auto tell = [&ui](const std::string& line, bool trouble) {
         std::fprintf(stderr, "vx350-monitor: %s\n", line.c_str());
         if (trouble) ui.showNotice("Publishing", line);
     };
     std::string error = publish_options_problem(chosen);
-    if (error.empty()) error = tls_files_problem(chosen);
-    if (error.empty() &&
-        publishing.open({chosen, station, "vx350-monitor", files.dataDirectory()}, clock, tell, error))
-        return;
+    std::unique_ptr<Publishing> publishing = error.empty() ? loaded_publishing(error) : nullptr;
+    if (publishing && publishing->open({chosen, station, "vx350-monitor", files.dataDirectory()}, clock, tell, error))
+        return publishing;
     tell("publishing: nothing is published: " + error, true);
+    return nullptr;
 }
 
 }  // namespace
@@ -100,7 +106,7 @@ int run_monitor_program(SerialPort& port, DataFiles& files, const MonitorRunOpti
     MonitorUi ui(standard_image_folders(), files, trendClock, zone, launcher);
     LocalClock clock;
     // Outlives the session that tells it.
-    StationPublishing publishing;
+    std::unique_ptr<Publishing> publishing;
     // Large: a file's samples live in it.
     auto session = std::make_unique<Session>(SessionServices{port, clock, files});
     WindowPresenter presenter(*session, ui, files, launcher);
@@ -126,8 +132,9 @@ int run_monitor_program(SerialPort& port, DataFiles& files, const MonitorRunOpti
                      qPrintable(settingsPath), qPrintable(problem));
     const std::string station = station_of(options, remembered);
     session->setStation(station);
-    start_publishing(publishing, options, remembered, station, files, clock, ui);
-    for (SessionObserver* observer : publishing.observers()) session->addObserver(*observer);
+    publishing = start_publishing(options, remembered, station, files, clock, ui);
+    if (publishing)
+        for (SessionObserver* observer : publishing->observers()) session->addObserver(*observer);
     bool shown = false;
     ui.beforeShow = [&] {
         restore(remembered, *session, ui);
@@ -154,15 +161,16 @@ int run_monitor_program(SerialPort& port, DataFiles& files, const MonitorRunOpti
         std::fprintf(stderr, "vx350-monitor: the link to the meter was lost: %s\n", session->linkLoss().c_str());
     if (session->portOpening() == PortOpening::Failed)
         std::fprintf(stderr, "vx350-monitor: cannot open %s\n", port.errorText().c_str());
-    publishing.close();
+    if (publishing) publishing->close();
     return status < 0 ? 255 : status;
 }
 
 int run_file_viewer(DataFiles& files, const std::string& path) {
     SystemTimeZone zone;
     DesktopLauncher launcher;
+    const ChartWindowMakers* make = chart_window_makers(nullptr);
     // Deletes itself when closed, which ends the program.
-    if (!open_data_file_window(QFile::decodeName(path.c_str()), files, zone, launcher, nullptr)) return 1;
+    if (!make || !make->dataFile(QFile::decodeName(path.c_str()), files, zone, launcher, nullptr)) return 1;
     return QApplication::exec();
 }
 

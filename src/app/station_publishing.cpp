@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 
 #include "publish/credentials_file.h"
+#include "publish/tls_files.h"
 
 namespace vx {
 namespace {
@@ -28,8 +29,9 @@ std::string count_text(int count, const char* one, const char* many) {
 
 }  // namespace
 
-bool StationPublishing::open(const PublishSettings& s, Clock& clock, StationPublisher::Tell tell,
-                             std::string& error) {
+bool StationPublishing::open(const PublishSettings& s, Clock& clock, Tell tell, std::string& error) {
+    error = tls_files_problem(s.options);
+    if (!error.empty()) return false;
     if (!s.options.credentialsFile.empty() || !s.options.keyFile.empty()) no_core_dumps();
     ConnectionSettings connection;
     connection.broker = s.options.broker;

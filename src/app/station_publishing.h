@@ -9,29 +9,16 @@
 
 #include "publish/acknowledged_outbox.h"
 #include "publish/mqtt_connection.h"
-#include "publish/publish_options.h"
+#include "publish/publishing.h"
 #include "publish/station_publisher.h"
 
 namespace vx {
 
-struct PublishSettings {
-    PublishOptions options;
-    std::string station;
-    std::string program;  // with the station, the client's id and the name of its outbox
-    std::string dataDirectory;
-};
-
-class StationPublishing {
+class StationPublishing : public Publishing {
 public:
-    // False with the reason (a credentials file others can read, an outbox in
-    // use or not writable, a client that cannot be made); a broker out of
-    // reach is no reason.
-    bool open(const PublishSettings& settings, Clock& clock, StationPublisher::Tell tell, std::string& error);
-    // The observers a session tells: none when nothing is published.
-    std::vector<SessionObserver*> observers();
-    // Waits a while for the acknowledgements still missing, says what waits
-    // on and where, and the station says it goes offline.
-    void close();
+    bool open(const PublishSettings& settings, Clock& clock, Tell tell, std::string& error) override;
+    std::vector<SessionObserver*> observers() override;
+    void close() override;
 
 private:
     std::unique_ptr<MqttConnection> connection_;

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "desktop/captures_window.h"
+#include "desktop/chart_windows.h"
 #include "quality/capture_notice.h"
 
 namespace vx {
@@ -15,6 +16,7 @@ CapturesViewer::CapturesViewer(DataFiles& files) : files_(files) {}
 CapturesViewer::~CapturesViewer() = default;
 
 void CapturesViewer::attach(QWidget& meterWindow, QWidget& captureDisplay) {
+    meterWindow_ = &meterWindow;
     auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_K), &meterWindow);
     connect(shortcut, &QShortcut::activated, this, [this] { open(); });
     const QString tip = captureDisplay.toolTip();
@@ -32,7 +34,9 @@ bool CapturesViewer::eventFilter(QObject*, QEvent* event) {
 
 void CapturesViewer::open() {
     if (!window_) {
-        window_ = std::make_unique<CapturesWindow>(captures_, files_);
+        const ChartWindowMakers* make = chart_window_makers(meterWindow_);
+        if (!make) return;
+        window_.reset(make->captures(captures_, files_));
         window_->onNextPart = [this](std::string part) {
             if (onNextPart) onNextPart(std::move(part));
         };

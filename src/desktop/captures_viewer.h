@@ -67,6 +67,7 @@ private:
     void tellRecordContext();
 
     DataFiles& files_;
+    QWidget* meterWindow_ = nullptr;
     std::vector<LotCapture> captures_;
     std::string nextPart_;
     std::string lot_;

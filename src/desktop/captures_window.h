@@ -29,13 +29,15 @@ public:
     CapturesWindow(const std::vector<LotCapture>& captures, DataFiles& files, QWidget* parent = nullptr);
     ~CapturesWindow() override;
 
+    // Virtual, as the program reaches the charts module only through the
+    // vtable (chart_windows.h).
     // Everything again from the captures; the charts of the newest capture's group.
-    void refresh();
-    void showNextPart(const std::string& part);
-    void showLot(const std::string& lot);
-    void showContext(const VerdictContext& context);
+    virtual void refresh();
+    virtual void showNextPart(const std::string& part);
+    virtual void showLot(const std::string& lot);
+    virtual void showContext(const VerdictContext& context);
     // Empty: none.
-    void showNotice(const std::string& notice);
+    virtual void showNotice(const std::string& notice);
 
     // The user typed a next part and left the field.
     std::function<void(std::string)> onNextPart;

@@ -4,7 +4,7 @@
 #include <QMouseEvent>
 #include <QShortcut>
 
-#include "desktop/data_file_window.h"
+#include "desktop/chart_windows.h"
 #include "desktop/trend_window.h"
 
 namespace vx {
@@ -41,7 +41,9 @@ bool TrendViewer::eventFilter(QObject*, QEvent* event) {
 
 void TrendViewer::open() {
     if (!window_) {
-        window_ = std::make_unique<TrendWindow>(feed_.history(), files_, zone_, launcher_);
+        const ChartWindowMakers* make = chart_window_makers(meterWindow_);
+        if (!make) return;
+        window_.reset(make->trend(feed_.history(), files_, zone_, launcher_));
         if (!place_.isEmpty()) window_->restoreGeometry(place_);
     }
     window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
@@ -56,7 +58,8 @@ void TrendViewer::close() { window_.reset(); }
 QByteArray TrendViewer::place() const { return window_ ? window_->saveGeometry() : place_; }
 
 void TrendViewer::viewDataFile(const std::string& path) {
-    open_data_file_window(QFile::decodeName(path.c_str()), files_, zone_, launcher_, meterWindow_);
+    if (const ChartWindowMakers* make = chart_window_makers(meterWindow_))
+        make->dataFile(QFile::decodeName(path.c_str()), files_, zone_, launcher_, meterWindow_);
 }
 
 void TrendViewer::showLatest() {

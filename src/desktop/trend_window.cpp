@@ -16,6 +16,7 @@
 
 #include "desktop/csv_export.h"
 #include "desktop/data_file_window.h"
+#include "desktop/steady_label.h"
 #include "desktop/trend_chart.h"
 #include "trend/trend_csv.h"
 #include "trend/trend_statistics.h"
@@ -38,10 +39,10 @@ constexpr const char* kGestures =
 
 // Copied by its context menu: selectable text would lay out a whole text
 // document at every repaint, which was most of what the open trend cost.
-QLabel* statistics_label(const char* name) {
-    auto* label = new QLabel;
+// Steady: a QLabel's new text, once a second, laid the whole window out again.
+SteadyLabel* statistics_label(const char* name) {
+    auto* label = new SteadyLabel;
     label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
     label->setContextMenuPolicy(Qt::ActionsContextMenu);
     auto* copy = new QAction("Copy", label);
     QObject::connect(copy, &QAction::triggered, label, [label] { QGuiApplication::clipboard()->setText(label->text()); });

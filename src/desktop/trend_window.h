@@ -22,6 +22,7 @@ class QPushButton;
 
 namespace vx {
 
+class SteadyLabel;
 class TrendChart;
 
 class TrendWindow : public QWidget {
@@ -32,13 +33,15 @@ public:
     TrendWindow(const TrendHistory& history, DataFiles& files, const LocalTimeZone& zone, Launcher& launcher,
                 QWidget* parent = nullptr);
 
+    // Virtual, as the program reaches the charts module only through the
+    // vtable (chart_windows.h).
     // Draws again when readings arrived since the last drawing; cheap otherwise.
-    void refresh();
+    virtual void refresh();
     // The judgment limits as two horizontal lines; none while judgment is off.
-    void setLimits(std::optional<std::pair<double, double>> limits);
+    virtual void setLimits(std::optional<std::pair<double, double>> limits);
     // The running recording's current file for the second statistics row, shown
     // at once for a new file and at the next drawing for a new sample; none hides the row.
-    void setRecording(const std::optional<RecordingFigures>& recording);
+    virtual void setRecording(const std::optional<RecordingFigures>& recording);
     // Asks for a data file and opens it in a window of its own.
     void openDataFile();
 
@@ -74,10 +77,10 @@ private:
     QCheckBox* fitValues_;
     QLabel* note_;
     TrendChart* chart_;
-    QLabel* hoverReadout_;
+    SteadyLabel* hoverReadout_;
     QFormLayout* statistics_;
-    QLabel* shownStatistics_;
-    QLabel* recordingStatistics_;
+    SteadyLabel* shownStatistics_;
+    SteadyLabel* recordingStatistics_;
     QPushButton* export_;
 };
 

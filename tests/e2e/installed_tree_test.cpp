@@ -1,18 +1,21 @@
 // What `cmake --install` puts in place: the two programs with their manual
 // pages, the window's images, its own icon among them, where it looks for
-// them from bin/, a desktop entry whose program and icon exist, and the udev
-// rule for the meter's bridge.
+// them from bin/, the window's modules where it loads them from, a desktop
+// entry whose program and icon exist, and the udev rule for the meter's bridge.
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "desktop/image_files.h"
+#include "desktop/monitor_settings.h"
 #include "window/images.h"
 #include "window/window_table.h"
 
@@ -87,6 +90,55 @@ private slots:
             QVERIFY2(!image.isNull(), qPrintable(file));
             QCOMPARE(QFileInfo(file).fileName(), QString("vx350-monitor-%1.png").arg(image.width()));
         }
+    }
+
+    // The trend, the captures and publishing are modules of the program's own,
+    // loaded from the installed lib/ folder at their first use: the installed
+    // program reopens the windows it left open, publishes, and keeps them to its end.
+    void theInstalledProgramLoadsItsModulesFromItsLibFolder() {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        const QString config = home.filePath("config");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+        const QString settings = monitor_settings_path();
+        qunsetenv("XDG_CONFIG_HOME");
+        MonitorSettings left;
+        left.trendOpen = left.capturesOpen = true;
+        // Port 1: nothing listens there; the messages wait in the outbox.
+        left.publishing.url = "mqtt://127.0.0.1:1";
+        left.publishing.broker = BrokerAddress{false, "127.0.0.1", 1};
+        QVERIFY(QDir().mkpath(QFileInfo(settings).absolutePath()));
+        QVERIFY(write_monitor_settings(settings, left));
+
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("HOME", home.path());
+        environment.insert("TMPDIR", home.path());
+        environment.insert("XDG_CONFIG_HOME", config);
+        environment.remove("VX350_PORT");
+        program.setProcessEnvironment(environment);
+        program.start(at("bin/vx350-monitor"), {"--demo", "-platform", "offscreen"});
+        QVERIFY(program.waitForStarted());
+        QFile maps(QString("/proc/%1/maps").arg(program.processId()));
+        const QRegularExpression installed(" " + QRegularExpression::escape(at("lib/")) +
+                                           "(.+/)?libvx350-(charts|publishing)\\.so$", QRegularExpression::MultilineOption);
+        const auto loaded = [&] {
+            if (!maps.open(QIODevice::ReadOnly)) return false;
+            QSet<QString> modules;
+            for (const auto& match : installed.globalMatch(QString::fromLocal8Bit(maps.readAll())))
+                modules << match.captured(2);
+            maps.close();
+            return modules.size() == 2;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(loaded(), 30000);
+        program.terminate();
+        QVERIFY(program.waitForFinished(30000));
+        const QByteArray said = program.readAllStandardError();
+        QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0, said.constData());
+        QString problem;
+        const MonitorSettings kept = read_monitor_settings(settings, problem);
+        QVERIFY2(kept.trendOpen && kept.capturesOpen, said.constData());
+        QVERIFY2(!said.contains("nothing is published"), said.constData());
     }
 
     void desktopEntryStartsTheProgramWithItsIcon_data() {

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "desktop/data_file_window.h"
+#include "desktop/steady_label.h"
 #include "desktop/trend_chart.h"
 #include "posix/posix_data_files.h"
 #include "record/result_record.h"
@@ -57,6 +58,7 @@ Series* series_of(QWidget* window, const char* name) {
 }
 
 QString label(QWidget* window, const char* name) { return window->findChild<QLabel*>(name)->text(); }
+QString statistics(QWidget* window) { return window->findChild<SteadyLabel*>("shownStatistics")->text(); }
 
 }  // namespace
 
@@ -106,7 +108,7 @@ private slots:
         QCOMPARE(chart->captureMarks(Verdict::Ng).size(), 2);
         QCOMPARE(series_of<QLineSeries>(window.get(), "minimumLimit")->points().first().y(), 10.0);
         QCOMPARE(series_of<QLineSeries>(window.get(), "maximumLimit")->points().first().y(), 20.0);
-        QCOMPARE(label(window.get(), "shownStatistics"),
+        QCOMPARE(statistics(window.get()),
                  QString("DC x1: 5 samples  min -25.00  max 18.00  mean 2.200  sample SD 18.539 mT\n"
                          "captures 3: OK 1, NG 2"));
         QCOMPARE(label(window.get(), "note"),
@@ -171,7 +173,7 @@ private slots:
                      "T1215A01.csv is damaged at line 17: a value that is not a number with 1 decimal: "
                      "\" 3, N , 1?.0 , OK ,    ,\". Shown: the 2 whole samples before it."),
                  qPrintable(label(window.get(), "note")));
-        QVERIFY(label(window.get(), "shownStatistics").startsWith("DC x1: 2 samples"));
+        QVERIFY(statistics(window.get()).startsWith("DC x1: 2 samples"));
     }
 
     void aFileThatIsNoDataFileOpensNoWindowAndSaysWhy() {

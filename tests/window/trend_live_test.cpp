@@ -22,6 +22,7 @@
 #include "desktop/monitor_ui.h"
 #include "desktop/numeric_field.h"
 #include "desktop/trend_chart.h"
+#include "desktop/steady_label.h"
 #include "desktop/trend_window.h"
 #include "link/frame.h"
 #include "session/session.h"
@@ -115,7 +116,7 @@ public:
         for (const QList<QPointF>& piece : chart()->linePieces()) points += piece;
         return points;
     }
-    QString statistics(const char* row) { return trend()->findChild<QLabel*>(row)->text(); }
+    QString statistics(const char* row) { return trend()->findChild<SteadyLabel*>(row)->text(); }
     const TrendHistory& history() const { return ui.trendHistory(); }
 
 private:
@@ -260,7 +261,7 @@ private slots:
             return monitor->statistics("recordingStatistics");
         };
         monitor->run(3000);
-        QVERIFY(monitor->trend()->findChild<QLabel*>("recordingStatistics")->isVisibleTo(monitor->trend()));
+        QVERIFY(monitor->trend()->findChild<SteadyLabel*>("recordingStatistics")->isVisibleTo(monitor->trend()));
         const QString firstFile = recording().section(':', 0, 0);
         QVERIFY2(dCount().toInt() >= 5, qPrintable(dCount()));
         QVERIFY2(recording().startsWith(firstFile + ": " + dCount() + " samples stored in this file (dCount)\nDC x1: " +
@@ -279,7 +280,7 @@ private slots:
 
         monitor->click(SW_RECORD);
         monitor->run(100);
-        QVERIFY(!monitor->trend()->findChild<QLabel*>("recordingStatistics")->isVisibleTo(monitor->trend()));
+        QVERIFY(!monitor->trend()->findChild<SteadyLabel*>("recordingStatistics")->isVisibleTo(monitor->trend()));
     }
 
     void limitsAndCapturesInTheVerdictsColours() {

@@ -14,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
-#include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QMessageBox>
@@ -30,6 +29,7 @@
 
 #include "posix/posix_data_files.h"
 #include "desktop/trend_chart.h"
+#include "desktop/steady_label.h"
 #include "desktop/trend_window.h"
 #include "tests/support/fakes.h"
 #include "tests/support/fixed_time_zone.h"
@@ -123,9 +123,9 @@ class TrendWindowTest : public QObject {
         return rects;
     }
 
-    QString statistics(const char* row) const { return window->findChild<QLabel*>(row)->text(); }
+    QString statistics(const char* row) const { return window->findChild<SteadyLabel*>(row)->text(); }
     bool recordingRowShown() const {
-        return window->findChild<QLabel*>("recordingStatistics")->isVisibleTo(window.get());
+        return window->findChild<SteadyLabel*>("recordingStatistics")->isVisibleTo(window.get());
     }
     void chooseSpan(const char* label) {
         auto* span = window->findChild<QComboBox*>();
@@ -287,7 +287,7 @@ private slots:
                          "captures 1: OK 0, NG 1"));
         QVERIFY(!recordingRowShown());
         // Its context menu copies the figures.
-        auto* shown = window->findChild<QLabel*>("shownStatistics");
+        auto* shown = window->findChild<SteadyLabel*>("shownStatistics");
         QCOMPARE(shown->contextMenuPolicy(), Qt::ActionsContextMenu);
         QCOMPARE(shown->actions().size(), 1);
         shown->actions().first()->trigger();
@@ -355,7 +355,7 @@ private slots:
             QMouseEvent move(QEvent::MouseMove, to, chart()->viewport()->mapToGlobal(to), Qt::NoButton, Qt::NoButton,
                              Qt::NoModifier);
             QApplication::sendEvent(chart()->viewport(), &move);
-            return window->findChild<QLabel*>("hoverReadout")->text();
+            return window->findChild<SteadyLabel*>("hoverReadout")->text();
         };
         // On the clock of the time axis: the system's.
         const auto clock = [](int64_t steadyMs) {
