@@ -204,8 +204,8 @@ void LineState::takeCapture(StationLive& s, const StationMessage& message, const
 }
 
 void LineState::raise(StationLive& s, const char* alarm, std::string text, const std::string& time) {
-    auto found = s.alarms.find(alarm);
-    if (found != s.alarms.end() && found->second.text == text) return;
+    // One in force is not raised again: it keeps the words it was raised with.
+    if (s.alarms.contains(alarm)) return;
     AlarmChange change{s.station, alarm, std::move(text), time, true};
     s.alarms[alarm] = change;
     keep_newest(s.alarmLog, Json{{"alarm", change.alarm}, {"text", change.text}, {"time", time}, {"raised", true}});

@@ -84,8 +84,8 @@ ResultRecord record_of(const StationMessage& message) {
 }
 
 std::optional<double> epoch_seconds(std::string_view t) {
-    // YYYY-MM-DDTHH:MM:SS[.fff](+|-)HH:MM
-    if (t.size() < 25 || t[4] != '-' || t[7] != '-' || t[10] != 'T' || t[13] != ':' || t[16] != ':') return std::nullopt;
+    // YYYY-MM-DDTHH:MM:SS[.fff](+|-)HH:MM, or Z for UTC
+    if (t.size() < 20 || t[4] != '-' || t[7] != '-' || t[10] != 'T' || t[13] != ':' || t[16] != ':') return std::nullopt;
     int year, month, day, hour, minute, second, offsetHours, offsetMinutes;
     if (!read_int(t.substr(0, 4), year) || !read_int(t.substr(5, 2), month) || !read_int(t.substr(8, 2), day) ||
         !read_int(t.substr(11, 2), hour) || !read_int(t.substr(14, 2), minute) || !read_int(t.substr(17, 2), second))
@@ -99,9 +99,12 @@ std::optional<double> epoch_seconds(std::string_view t) {
         double scale = 0.1;
         for (std::size_t i = start; i < at; ++i, scale /= 10) fraction += (t[i] - '0') * scale;
     }
-    if (t.size() != at + 6 || (t[at] != '+' && t[at] != '-') || t[at + 3] != ':' ||
-        !read_int(t.substr(at + 1, 2), offsetHours) || !read_int(t.substr(at + 4, 2), offsetMinutes))
+    if (t.size() == at + 1 && t[at] == 'Z') {
+        offsetHours = offsetMinutes = 0;
+    } else if (t.size() != at + 6 || (t[at] != '+' && t[at] != '-') || t[at + 3] != ':' ||
+               !read_int(t.substr(at + 1, 2), offsetHours) || !read_int(t.substr(at + 4, 2), offsetMinutes)) {
         return std::nullopt;
+    }
     if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60) return std::nullopt;
     const int offset = (t[at] == '-' ? -1 : 1) * (offsetHours * 3600 + offsetMinutes * 60);
     return static_cast<double>(days_from_civil(year, month, day)) * 86400.0 + hour * 3600 + minute * 60 + second +

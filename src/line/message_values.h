@@ -20,7 +20,7 @@ std::optional<uint8_t> mode_of_name(std::string_view name);
 // A sample's or a capture's record: reading, judgment, limits and verdict as it was judged.
 ResultRecord record_of(const StationMessage& message);
 
-// Seconds since 1970 of "2026-12-15T10:27:41.123+01:00"; none for anything else.
+// Seconds since 1970 of "2026-12-15T10:27:41.123+01:00" (or "...Z"); none for anything else.
 std::optional<double> epoch_seconds(std::string_view isoTime);
 
 }  // namespace vx

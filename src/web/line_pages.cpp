@@ -38,7 +38,7 @@ std::string overview_page() {
 
 std::string station_page(const std::string& station) {
     return page(station + " — the line at a glance",
-                "<main id=\"station\" class=\"station\"><h2 class=\"title\">" + html_text(station) + "</h2></main>",
+                "<main id=\"station\" class=\"station\"><h2>" + html_text(station) + "</h2></main>",
                 " data-page=\"station\" data-station=\"" + html_attribute(station) + "\"");
 }
 

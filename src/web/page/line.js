@@ -32,8 +32,9 @@ function tile(s) {
   box.append(element("h2", "name", s.station));
   const state = s.online ? "online since " + clock(s.since) : "OFFLINE since " + clock(s.since);
   box.append(element("p", "state", state));
-  const meter = s.online ? "meter " + (s.meter || "?") + (s.mode ? " · " + s.mode : "") : "";
-  box.append(element("p", "meter", meter + (s.recording ? " · recording" : "")));
+  const meter = s.online ? "meter " + (s.meter || "?") + (s.mode ? " · " + s.mode : "") +
+    (s.recording ? " · recording" : "") : s.recording ? "was recording" : "";
+  box.append(element("p", "meter", meter));
   const reading = s.reading ? (s.reading.value === null ? "over range" : fixed(s.reading.value, s.digits) + " mT") : "—";
   box.append(element("p", "reading", reading));
   box.append(element("p", "counts", "lot " + s.captures + " · today " + s.captures_today +
@@ -93,8 +94,13 @@ function drawStation(s) {
   const top = tile(s);
   top.removeAttribute("href");
   const parts = [top];
-  parts.push(section("Readings of the last minutes", element("div", "chart", "")));
-  parts[parts.length - 1].lastChild.id = "readings";
+  if (s.readings.length > 0) {
+    const r = element("div", "chart", "");
+    r.id = "readings";
+    parts.push(section("Readings of the last ten minutes", r));
+  } else {
+    parts.push(section("Readings of the last ten minutes", element("p", "", "No samples in the last ten minutes.")));
+  }
   if (s.chart) {
     const c = element("div", "chart", "");
     c.id = "control";
@@ -112,8 +118,7 @@ function drawStation(s) {
   parts.push(section("Judgment changes", table([["Time", (r) => clock(r.time)], ["Mode", (r) => r.mode], ["Judgment", (r) => r.judgment],
     ["Lower", (r) => r.lower_mT === undefined ? "" : fixed(r.lower_mT, digits)], ["Upper", (r) => r.upper_mT === undefined ? "" : fixed(r.upper_mT, digits)]], s.judgments)));
   parts.push(section("Alarms", table([["Time", (r) => clock(r.time)], ["Alarm", (r) => r.text], ["", (r) => r.raised ? "raised" : "cleared"]], s.alarm_log)));
-  const title = element("h2", "title", s.station);
-  main.replaceChildren(title, ...parts);
+  main.replaceChildren(...parts);
   chart("readings", s.readings.map((r) => [new Date(r[0] * 1000), r[1]]), {labels: ["time", "mT"], connectSeparatedPoints: false});
   if (s.chart && s.chart.points.length > 0) {
     const c = s.chart, l = c.limits;
