@@ -7,6 +7,7 @@
 #include <signal.h>
 
 #include <httplib.h>
+#include <nlohmann/json.hpp>
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -15,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <climits>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -83,22 +85,41 @@ std::pair<double, double> usage_of(pid_t pid) {
     return {cpu, rss};
 }
 
-// An open page: the event stream, and a fetch of the overview for each change, as the page's script does.
+// When each station's captures were published, by seq, and from when the pages measure.
+struct Published {
+    std::mutex lock;
+    std::vector<std::vector<int64_t>> times = std::vector<std::vector<int64_t>>(kStations + 1);
+    int64_t measuredFrom = INT64_MAX;
+};
+
+// An open page: the event stream, and a fetch of the overview for each change, as the page's script
+// does; a capture counts as shown when a fetched tile counts it.
 class Page {
 public:
-    Page(int port, std::map<std::string, int64_t>* published, std::mutex* lock, std::vector<double>* latencies)
-        : thread_([=, this] {
+    Page(int port, Published& published, std::vector<double>& latencies, std::mutex& latenciesLock)
+        : thread_([=, this, &published, &latencies, &latenciesLock] {
               httplib::Client events("127.0.0.1", port), api("127.0.0.1", port);
+              std::vector<std::size_t> seen(kStations + 1, 0);
               events.Get("/api/events", [&](const char* data, size_t size) {
-                  const std::string text(data, size);
-                  if (text.find("event: changed") != std::string::npos) {
-                      const int64_t now = monotonic_ns();
-                      api.Get("/api/stations");
-                      std::lock_guard guard(*lock);
-                      for (auto& [station, at] : *published)
-                          if (at > 0 && text.find("\"" + station + "\"") != std::string::npos)
-                              latencies->push_back((now - at) / 1e6);
+                  if (std::string_view(data, size).find("event: changed") == std::string_view::npos) return !stop_;
+                  const auto got = api.Get("/api/stations");
+                  const int64_t shown = monotonic_ns();
+                  if (!got) return !stop_;
+                  const auto tiles = nlohmann::json::parse(got->body, nullptr, false);
+                  std::vector<double> mine;
+                  {
+                      std::lock_guard guard(published.lock);
+                      for (const auto& tile : tiles) {
+                          const int s = std::stoi(tile["station"].get<std::string>().substr(8));
+                          const auto& times = published.times[static_cast<std::size_t>(s)];
+                          const std::size_t counted = std::min(tile["lot_captures"].get<std::size_t>(), times.size());
+                          for (std::size_t i = seen[s]; i < counted; ++i)
+                              if (times[i] >= published.measuredFrom) mine.push_back((shown - times[i]) / 1e6);
+                          seen[s] = std::max(seen[s], counted);
+                      }
                   }
+                  std::lock_guard guard(latenciesLock);
+                  latencies.insert(latencies.end(), mine.begin(), mine.end());
                   return !stop_;
               });
           }) {}
@@ -113,34 +134,27 @@ private:
 };
 
 // The stations: a capture of each every 0.1 s, its publishing time kept for the pages to measure by.
-void publish_for(vx::MqttConnection& connection, std::map<std::string, int64_t>& published, std::mutex& lock,
-                 double seconds, bool measured) {
+void publish_for(vx::MqttConnection& connection, Published& published, double seconds) {
     vx::LocalClock clock;
     static int seq = 0;
     const int64_t end = monotonic_ns() + static_cast<int64_t>(seconds * 1e9);
     for (int64_t tick = monotonic_ns(); tick < end; tick += 100000000) {
         ++seq;
         for (int s = 1; s <= kStations; ++s) {
-            const std::string station = station_name(s);
-            std::string payload = "{\"run\":\"live\",\"seq\":" + std::to_string(seq) + ",\"time\":" +
-                                  vx::json_text(vx::iso_time_text(clock.now())) +
-                                  ",\"value_mT\":20.5,\"mode\":\"DCx1\",\"over_range\":false,\"part\":\"L-" +
-                                  std::to_string(seq) + "\",\"judgment\":\"signed\",\"lower_mT\":10.0,"
-                                  "\"upper_mT\":30.0,\"verdict\":\"OK\"}";
-            const std::string topic = vx::station_topic(station, "capture");
-            std::string error;
+            const std::string payload = "{\"run\":\"live\",\"seq\":" + std::to_string(seq) + ",\"time\":" +
+                                        vx::json_text(vx::iso_time_text(clock.now())) +
+                                        ",\"value_mT\":20.5,\"mode\":\"DCx1\",\"over_range\":false,\"part\":\"L-" +
+                                        std::to_string(seq) + "\",\"judgment\":\"signed\",\"lower_mT\":10.0,"
+                                        "\"upper_mT\":30.0,\"verdict\":\"OK\"}";
+            const std::string topic = vx::station_topic(station_name(s), "capture");
             {
-                std::lock_guard guard(lock);
-                if (measured && published[station] == 0) published[station] = monotonic_ns();
+                std::lock_guard guard(published.lock);
+                published.times[static_cast<std::size_t>(s)].push_back(monotonic_ns());
             }
+            std::string error;
             connection.send({topic, payload}, error);
         }
         std::this_thread::sleep_for(std::chrono::nanoseconds(tick + 100000000 - monotonic_ns()));
-        // A station's next capture is measured once the pages have shown the last.
-        if (measured) {
-            std::lock_guard guard(lock);
-            for (auto& entry : published) entry.second = 0;
-        }
     }
 }
 
@@ -175,9 +189,8 @@ int main(int argc, char** argv) {
     vx::read_broker_address(broker.url().toStdString(), settings.broker);
     settings.clientId = "page-bench-stations";
     if (!stations.open(settings, error)) return std::fprintf(stderr, "page_bench: %s\n", error.c_str()), 1;
-    std::map<std::string, int64_t> published;
-    std::mutex lock;
-    publish_for(stations, published, lock, 3, false);  // every station heard of, a lot begun
+    Published published;
+    publish_for(stations, published, 3);  // every station heard of, a lot begun
 
     std::vector<double> overview, station;
     const std::vector<std::string> overviewPaths{"/", "/static/line.js", "/static/line.css", "/api/stations"};
@@ -196,15 +209,20 @@ int main(int argc, char** argv) {
 
     const pid_t pid = collector.pid();
     auto [cpu0, rss0] = usage_of(pid);
-    publish_for(stations, published, lock, kLiveSeconds, false);
+    publish_for(stations, published, kLiveSeconds);
     auto [cpu1, rss1] = usage_of(pid);
     std::vector<double> latencies;
+    std::mutex latenciesLock;
     {
         std::vector<std::unique_ptr<Page>> pages;
-        for (int i = 0; i < kPages; ++i) pages.push_back(std::make_unique<Page>(port, &published, &lock, &latencies));
-        publish_for(stations, published, lock, 2, false);
+        for (int i = 0; i < kPages; ++i) pages.push_back(std::make_unique<Page>(port, published, latencies, latenciesLock));
+        publish_for(stations, published, 2);
         auto [cpu2, rss2] = usage_of(pid);
-        publish_for(stations, published, lock, kLiveSeconds, true);
+        {
+            std::lock_guard guard(published.lock);
+            published.measuredFrom = monotonic_ns();
+        }
+        publish_for(stations, published, kLiveSeconds);
         auto [cpu3, rss3] = usage_of(pid);
         const double without = cpu1 - cpu0, with = cpu3 - cpu2;
         const double added = without > 0 ? with / without - 1 : 0;

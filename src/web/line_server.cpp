@@ -3,6 +3,7 @@
 #include <httplib.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -151,7 +152,14 @@ void LineServer::route() {
     server_->Get("/api/stations", [this](const httplib::Request&, httplib::Response& response) {
         const Moment now = now_();
         std::lock_guard lock(stateLock_);
-        send_json(response, state_.overview(now));
+        // Made again after a change, and each second for the times in it.
+        if (overviewVersion_ != version_ || now.seconds - overviewAt_ >= 1.0) {
+            overview_ = state_.overview(now).dump(-1, ' ', false, Json::error_handler_t::replace);
+            overviewVersion_ = version_;
+            overviewAt_ = now.seconds;
+        }
+        response.set_header("Cache-Control", "no-store");
+        response.set_content(overview_, "application/json");
     });
     server_->Get("/api/station", [this](const httplib::Request& request, httplib::Response& response) {
         const Moment now = now_();
@@ -279,14 +287,18 @@ void LineServer::broadcast(const std::string& event) {
 }
 
 void LineServer::change(const std::function<void(LineState&)>& apply) {
-    std::vector<std::string> changed;
     {
         std::lock_guard lock(stateLock_);
         apply(state_);
-        changed = state_.takeChangedStations();
+        const std::vector<std::string> changed = state_.takeChangedStations();
+        if (!changed.empty()) ++version_;
+        for (const std::string& station : changed)
+            if (std::find(untold_.begin(), untold_.end(), station) == untold_.end()) untold_.push_back(station);
     }
-    if (changed.empty() || !server_) return;
-    broadcast("event: changed\ndata: " + Json{{"stations", changed}}.dump() + "\n\n");
+    const auto now = std::chrono::steady_clock::now();
+    if (untold_.empty() || !server_ || now - lastTold_ < kEventGap) return;
+    lastTold_ = now;
+    broadcast("event: changed\ndata: " + Json{{"stations", std::exchange(untold_, {})}}.dump() + "\n\n");
 }
 
 std::size_t LineServer::liveClients() const {

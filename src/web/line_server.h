@@ -4,7 +4,9 @@
 // read the state under a lock; the collector's loop changes it, and runs the
 // database reads the pages ask for (find a part, export) between its turns,
 // so that the store is only ever used by that one thread.
+#include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <future>
@@ -33,6 +35,9 @@ struct LineServerSettings {
 
 // The most pages open at once, and the events one may fall behind by before it is dropped.
 inline constexpr std::size_t kMostLiveClients = 64, kMostQueuedEvents = 256;
+// Changes are told to the pages together, at most this often: a page fetches what changed once for
+// many stations' captures, and shows a capture well within a second.
+inline constexpr auto kEventGap = std::chrono::milliseconds(100);
 
 class LineServer {
 public:
@@ -45,7 +50,8 @@ public:
     void stop();
     std::string url() const;
 
-    // On the collector's thread: a change to the state, then told to every open page.
+    // On the collector's thread: a change to the state, then told to every open page (with those
+    // before it, once kEventGap has passed since the last telling).
     void change(const std::function<void(LineState&)>& apply);
     // On the collector's thread: the database reads the pages wait for.
     void serveReads(ResultsStore& store);
@@ -65,6 +71,13 @@ private:
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
     mutable std::mutex stateLock_;
+    // The overview as the pages fetch it, made once for all of them after each change.
+    std::uint64_t version_ = 0, overviewVersion_ = ~std::uint64_t(0);
+    double overviewAt_ = 0.0;
+    std::string overview_;
+    // The stations changed since the pages were last told: told at most every kEventGap.
+    std::vector<std::string> untold_;
+    std::chrono::steady_clock::time_point lastTold_{};
 
     std::mutex readsLock_;
     std::deque<std::packaged_task<void(ResultsStore&)>> reads_;
