@@ -10,7 +10,7 @@ build="$root/build-bench"
 seconds=${1:-60}
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVX_BENCH=ON >/dev/null
-cmake --build "$build" -j2 --target file_write_bench journal_bench scan_bench trend_bench program_bench mqtt_bench plant_bench >/dev/null
+cmake --build "$build" -j2 --target file_write_bench journal_bench scan_bench trend_bench program_bench mqtt_bench plant_bench page_bench >/dev/null
 
 echo "== machine"
 echo "$(uname -srm); $(nproc) cores; $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)"
@@ -39,3 +39,6 @@ echo "== publishing to a broker, and the collector"
 echo
 echo "== a plant's collectors: PostgreSQL and a share group"
 "$build/bench/plant_bench"
+echo
+echo "== the line's page: a million captures, 30 stations, 20 open pages"
+"$build/bench/page_bench"

@@ -11,7 +11,7 @@ import sys
 
 # Lowest first.
 ORDER = ["link", "meter", "judge", "record", "quality", "session", "trend", "options", "publish",
-         "store", "window", "console", "desktop", "posix", "app"]
+         "line", "store", "web", "window", "console", "desktop", "posix", "app"]
 CORE = ["link", "meter", "judge", "record", "quality", "session", "trend", "options"]
 
 # The folders each folder may include besides itself. Written out rather than
@@ -31,8 +31,13 @@ ALLOWED = {
     # The publisher and the collector's storage: a front end of the core
     # whose options the other front ends read.
     "publish": CORE,
+    # The live state of a line's stations and its alarms, from the messages
+    # publish/ reads: plain C++, no I/O.
+    "line": CORE + ["publish"],
     # The collector's store: what it keeps of the messages publish/ reads.
     "store": CORE + ["publish"],
+    # The collector's page: HTTP, the live state, the store's reads.
+    "web": CORE + ["publish", "line", "store"],
     "window": CORE + ["publish"],
     "console": CORE + ["publish"],
     "desktop": CORE + ["window", "publish"],

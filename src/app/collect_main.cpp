@@ -10,6 +10,10 @@
 #include <vector>
 
 #include "app/collector.h"
+#include "line/alarm_records.h"
+#include "publish/station_messages.h"
+#include "web/line_history.h"
+#include "web/line_server.h"
 #include "posix/host_station.h"
 #include "publish/collect_options.h"
 #include "publish/credentials_file.h"
@@ -29,6 +33,90 @@ constexpr int kExitError = 1, kExitUsage = 2;
 constexpr auto kStoreGap = std::chrono::milliseconds(10);
 // How long the loop waits for a message before it looks at the connection's news and the signals.
 constexpr auto kIdleWait = std::chrono::milliseconds(50);
+
+void say(const std::string& line);
+
+// Where Debian's package puts the charting library the page is drawn with.
+constexpr const char* kChartFolder = "/usr/share/javascript/dygraphs";
+constexpr auto kLiveMinutes = std::chrono::minutes(10);
+
+Moment moment_at(std::chrono::system_clock::time_point at) {
+    const auto since = at.time_since_epoch();
+    const time_t seconds = std::chrono::duration_cast<std::chrono::seconds>(since).count();
+    tm local{};
+    localtime_r(&seconds, &local);
+    const LocalTime time{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                         local.tm_sec,
+                         static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count() % 1000),
+                         static_cast<int>(local.tm_gmtoff)};
+    return {std::chrono::duration<double>(since).count(), iso_time_text(time)};
+}
+
+Moment moment_now() { return moment_at(std::chrono::system_clock::now()); }
+
+std::string file_contents(const std::string& path, std::string& error) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return error = path + ": cannot be read", "";
+    std::string text;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
+    std::fclose(file);
+    return text;
+}
+
+// The line's page: its state brought back from the database, then served.
+bool start_page(const CollectOptions& options, ResultsStore& store, LineState& line, LineServer& page) {
+    std::string error;
+    AlarmSettings alarms;
+    if (!options.alarmsFile.empty()) {
+        const std::string text = file_contents(options.alarmsFile, error);
+        if (!error.empty()) return say("--alarms: " + error), false;
+        if (const std::string problem = read_alarm_settings(text, alarms); !problem.empty())
+            return say("--alarms: " + options.alarmsFile + ": " + problem), false;
+    }
+    line = LineState(alarms);
+    const Moment now = moment_now();
+    if (std::string problem = load_line_history(store, line, now, moment_at(std::chrono::system_clock::now() - kLiveMinutes).text);
+        !problem.empty())
+        return say(problem), false;
+    LineServerSettings settings;
+    settings.address = options.httpAddress;
+    settings.port = options.httpPort;
+    settings.certFile = options.httpCert;
+    settings.keyFile = options.httpKey;
+    settings.clientCaFile = options.httpClientCa;
+    settings.chartFolder = kChartFolder;
+    if (!options.httpCredentialsFile.empty()) {
+        Credentials access;
+        if (!read_credentials_file(options.httpCredentialsFile, access, error))
+            return say("--http-credentials: " + error), false;
+        settings.user = access.username;
+        settings.password = access.password;
+    }
+    if (!page.start(settings, error)) return say("--http: " + error), false;
+    say("the line's page is at " + page.url());
+    return true;
+}
+
+// The alarms raised or cleared: stored with the next batch, and each station's alarms in force
+// published, retained, on vx350/<station>/alarm.
+void tell_alarms(LineServer& page, Collector& collector, MqttConnection& connection, bool checkTime) {
+    std::vector<AlarmChange> changes;
+    std::vector<std::pair<std::string, std::string>> published;
+    const Moment now = moment_now();
+    page.change([&](LineState& line) {
+        if (checkTime) line.check(now);
+        changes = line.takeAlarmChanges();
+        for (const AlarmChange& change : changes)
+            published.emplace_back(change.station, alarm_payload(change.station, line.activeAlarms(change.station), now.text));
+    });
+    for (const AlarmChange& change : changes) collector.keep(alarm_message(change));
+    for (const auto& [station, payload] : published) {
+        std::string error;
+        const std::string topic = station_topic(station, "alarm");
+        if (!connection.send({topic, payload, 1, true}, error)) say("cannot publish on " + topic + ": " + error);
+    }
+}
 
 void say(const std::string& line) { std::fprintf(stderr, "vx350-collect: %s\n", line.c_str()); }
 
@@ -102,6 +190,7 @@ int collect(const CollectOptions& options) {
         !read_credentials_file(options.credentialsFile, settings.credentials, error))
         return say("--credentials: " + error), kExitError;
     for (const MessageKind& kind : collected_kinds()) {
+        if (kind.collectorMade) continue;
         // Every collector of a group keeps every station's latest status: the broker sends none of
         // the retained ones to a shared subscription.
         const bool shared = !options.shareGroup.empty() && !kind.latestOnly;
@@ -121,6 +210,18 @@ int collect(const CollectOptions& options) {
         status.clear();
         say(line);
     });
+    LineState line;
+    LineServer page(line, moment_now);
+    const bool serving = !options.http.empty();
+    if (serving) {
+        if (!start_page(options, store, line, page)) return connection.close(std::chrono::seconds(1)), kExitError;
+        collector.onStored([&](std::span<const StationMessage> stored) {
+            const Moment now = moment_now();
+            page.change([&](LineState& state) {
+                for (const StationMessage& message : stored) state.take(message, now);
+            });
+        });
+    }
     int exitStatus = 0;
     bool running = true;
     Clock::time_point lastStore{};
@@ -138,8 +239,13 @@ int collect(const CollectOptions& options) {
             break;
         }
         lastStore = Clock::now();
+        if (serving) {
+            tell_alarms(page, collector, connection, true);
+            page.serveReads(store);
+        }
         status.show(lastStore, collector.stored(), collector.repeated(), collector.refused(), collector.stations());
     }
+    page.stop();
     if (!collector.finish(Clock::now())) exitStatus = kExitError;
     status.clear();
     say(std::to_string(collector.stored()) + " messages stored from " + std::to_string(collector.stations()) +

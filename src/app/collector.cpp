@@ -44,8 +44,9 @@ StoreStatus Collector::attempt(Clock::time_point now) {
         if (const std::string line = retry_.succeeded(now); !line.empty()) say_(line);
         for (const StationMessage& message : batch_) {
             if (message.receipt) acknowledgements_.held(message.station, *message.receipt);
-            if (!stations_.contains(message.station)) stations_.insert(message.station);
+            if (!stations_.contains(message.station) && !message.kind->collectorMade) stations_.insert(message.station);
         }
+        if (onStored_) onStored_(batch_);
         stored_ += result.stored;
         repeated_ += result.repeated;
         batch_.clear();

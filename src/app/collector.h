@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,11 @@ public:
     // False when messages were left unstored.
     bool finish(Clock::time_point now);
 
+    // Told of every batch once its database holds it.
+    void onStored(std::function<void(std::span<const StationMessage>)> told) { onStored_ = std::move(told); }
+    // A record of the collector's own, stored with the next batch.
+    void keep(StationMessage message) { batch_.push_back(std::move(message)); }
+
     int64_t stored() const { return stored_; }
     int64_t repeated() const { return repeated_; }
     int64_t refused() const { return refusedMessages_.total(); }
@@ -63,6 +69,7 @@ private:
     std::string lastProblem_;     // why the last attempt failed
     bool failedForGood_ = false;  // the database will take nothing more
     std::set<std::string, std::less<>> stations_;
+    std::function<void(std::span<const StationMessage>)> onStored_;
     int64_t stored_ = 0, repeated_ = 0;
 };
 

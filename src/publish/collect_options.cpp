@@ -25,6 +25,13 @@ constexpr Option kOptions[] = {
     {{"broker-key", "FILE", "the private key of --broker-cert"}, &CollectOptions::keyFile, nullptr},
     {{"credentials", "FILE", "the broker's user name and password, from a file only its owner can read"}, &CollectOptions::credentialsFile, nullptr},
     {{"client-id", "ID", "the collector's client id, the name of its session on the broker (default: from the host name)"}, &CollectOptions::clientId, nullptr},
+    {{"http", "[ADDR:]PORT", "serve the line's live page and its JSON API at ADDR (default 127.0.0.1) and PORT"}, &CollectOptions::http, nullptr},
+    {{"http-cert", "FILE", "the page's TLS certificate (PEM); needed off this machine's loopback"}, &CollectOptions::httpCert, nullptr},
+    {{"http-key", "FILE", "the private key of --http-cert"}, &CollectOptions::httpKey, nullptr},
+    {{"http-credentials", "FILE", "the user name and password a browser must give, from a file only its owner can read"}, &CollectOptions::httpCredentialsFile, nullptr},
+    {{"http-client-ca", "FILE", "admit only browsers with a client certificate signed by this CA"}, &CollectOptions::httpClientCa, nullptr},
+    {{"http-insecure", nullptr, "serve off loopback without TLS or an access rule (a closed network only)"}, nullptr, &CollectOptions::httpInsecure},
+    {{"alarms", "FILE", "the alarms' thresholds (see vx350-collect(1)); default: built-in"}, &CollectOptions::alarmsFile, nullptr},
     {{"quiet", nullptr, "print errors only"}, nullptr, &CollectOptions::quiet},
     {{"help", nullptr, "print this text and exit (also -h)"}, nullptr, &CollectOptions::help},
     {{"version", nullptr, "print the version and exit"}, nullptr, &CollectOptions::version},
@@ -33,6 +40,49 @@ constexpr Option kOptions[] = {
 const std::vector<OptionRow>& option_rows() {
     static const std::vector<OptionRow> rows = rows_of(kOptions);
     return rows;
+}
+
+}  // namespace
+
+bool is_loopback_address(const std::string& address) {
+    return address == "localhost" || address == "::1" || address.starts_with("127.");
+}
+
+namespace {
+
+// "8350", "0.0.0.0:8350", "[::1]:8350"
+std::string read_http_address(CollectOptions& o) {
+    std::string port = o.http;
+    if (const auto colon = o.http.rfind(':'); colon != std::string::npos) {
+        std::string address = o.http.substr(0, colon);
+        if (address.size() > 2 && address.front() == '[' && address.back() == ']')
+            address = address.substr(1, address.size() - 2);
+        if (address.empty()) return "--http: the address before ':' is empty, got '" + o.http + "'";
+        o.httpAddress = address;
+        port = o.http.substr(colon + 1);
+    }
+    if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos ||
+        std::stoi(port) < 1 || std::stoi(port) > 65535)
+        return "--http: expected [ADDR:]PORT with a port from 1 to 65535, got '" + o.http + "'";
+    o.httpPort = std::stoi(port);
+    return "";
+}
+
+std::string http_problem(CollectOptions& o) {
+    const bool any = !o.httpCert.empty() || !o.httpKey.empty() || !o.httpCredentialsFile.empty() ||
+                     !o.httpClientCa.empty() || o.httpInsecure || !o.alarmsFile.empty();
+    if (o.http.empty()) return any ? "--http-*, --alarms: need --http" : "";
+    if (std::string problem = read_http_address(o); !problem.empty()) return problem;
+    if (o.httpCert.empty() != o.httpKey.empty()) return "--http-cert and --http-key go together";
+    if (!o.httpClientCa.empty() && o.httpCert.empty()) return "--http-client-ca needs --http-cert and --http-key";
+    if (is_loopback_address(o.httpAddress) || o.httpInsecure) return "";
+    if (o.httpCert.empty())
+        return "--http: " + o.httpAddress + " is reachable from other machines: give --http-cert and --http-key "
+               "(and --http-credentials or --http-client-ca), or --http-insecure on a closed network";
+    if (o.httpCredentialsFile.empty() && o.httpClientCa.empty())
+        return "--http: " + o.httpAddress + " is reachable from other machines: give --http-credentials or "
+               "--http-client-ca to say who may see the page, or --http-insecure";
+    return "";
 }
 
 }  // namespace
@@ -63,7 +113,7 @@ std::string read_collect_options(const std::vector<std::string>& args, CollectOp
     if (!o.address.tls && (!o.caFile.empty() || !o.certFile.empty() || !o.keyFile.empty()))
         return "--broker-ca, --broker-cert and --broker-key need an mqtts:// broker";
     if (o.certFile.empty() != o.keyFile.empty()) return "--broker-cert and --broker-key go together";
-    return "";
+    return http_problem(o);
 }
 
 std::string collect_usage() {
@@ -73,6 +123,8 @@ std::string collect_usage() {
         "in one SQLite or PostgreSQL database, a table a kind; a message delivered twice is stored once.\n\n";
     text += options_help(option_rows(), 24);
     text +=
+        "\nWith --http, the page is at http://ADDR:PORT/ (https:// with --http-cert); it only reads, and\n"
+        "it is refused off loopback without TLS and an access rule unless --http-insecure is given.\n"
         "\nCtrl+C and SIGTERM end it with every message it took stored.\n"
         "Exit status: 0 done, 1 error, 2 wrong usage.\n";
     return text;

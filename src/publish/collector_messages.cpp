@@ -46,12 +46,20 @@ constexpr Field kStatusColumns[] = {
     {"mode", "mode", T::Text, false},     {"recording", "recording", T::Flag, false}, {"time", "time", T::Text, false},
 };
 
+// An alarm raised or cleared: the time and the raising are part of the key, so that one kept
+// again after a restart is kept once.
+constexpr Field kAlarmColumns[] = {
+    {"", "station", T::Text, true}, {"time", "time", T::Text, true}, {"alarm", "alarm", T::Text, true},
+    {"raised", "raised", T::Flag, true}, {"text", "text", T::Text, false},
+};
+
 const MessageKind kKinds[] = {
     {"sample", "samples", kRecordColumns, false},
     {"capture", "captures", kRecordColumns, false},
     {"file", "files", kFileColumns, false},
     {"judgment", "judgments", kJudgmentColumns, false},
     {"status", "status", kStatusColumns, true},
+    {"alarm", "alarms", kAlarmColumns, false, true},
 };
 
 constexpr std::size_t kShortestOutboxId = 16, kLongestOutboxId = 64;
@@ -126,13 +134,15 @@ std::string read_receipt(const Json& payload, std::optional<Receipt>& receipt) {
 
 std::span<const MessageKind> collected_kinds() { return kKinds; }
 
+const MessageKind& alarm_kind() { return kKinds[std::size(kKinds) - 1]; }
+
 std::optional<ReadMessage> read_station_message(std::string_view topic, std::string_view payload, bool tooLarge) {
     // "vx350/<station>/<kind>"
     const std::size_t first = topic.find('/'), last = topic.rfind('/');
     const std::string_view kindName = last == std::string_view::npos ? topic : topic.substr(last + 1);
     const MessageKind* kind = nullptr;
     for (const MessageKind& candidate : kKinds)
-        if (candidate.topicKind == kindName) kind = &candidate;
+        if (candidate.topicKind == kindName && !candidate.collectorMade) kind = &candidate;
     if (!kind) return std::nullopt;  // readings are live values, not kept
 
     ReadMessage read;

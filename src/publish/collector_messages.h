@@ -34,10 +34,13 @@ struct MessageKind {
     const char* table;
     std::span<const Field> fields;
     bool latestOnly;  // a row a station, replaced by the newest
+    bool collectorMade = false;  // the collector's own records: never taken from a station
 };
 
-// Every kind a collector keeps, in a fixed order.
+// Every kind a collector keeps, in a fixed order: the stations' and its own.
 std::span<const MessageKind> collected_kinds();
+// The kind of the alarms the collector raises (see line/).
+const MessageKind& alarm_kind();
 
 // A payload larger than this is refused before it is read.
 constexpr std::size_t kLargestPayload = 16 * 1024;

@@ -48,6 +48,14 @@ constexpr RecordField kContextFields[] = {F::Operator, F::Meter, F::CalibrationD
 
 const FieldInfo& info(RecordField field) { return kFields[static_cast<size_t>(field)]; }
 
+
+bool is_letter_or_digit(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+constexpr size_t kStationMax = 64;
+
+}  // namespace
+
 std::string_view judgment_text(JudgmentKind kind) {
     switch (kind) {
     case JudgmentKind::Off: return "off";
@@ -63,14 +71,6 @@ std::string csv_field(std::string_view text) {
     for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
     return quoted + '"';
 }
-
-
-bool is_letter_or_digit(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-constexpr size_t kStationMax = 64;
-
-}  // namespace
 
 JudgedBy judged_by(const Judgment& judgment, uint8_t mode) {
     const JudgmentKind kind = !judgment.on ? JudgmentKind::Off

@@ -107,6 +107,10 @@ std::string csv_line(const ResultRecord& record, std::span<const RecordField> fi
 std::string json_line(const ResultRecord& record, std::span<const RecordField> fields);
 // The members of that object, without its braces: `"time":"…","station":"…"`.
 std::string json_members(const ResultRecord& record, std::span<const RecordField> fields);
+// "off", "signed", "magnitude", as records name the judgment.
+std::string_view judgment_text(JudgmentKind kind);
+// A CSV field, quoted where it holds a separator, a quote or a line end.
+std::string csv_field(std::string_view text);
 // A JSON string with its quotes.
 std::string json_text(std::string_view text);
 

@@ -337,3 +337,34 @@ StoreResult PostgresStore::store(std::span<const StationMessage> messages) {
 }
 
 }  // namespace vx
+
+namespace vx {
+
+bool PostgresStore::read(const std::string& sql, std::span<const std::string> parameters,
+                         const std::function<bool(const Row&)>& row, std::string& error) {
+    if (!db_ || PQstatus(db_) != CONNECTION_OK) {
+        error = "the database server is not connected";
+        return false;
+    }
+    std::vector<const char*> values;
+    for (const std::string& parameter : parameters) values.push_back(parameter.c_str());
+    const Result answer(PQexecParams(db_, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
+                                     nullptr, nullptr, 0));
+    if (PQresultStatus(answer.get()) != PGRES_TUPLES_OK) {
+        error = one_line(PQresultErrorMessage(answer.get()));
+        return false;
+    }
+    Row columns(static_cast<std::size_t>(PQnfields(answer.get())));
+    for (int r = 0; r < PQntuples(answer.get()); ++r) {
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            const int column = static_cast<int>(c);
+            columns[c] = PQgetisnull(answer.get(), r, column)
+                             ? std::nullopt
+                             : std::optional<std::string>(PQgetvalue(answer.get(), r, column));
+        }
+        if (!row(columns)) break;
+    }
+    return true;
+}
+
+}  // namespace vx

@@ -40,6 +40,8 @@ public:
     // A server that cannot be reached, a wrong password or a missing database is for good at start.
     StoreStatus open(std::string& error, std::string& note) override;
     StoreResult store(std::span<const StationMessage> messages) override;
+    bool read(const std::string& sql, std::span<const std::string> parameters,
+              const std::function<bool(const Row&)>& row, std::string& error) override;
     const std::string& name() const override { return url_; }
 
 private:

@@ -266,3 +266,34 @@ StoreResult SqliteStore::store(std::span<const StationMessage> messages) {
 }
 
 }  // namespace vx
+
+namespace vx {
+
+bool SqliteStore::read(const std::string& sql, std::span<const std::string> parameters,
+                       const std::function<bool(const Row&)>& row, std::string& error) {
+    sqlite3_stmt* query = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &query, nullptr) != SQLITE_OK) {
+        error = failure_words(db_, sqlite3_extended_errcode(db_));
+        return false;
+    }
+    for (std::size_t i = 0; i < parameters.size(); ++i)
+        sqlite3_bind_text(query, static_cast<int>(i + 1), parameters[i].data(), static_cast<int>(parameters[i].size()),
+                          SQLITE_STATIC);
+    int code;
+    Row values(static_cast<std::size_t>(sqlite3_column_count(query)));
+    while ((code = sqlite3_step(query)) == SQLITE_ROW) {
+        for (std::size_t c = 0; c < values.size(); ++c) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(query, static_cast<int>(c)));
+            values[c] = text ? std::optional<std::string>(text) : std::nullopt;
+        }
+        if (!row(values)) {
+            code = SQLITE_DONE;
+            break;
+        }
+    }
+    if (code != SQLITE_DONE) error = failure_words(db_, sqlite3_extended_errcode(db_));
+    sqlite3_finalize(query);
+    return code == SQLITE_DONE;
+}
+
+}  // namespace vx

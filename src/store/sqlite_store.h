@@ -31,6 +31,8 @@ public:
 
     StoreStatus open(std::string& error, std::string& note) override;
     StoreResult store(std::span<const StationMessage> messages) override;
+    bool read(const std::string& sql, std::span<const std::string> parameters,
+              const std::function<bool(const Row&)>& row, std::string& error) override;
     const std::string& name() const override { return path_; }
 
 private:

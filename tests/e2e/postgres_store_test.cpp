@@ -8,8 +8,11 @@
 
 #include <future>
 
+#include "line/alarm_records.h"
+#include "line/message_values.h"
 #include "store/postgres_store.h"
 #include "tests/e2e/documented_queries.h"
+#include "web/line_history.h"
 #include "tests/e2e/postgres_server.h"
 
 namespace vx::e2e {
@@ -99,6 +102,38 @@ private slots:
             << 1;
     }
 
+    // The line's page reads its state back from the server as from the file: captures, status and
+    // alarms, with a part ID that would be SQL kept as text.
+    void theLinesStateComesBackFromTheServer() {
+        const QString database = newDatabase();
+        auto store = storeOf(database);
+        std::string error, note;
+        QVERIFY2((store->open(error, note) == StoreStatus::Committed), error.c_str());
+        const std::string today = "2026-12-18";
+        std::vector<StationMessage> batch;
+        for (int seq = 1; seq <= 3; ++seq)
+            batch.push_back(message("vx350/a/capture",
+                                    "{\"run\":\"r1\",\"seq\":" + std::to_string(seq) + ",\"time\":\"" + today +
+                                        "T09:00:0" + std::to_string(seq) +
+                                        ".000+01:00\",\"value_mT\":40.0,\"mode\":\"DCx1\",\"over_range\":false,"
+                                        "\"part\":\"x'); DROP TABLE captures; --\",\"judgment\":\"signed\","
+                                        "\"lower_mT\":10.0,\"upper_mT\":30.0,\"verdict\":\"NG\"}"));
+        batch.push_back(message("vx350/a/status", R"({"online":true,"meter":"on","mode":"DCx1","recording":true})"));
+        batch.push_back(alarm_message({"a", kNgStreakAlarm, "3 NG in a row", today + "T09:00:03.000+01:00", true}));
+        QCOMPARE(store->store(batch).status, StoreStatus::Committed);
+        LineState line;
+        const Moment now{*epoch_seconds(today + "T09:01:00.000+01:00"), today + "T09:01:00.000+01:00"};
+        QCOMPARE(load_line_history(*store, line, now, today + "T08:51:00.000+01:00"), std::string());
+        const auto page = line.station("a", now);
+        QVERIFY(page.has_value());
+        QCOMPARE((*page)["captures"].get<int>(), 3);
+        QCOMPARE((*page)["ng_list"][0]["part"].get<std::string>(), std::string("x'); DROP TABLE captures; --"));
+        QVERIFY((*page)["online"].get<bool>());
+        QCOMPARE(line.activeAlarms("a").size(), std::size_t(1));
+        QVERIFY(line.takeAlarmChanges().empty());
+    }
+
+    // Tables an administrator made from the SQLite file's layout before this version, one column short, with rows.
     void bringsAnEarlierDatabaseUpToDateKeepingItsRows() {
         QFETCH(QString, tables);
         QFETCH(int, version);
