@@ -145,7 +145,7 @@ void LineState::takeCapture(StationLive& s, const StationMessage& message, const
     while (s.capturesSeen.size() > kMostCapturesSeen) s.capturesSeen.erase(s.capturesSeen.begin());
     const std::string time = text_of(message, "time");
     // A run or a lot name starts a lot; without a lot name every run is one.
-    const std::string lotKey = record.run + '\n' + record.lot;
+    const std::string lotKey = record.run + '\n' + record.context.lot;
     if (lotKey != s.lotKey) {
         s.lotKey = lotKey;
         ++s.lotNumber;
@@ -163,7 +163,7 @@ void LineState::takeCapture(StationLive& s, const StationMessage& message, const
         s.lot.erase(s.lot.begin());
         s.lotTimes.erase(s.lotTimes.begin());
     }
-    s.lot.push_back({record, record.lot, s.lotNumber});
+    s.lot.push_back({record, record.context.lot, s.lotNumber});
     s.lotTimes.push_back(time);
     s.lastCapture = now.seconds;
     const std::string day = time.substr(0, 10);

@@ -61,8 +61,8 @@ ResultRecord record_of(const StationMessage& message) {
     record.run = text_of(message, "run");
     record.seq = static_cast<int64_t>(number_of(message, "seq").value_or(0));
     record.part = text_of(message, "part");
-    record.lot = text_of(message, "lot");
-    record.operatorName = text_of(message, "operator");
+    record.context = {text_of(message, "operator"), text_of(message, "meter"), text_of(message, "calibration_due"),
+                      text_of(message, "lot")};
     const uint8_t mode = mode_of_name(text_of(message, "mode")).value_or(MODE_DC_X1);
     record.reading.mode = mode;
     record.reading.overRange = flag_of(message, "over_range").value_or(false);
