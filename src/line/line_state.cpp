@@ -118,7 +118,11 @@ void LineState::take(const StationMessage& message, const Moment& now) {
                 using V = std::decay_t<decltype(value)>;
                 if constexpr (!std::is_same_v<V, std::monostate>) change[message.kind->fields[i].column] = value;
             }, message.values[i]);
-        keep_newest(s.judgments, std::move(change));
+        // A judgment sent again (its acknowledgement was lost) is listed once.
+        const bool listed = std::any_of(s.judgments.begin(), s.judgments.end(), [&](const Json& known) {
+            return known.value("run", "") == change.value("run", "") && known.value("seq", 0) == change.value("seq", 0);
+        });
+        if (!listed) keep_newest(s.judgments, std::move(change));
     }
     while (s.runs.size() > kMostListed) s.runs.erase(s.runs.begin());
 }
@@ -151,13 +155,6 @@ void LineState::takeCapture(StationLive& s, const StationMessage& message, const
         ++s.lotNumber;
         s.lot.clear();
         s.lotTimes.clear();
-    }
-    if (s.lot.empty() || limit_set_of(s.lot.back().record) != limit_set_of(record)) {
-        const LimitSet limits = limit_set_of(record);
-        Json change = {{"time", time}, {"run", record.run}, {"mode", std::string(limits.mode)},
-                       {"judgment", judgment_text(record.judgment)}};
-        if (record.judgment != JudgmentKind::Off) change.update({{"lower_mT", limits.lower}, {"upper_mT", limits.upper}});
-        keep_newest(s.judgments, std::move(change));
     }
     if (s.lot.size() == kMostLotCaptures) {
         s.lot.erase(s.lot.begin());

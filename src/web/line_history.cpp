@@ -15,7 +15,7 @@ const MessageKind& kind_named(std::string_view topicKind) {
     std::abort();  // only the kinds of collector_messages are named here
 }
 
-constexpr int kNewestFiles = 2000, kNewestAlarms = 2000;
+constexpr int kNewestFiles = 2000, kNewestJudgments = 2000, kNewestAlarms = 2000;
 
 }  // namespace
 
@@ -56,6 +56,7 @@ std::string load_line_history(ResultsStore& store, LineState& state, const Momen
     };
     const std::string today = now.text.substr(0, 10);
     if (!load(kind_named("file"), "ORDER BY time DESC LIMIT " + std::to_string(kNewestFiles), {}) ||
+        !load(kind_named("judgment"), "ORDER BY time DESC LIMIT " + std::to_string(kNewestJudgments), {}) ||
         !load(kind_named("capture"),
               "WHERE time >= $1 OR run IN (SELECT max(run) FROM captures GROUP BY station) ORDER BY time, seq", {today}) ||
         !load(kind_named("sample"), "WHERE time >= $1 ORDER BY time, seq", {readingsSince}))

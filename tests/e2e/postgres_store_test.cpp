@@ -102,8 +102,8 @@ private slots:
             << 1;
     }
 
-    // The line's page reads its state back from the server as from the file: captures, status and
-    // alarms, with a part ID that would be SQL kept as text.
+    // The line's page reads its state back from the server as from the file: captures, judgments,
+    // status and alarms, with a part ID that would be SQL kept as text.
     void theLinesStateComesBackFromTheServer() {
         const QString database = newDatabase();
         auto store = storeOf(database);
@@ -118,6 +118,9 @@ private slots:
                                         ".000+01:00\",\"value_mT\":40.0,\"mode\":\"DCx1\",\"over_range\":false,"
                                         "\"part\":\"x'); DROP TABLE captures; --\",\"judgment\":\"signed\","
                                         "\"lower_mT\":10.0,\"upper_mT\":30.0,\"verdict\":\"NG\"}"));
+        batch.push_back(message("vx350/a/judgment", "{\"run\":\"r1\",\"seq\":1,\"time\":\"" + today +
+                                                        "T08:59:00.000+01:00\",\"mode\":\"DCx1\",\"judgment\":\"signed\","
+                                                        "\"lower_mT\":10.0,\"upper_mT\":30.0}"));
         batch.push_back(message("vx350/a/status", R"({"online":true,"meter":"on","mode":"DCx1","recording":true})"));
         batch.push_back(alarm_message({"a", kNgStreakAlarm, "3 NG in a row", today + "T09:00:03.000+01:00", true}));
         QCOMPARE(store->store(batch).status, StoreStatus::Committed);
@@ -129,6 +132,8 @@ private slots:
         QCOMPARE((*page)["captures"].get<int>(), 3);
         QCOMPARE((*page)["ng_list"][0]["part"].get<std::string>(), std::string("x'); DROP TABLE captures; --"));
         QVERIFY((*page)["online"].get<bool>());
+        QCOMPARE((*page)["judgments"].size(), std::size_t(1));
+        QCOMPARE((*page)["judgments"][0]["upper_mT"].get<double>(), 30.0);
         QCOMPARE(line.activeAlarms("a").size(), std::size_t(1));
         QVERIFY(line.takeAlarmChanges().empty());
     }

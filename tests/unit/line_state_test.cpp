@@ -225,6 +225,26 @@ TEST(LineState, ARunStartsALot) {
     EXPECT_EQ((*page)["runs"].size(), 2u);
 }
 
+// The changes are the stations' own judgment records: a capture under other
+// limits adds none, and a record sent twice is listed once.
+TEST(LineState, JudgmentChangesAreTheStationsRecords) {
+    LineState line;
+    const std::string change = "{\"run\":\"r1\",\"seq\":2,\"time\":\"" + clock_time(2) +
+                               "\",\"operator\":\"Ann\",\"mode\":\"DCx1\",\"judgment\":\"signed\",\"lower_mT\":15.0,"
+                               "\"upper_mT\":25.0,\"old_mode\":\"DCx1\",\"old_judgment\":\"magnitude\","
+                               "\"old_lower_mT\":10.0,\"old_upper_mT\":50.0}";
+    line.take(message("st1", "judgment", change), at(2));
+    line.take(message("st1", "judgment", change), at(3));
+    line.take(capture("st1", 1, 20.0, "OK"), at(4));
+    const auto page = line.station("st1", at(4));
+    ASSERT_EQ((*page)["judgments"].size(), 1u);
+    const auto& listed = (*page)["judgments"][0];
+    EXPECT_EQ(listed["operator"], "Ann");
+    EXPECT_EQ(listed["old_judgment"], "magnitude");
+    EXPECT_EQ(listed["old_upper_mT"], 50.0);
+    EXPECT_EQ(listed["upper_mT"], 25.0);
+}
+
 TEST(LineState, OfflineWhileRecordingAndNoCaptureWhileInUse) {
     struct Case {
         const char* name;

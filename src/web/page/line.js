@@ -115,8 +115,10 @@ function drawStation(s) {
     ["Lower", (r) => fixed(r.lower, digits)], ["Upper", (r) => fixed(r.upper, digits)], ["Run", (r) => r.run]], s.ng_list)));
   parts.push(section("Runs", table([["Run", (r) => r.run], ["Captures", (r) => r.captures || 0], ["Files", (r) => r.files || 0]], s.runs)));
   parts.push(section("Data files", table([["Written", (r) => clock(r.time)], ["File", (r) => r.name], ["Samples", (r) => r.samples], ["Mode", (r) => r.mode]], s.files)));
-  parts.push(section("Judgment changes", table([["Time", (r) => clock(r.time)], ["Mode", (r) => r.mode], ["Judgment", (r) => r.judgment],
-    ["Lower", (r) => r.lower_mT === undefined ? "" : fixed(r.lower_mT, digits)], ["Upper", (r) => r.upper_mT === undefined ? "" : fixed(r.upper_mT, digits)]], s.judgments)));
+  const limit = (v) => v === undefined ? "" : fixed(v, digits);
+  const judged = (mode, kind, lower, upper) => kind === undefined ? "" : kind === "off" ? mode + " off" : mode + " " + kind + " " + limit(lower) + " to " + limit(upper);
+  parts.push(section("Judgment changes", table([["Time", (r) => clock(r.time)], ["Operator", (r) => r.operator || ""],
+    ["From", (r) => judged(r.old_mode, r.old_judgment, r.old_lower_mT, r.old_upper_mT)], ["To", (r) => judged(r.mode, r.judgment, r.lower_mT, r.upper_mT)]], s.judgments)));
   parts.push(section("Alarms", table([["Time", (r) => clock(r.time)], ["Alarm", (r) => r.text], ["", (r) => r.raised ? "raised" : "cleared"]], s.alarm_log)));
   main.replaceChildren(...parts);
   chart("readings", s.readings.map((r) => [new Date(r[0] * 1000), r[1]]), {labels: ["time", "mT"], connectSeparatedPoints: false});
