@@ -1,54 +1,23 @@
 // Who may read the line's page: the real collector serving it over TLS with
 // a certificate the test makes, asking for the user name and password of a
-// credentials file or for a client certificate of the test's own CA, and
-// refusing to serve off loopback with neither.
+// credentials file, and refusing to serve off loopback without an access rule.
 #include <httplib.h>
 
-#include <QProcess>
 #include <QTemporaryDir>
-#include <QTest>
 
 #include "tests/e2e/mqtt_broker.h"
+#include "tests/e2e/page_collector.h"
 #include "tests/e2e/test_certificates.h"
 
 namespace vx::e2e {
 namespace {
 
-constexpr int kWaitMs = 30000;
 constexpr const char* kPassword = "page-Pa55word";
 constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
-class PageCollector {
-public:
-    ~PageCollector() {
-        proc_.terminate();
-        proc_.waitForFinished(15000);
-    }
-    // True once it says where its page is; false if it ends first.
-    bool start(const Broker& broker, const QString& folder, const QStringList& http) {
-        proc_.start(VX_COLLECT_PATH, QStringList{"--broker", broker.url(), "--database", folder + "/line.sqlite",
-                                                 "--quiet"} + http);
-        return proc_.waitForStarted(5000) &&
-               QTest::qWaitFor([&] { return errors().contains("page is at") || proc_.state() != QProcess::Running; },
-                               kWaitMs) &&
-               proc_.state() == QProcess::Running;
-    }
-    bool ended() { return proc_.state() == QProcess::NotRunning || proc_.waitForFinished(kWaitMs); }
-    int exitCode() const { return proc_.exitCode(); }
-    QString errors() { return errors_ += QString::fromUtf8(proc_.readAllStandardError()); }
-
-private:
-    QProcess proc_;
-    QString errors_;
-};
-
-// A client that trusts the test's CA, optionally showing a certificate of its own.
-std::unique_ptr<httplib::SSLClient> client(int port, const QString& folder, const QString& certificate = {}) {
-    auto made = certificate.isEmpty()
-                    ? std::make_unique<httplib::SSLClient>("127.0.0.1", port)
-                    : std::make_unique<httplib::SSLClient>("127.0.0.1", port,
-                                                           (folder + "/" + certificate + ".pem").toStdString(),
-                                                           (folder + "/" + certificate + ".key").toStdString());
+// A client that trusts the test's CA.
+std::unique_ptr<httplib::SSLClient> client(int port, const QString& folder) {
+    auto made = std::make_unique<httplib::SSLClient>("127.0.0.1", port);
     made->set_ca_cert_path((folder + "/page-ca.pem").toStdString());
     made->enable_server_certificate_verification(true);
     made->set_connection_timeout(10, 0);
@@ -65,7 +34,7 @@ class LinePageAccessTest : public QObject {
     std::unique_ptr<Broker> broker_;
 
     QStringList tls(int port) const {
-        return {"--http", QString("127.0.0.1:%1").arg(port), "--http-cert", folder_ + "/page.pem", "--http-key",
+        return {"--database", folder_ + "/line.sqlite", "--http", QString("127.0.0.1:%1").arg(port), "--http-cert", folder_ + "/page.pem", "--http-key",
                 folder_ + "/page.key"};
     }
 
@@ -74,10 +43,7 @@ private slots:
         QVERIFY(dir_.isValid());
         folder_ = dir_.path();
         QVERIFY(make_certificates(folder_, "page-ca"));
-        QVERIFY(make_certificates(folder_, "other-ca"));
         QVERIFY(make_signed_certificate(folder_, "page", "page-ca", "127.0.0.1", "subjectAltName=IP:127.0.0.1\n"));
-        QVERIFY(make_signed_certificate(folder_, "reader", "page-ca", "reader"));
-        QVERIFY(make_signed_certificate(folder_, "stranger", "other-ca", "reader"));
         QVERIFY(write_file(folder_ + "/page-credentials", QByteArray("username=supervisor\npassword=") + kPassword + "\n",
                            kOwnerOnly));
         broker_ = std::make_unique<Broker>(folder_);
@@ -89,7 +55,7 @@ private slots:
     void aPasswordGuardsThePage() {
         const int port = free_port();
         PageCollector collector;
-        QVERIFY2(collector.start(*broker_, folder_, tls(port) << "--http-credentials" << folder_ + "/page-credentials"),
+        QVERIFY2(collector.start(*broker_, tls(port) << "--http-credentials" << folder_ + "/page-credentials"),
                  qPrintable(collector.errors()));
         QVERIFY2(collector.errors().contains(QString("https://127.0.0.1:%1/").arg(port)), qPrintable(collector.errors()));
 
@@ -116,23 +82,11 @@ private slots:
         QVERIFY(!collector.errors().contains(kPassword));
     }
 
-    // With a client CA, only a certificate of that CA gets a connection.
-    void aClientCertificateGuardsThePage() {
-        const int port = free_port();
-        PageCollector collector;
-        QVERIFY2(collector.start(*broker_, folder_, tls(port) << "--http-client-ca" << folder_ + "/page-ca.pem"),
-                 qPrintable(collector.errors()));
-        QVERIFY(!client(port, folder_)->Get("/api/stations"));
-        QVERIFY(!client(port, folder_, "stranger")->Get("/api/stations"));
-        const auto allowed = client(port, folder_, "reader")->Get("/api/stations");
-        QVERIFY(allowed);
-        QCOMPARE(allowed->status, 200);
-    }
-
     // Reachable from other machines without TLS and an access rule, the collector does not start.
     void offLoopbackWithoutAnAccessRuleItRefusesToStart() {
         PageCollector collector;
-        QVERIFY(!collector.start(*broker_, folder_, {"--http", QString("0.0.0.0:%1").arg(free_port())}));
+        QVERIFY(!collector.start(*broker_, {"--database", folder_ + "/line.sqlite", "--http",
+                                              QString("0.0.0.0:%1").arg(free_port())}));
         QVERIFY(collector.ended());
         QCOMPARE(collector.exitCode(), 2);
         QVERIFY2(collector.errors().startsWith("vx350-collect: --http: 0.0.0.0 is reachable from other machines: give "

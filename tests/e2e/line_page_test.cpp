@@ -22,6 +22,7 @@
 #include <memory>
 
 #include "tests/e2e/mqtt_broker.h"
+#include "tests/e2e/page_collector.h"
 #include "tests/support/web_driver.h"
 
 namespace vx::e2e {
@@ -86,27 +87,6 @@ private:
     int seq_ = 0;
 };
 
-class Collector {
-public:
-    bool start(const Broker& broker, const QString& database, int port, const QString& alarms) {
-        proc_.start(VX_COLLECT_PATH, {"--broker", broker.url(), "--database", database, "--http", QString::number(port),
-                                      "--alarms", alarms, "--quiet"});
-        return proc_.waitForStarted(5000) &&
-               QTest::qWaitFor([&] { return errors().contains("page is at") || proc_.state() != QProcess::Running; },
-                               kWaitMs) &&
-               proc_.state() == QProcess::Running;
-    }
-    bool stop() {
-        proc_.terminate();
-        return proc_.waitForFinished(15000) && proc_.exitCode() == 0;
-    }
-    QString errors() { return errors_ += QString::fromUtf8(proc_.readAllStandardError()); }
-
-private:
-    QProcess proc_;
-    QString errors_;
-};
-
 int count_rows(const QString& database, const char* sql) {
     sqlite3* db = nullptr;
     sqlite3_stmt* statement = nullptr;
@@ -126,12 +106,15 @@ class LinePageTest : public QObject {
 
     QTemporaryDir dir_;
     std::unique_ptr<Broker> broker_;
-    std::unique_ptr<Collector> collector_;
+    std::unique_ptr<PageCollector> collector_;
     std::map<QString, std::unique_ptr<Station>> stations_;
     WebDriver browser_;
     int port_ = 0;
     QString database_, alarms_;
 
+    QStringList collectorArguments() const {
+        return {"--database", database_, "--http", QString::number(port_), "--alarms", alarms_};
+    }
     QString url(const QString& path) const { return QString("http://127.0.0.1:%1%2").arg(port_).arg(path); }
     // The text of a station's tile on the open overview, "" while it has none.
     QString tile(const QString& station) {
@@ -155,8 +138,8 @@ private slots:
         alarms.write("# three NG in a row raise the alarm\nng_streak = 3\nno_capture_minutes = 10\n");
         alarms.close();
         port_ = free_port();
-        collector_ = std::make_unique<Collector>();
-        QVERIFY2(collector_->start(*broker_, database_, port_, alarms_), qPrintable(collector_->errors()));
+        collector_ = std::make_unique<PageCollector>();
+        QVERIFY2(collector_->start(*broker_, collectorArguments()), qPrintable(collector_->errors()));
         QVERIFY(collector_->errors().contains(url("/")));
         std::string error;
         QVERIFY2(browser_.start(free_port(), (dir_.path() + "/profile").toStdString(), error), error.c_str());
@@ -273,8 +256,8 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return tileClass("st3").contains("alarm"); }, kWaitMs));
         const QString before = tile("st2");
         QVERIFY(collector_->stop());
-        collector_ = std::make_unique<Collector>();
-        QVERIFY2(collector_->start(*broker_, database_, port_, alarms_), qPrintable(collector_->errors()));
+        collector_ = std::make_unique<PageCollector>();
+        QVERIFY2(collector_->start(*broker_, collectorArguments()), qPrintable(collector_->errors()));
         // The open page reconnects by itself and shows what it showed.
         QVERIFY(QTest::qWaitFor([&] { return browser_.text("#live").value_or("") == "live"; }, kWaitMs));
         stations_["st2"]->capture(21.0, true, "A-after");
