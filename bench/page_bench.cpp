@@ -59,7 +59,7 @@ void fill_history(const std::string& path) {
                               date, seq, date, 6 + seq / 3600 % 12, seq / 60 % 60, seq % 60, 20.0 + seq % 7, seq,
                               seq % 50 ? "OK" : "NG");
                 auto read = vx::read_station_message("vx350/" + station_name(s) + "/capture", json);
-                batch.push_back(std::move(*read->message));
+                batch.push_back(std::move(read->messages.front()));
                 if (batch.size() == 50000) store.store(batch), batch.clear();
             }
         }

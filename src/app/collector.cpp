@@ -11,8 +11,8 @@ void Collector::read(std::vector<ArrivedMessage> arrived, Clock::time_point now)
     for (ArrivedMessage& message : arrived) {
         auto read = read_station_message(message.topic, message.payload, message.tooLarge);
         if (!read) continue;
-        if (read->message) {
-            batch_.push_back(std::move(*read->message));
+        if (read->fault.empty()) {
+            for (StationMessage& one : read->messages) batch_.push_back(std::move(one));
             continue;
         }
         if (read->receipt) acknowledgements_.refused(read->station, *read->receipt);

@@ -68,6 +68,7 @@ std::vector<SessionObserver*> StationPublishing::observers() {
 
 void StationPublishing::close() {
     if (!publisher_) return;
+    publisher_->sendSamples();
     const auto end = std::chrono::steady_clock::now() + acknowledgementWait_;
     while (outbox_->waiting() > 0 && std::chrono::steady_clock::now() < end) {
         publisher_->tickEnded();

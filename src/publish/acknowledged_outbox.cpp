@@ -26,16 +26,30 @@ bool AcknowledgedOutbox::open(std::string& error) {
 
 bool AcknowledgedOutbox::send(const OutgoingMessage& message, std::string& error) {
     if (!message.durable) return connection_.send(message, error);
-    const std::string payload = with_outbox_place(message.payload, store_.id(), store_.nextNumber());
-    if (store_.put(message.topic, payload)) {
-        pump();
-        return true;
+    const bool grew = growing_ != 0;
+    const bool kept = keep(message);
+    // A message that stops growing goes out with the rest, even as it was before when its last form was not kept.
+    if (!message.growing) growing_ = 0;
+    pump();
+    if (kept) return true;
+    if (message.growing) {
+        error = store_.problem() + "; not kept";
+        return false;
     }
     // Not kept, yet a broker that is there may still take it once.
     std::string ignored;
     const bool sent = connection_.connected() && connection_.send({message.topic, message.payload, 1, false}, ignored);
-    error = store_.problem() + (sent ? "; sent once without being kept" : "; not kept");
+    error = store_.problem() + (grew ? "; kept as it was before" : "") + (sent ? "; sent once without being kept" : "; not kept");
     return false;
+}
+
+bool AcknowledgedOutbox::keep(const OutgoingMessage& message) {
+    if (growing_ != 0)
+        return store_.putAgain(growing_, message.topic, with_outbox_place(message.payload, store_.id(), growing_));
+    const std::uint64_t number = store_.nextNumber();
+    if (!store_.put(message.topic, with_outbox_place(message.payload, store_.id(), number))) return false;
+    if (message.growing) growing_ = number;
+    return true;
 }
 
 OutboxNews AcknowledgedOutbox::takeNews() {
@@ -101,7 +115,7 @@ void AcknowledgedOutbox::pump() {
     const auto now = Clock::now();
     while (connection_.waiting() < kWindow) {
         const auto number = store_.firstWaitingFrom(sendFrom_);
-        if (!number) break;
+        if (!number || *number == growing_) break;
         sendFrom_ = *number + 1;
         const auto sent = sentAt_.find(*number);
         if (sent != sentAt_.end() && now - sent->second < resendPause_) continue;

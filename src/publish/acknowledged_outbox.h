@@ -42,6 +42,7 @@ private:
     void resendWhenDue(Clock::time_point now);
     // Hands the broker what waits, up to a window of messages on their way at once.
     void pump();
+    bool keep(const OutgoingMessage& message);
     // Connected, and the news of it taken: what went before the news would go again with it.
     bool sending();
 
@@ -52,6 +53,7 @@ private:
     // When each message last went on this connection.
     std::map<std::uint64_t, Clock::time_point> sentAt_;
     std::uint64_t sendFrom_ = 1;  // below it, everything went on this connection or was skipped as recent
+    std::uint64_t growing_ = 0;   // the number of the message still growing, kept but not sent; 0: none
     std::chrono::seconds resendPause_ = kResendPause;
     int badAcknowledgements_ = 0;
     bool connectionTold_ = false;

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "publish/sample_batch.h"
 #include "record/result_record.h"
 
 namespace vx {
@@ -130,6 +131,38 @@ std::string read_receipt(const Json& payload, std::optional<Receipt>& receipt) {
     return "";
 }
 
+// A payload may name its station; it must be the topic's.
+std::string station_fault(const Json& json, std::string_view station) {
+    const auto named = json.find("station");
+    if (named == json.end()) return "";
+    if (named->is_string() && has_control_character(named->get_ref<const std::string&>()))
+        return "its station holds a control character";
+    if (!named->is_string() || named->get_ref<const std::string&>() != station) return "its station is not the topic's";
+    return "";
+}
+
+// One record of `kind` into read.messages, or the fault's words. A batch's
+// sample takes what it does not hold itself from the members it shares (`shared`).
+std::string read_record(const MessageKind& kind, std::string_view station, const Json& json, const Json* shared,
+                        ReadMessage& read) {
+    StationMessage message{&kind, std::string(station), {}, read.receipt};
+    message.values.resize(kind.fields.size());
+    for (std::size_t i = 0; i < kind.fields.size(); ++i) {
+        const Field& field = kind.fields[i];
+        if (*field.member == '\0') {
+            message.values[i] = std::string(station);
+            continue;
+        }
+        auto found = json.find(field.member);
+        const Json* value = found != json.end() ? &*found : nullptr;
+        if (!value && shared)
+            if (const auto inBatch = shared->find(field.member); inBatch != shared->end()) value = &*inBatch;
+        if (std::string fault = read_field(field, value, message.values[i]); !fault.empty()) return fault;
+    }
+    read.messages.push_back(std::move(message));
+    return "";
+}
+
 }  // namespace
 
 std::span<const MessageKind> collected_kinds() { return kKinds; }
@@ -140,9 +173,12 @@ std::optional<ReadMessage> read_station_message(std::string_view topic, std::str
     // "vx350/<station>/<kind>"
     const std::size_t first = topic.find('/'), last = topic.rfind('/');
     const std::string_view kindName = last == std::string_view::npos ? topic : topic.substr(last + 1);
+    // A batch's samples are each a sample.
+    const bool batch = kindName == kSampleBatchKind;
+    const std::string_view recordKind = batch ? "sample" : kindName;
     const MessageKind* kind = nullptr;
     for (const MessageKind& candidate : kKinds)
-        if (candidate.topicKind == kindName && !candidate.collectorMade) kind = &candidate;
+        if (candidate.topicKind == recordKind && !candidate.collectorMade) kind = &candidate;
     if (!kind) return std::nullopt;  // readings are live values, not kept
 
     ReadMessage read;
@@ -155,26 +191,20 @@ std::optional<ReadMessage> read_station_message(std::string_view topic, std::str
     if (json.is_discarded()) return read.fault = "the payload is no JSON", read;
     if (!json.is_object()) return read.fault = "the payload is no JSON object", read;
     if (std::string fault = read_receipt(json, read.receipt); !fault.empty()) return read.fault = fault, read;
-    if (const auto named = json.find("station"); named != json.end()) {
-        if (named->is_string() && has_control_character(named->get_ref<const std::string&>()))
-            return read.fault = "its station holds a control character", read;
-        if (!named->is_string() || named->get_ref<const std::string&>() != station)
-            return read.fault = "its station is not the topic's", read;
+    if (std::string fault = station_fault(json, station); !fault.empty()) return read.fault = fault, read;
+    if (!batch) {
+        read.fault = read_record(*kind, station, json, nullptr, read);
+        return read;
     }
-
-    StationMessage message{kind, std::string(station), {}, read.receipt};
-    message.values.resize(kind->fields.size());
-    for (std::size_t i = 0; i < kind->fields.size(); ++i) {
-        const Field& field = kind->fields[i];
-        if (*field.member == '\0') {
-            message.values[i] = std::string(station);
-            continue;
-        }
-        const auto found = json.find(field.member);
-        std::string fault = read_field(field, found == json.end() ? nullptr : &*found, message.values[i]);
-        if (!fault.empty()) return read.fault = std::move(fault), read;
+    const auto samples = json.find(kSampleBatchKind);
+    if (samples == json.end() || !samples->is_array() || samples->empty())
+        return read.fault = "its samples are missing or no list", read;
+    for (const Json& sample : *samples) {
+        if (!sample.is_object()) return read.messages.clear(), read.fault = "one of its samples is no JSON object", read;
+        std::string fault = station_fault(sample, station);
+        if (fault.empty()) fault = read_record(*kind, station, sample, &json, read);
+        if (!fault.empty()) return read.messages.clear(), read.fault = "one of its samples: " + fault, read;
     }
-    read.message = std::move(message);
     return read;
 }
 

@@ -60,16 +60,18 @@ struct StationMessage {
     std::optional<Receipt> receipt;
 };
 
-// A message as read: the message, or why it is refused for good.
+// A message as read: its records (one, or a batch's samples), or why it is refused for good.
 struct ReadMessage {
-    std::optional<StationMessage> message;
+    std::vector<StationMessage> messages;  // empty when refused
     std::string fault;  // "" when read; else one kind of fault, the same words for each like it
     std::string station;              // the topic's, when it names one
     std::optional<Receipt> receipt;   // also of a refused message, so that its station can forget it
 };
 
 // Nothing when the topic is no kind the collector keeps. `tooLarge`: the
-// payload passed kLargestPayload and was not kept.
+// payload passed kLargestPayload and was not kept. A batch of samples is read
+// whole or refused whole: a station makes its samples together, so one bad
+// sample says the message is no station's, and the refusal names its fault.
 std::optional<ReadMessage> read_station_message(std::string_view topic, std::string_view payload, bool tooLarge = false);
 
 }  // namespace vx

@@ -14,6 +14,10 @@ struct OutgoingMessage {
     bool retained = false;
     // Kept until a collector's database holds it (samples, captures, judgments, files).
     bool durable = false;
+    // Durable and still growing (a batch of samples): kept at once, so that a
+    // killed program loses none of it, but not sent. The next durable message
+    // takes its place while it grows; one that does not grow ends it.
+    bool growing = false;
 };
 
 // What happened since the tick last asked.

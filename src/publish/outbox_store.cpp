@@ -321,13 +321,32 @@ bool OutboxStore::append(const std::string& bytes) {
 }
 
 bool OutboxStore::put(std::string_view topic, std::string_view payload) {
-    const std::string bytes = record(kPut, next_, topic, payload);
-    if (!append(bytes)) return false;
-    entries_[next_] = {end_ - bytes.size() + kHead, static_cast<std::uint32_t>(topic.size()),
-                       static_cast<std::uint32_t>(payload.size())};
-    liveBytes_ += bytes.size();
+    if (!keep(next_, topic, payload)) return false;
     ++next_;
     compactIfSpent();
+    return true;
+}
+
+bool OutboxStore::putAgain(std::uint64_t number, std::string_view topic, std::string_view payload) {
+    const auto found = entries_.find(number);
+    if (found == entries_.end()) {
+        problem_ = "message " + std::to_string(number) + " does not wait in the outbox " + path_;
+        return false;
+    }
+    const Entry before = found->second;
+    if (!keep(number, topic, payload)) return false;
+    liveBytes_ -= kHead + before.topicLength + before.payloadLength + kCheck;
+    compactIfSpent();
+    return true;
+}
+
+// A later record of a number takes the place of the earlier at the next reading too.
+bool OutboxStore::keep(std::uint64_t number, std::string_view topic, std::string_view payload) {
+    const std::string bytes = record(kPut, number, topic, payload);
+    if (!append(bytes)) return false;
+    entries_[number] = {end_ - bytes.size() + kHead, static_cast<std::uint32_t>(topic.size()),
+                        static_cast<std::uint32_t>(payload.size())};
+    liveBytes_ += bytes.size();
     return true;
 }
 

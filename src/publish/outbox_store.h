@@ -34,6 +34,8 @@ public:
     std::uint64_t nextNumber() const { return next_; }
     // Keeps the message under nextNumber(); false, with problem(), when the disk refuses it.
     bool put(std::string_view topic, std::string_view payload);
+    // Keeps the message anew under a number that waits, in place of what it held: a batch that grew.
+    bool putAgain(std::uint64_t number, std::string_view topic, std::string_view payload);
     bool get(std::uint64_t number, StoredMessage& message) const;
     // Drops the waiting messages numbered first to last; false when the disk refuses the record of it.
     bool remove(std::uint64_t first, std::uint64_t last);
@@ -55,6 +57,7 @@ private:
     bool load(bool made, std::string& error);
     bool startFile(std::string& error);
     bool append(const std::string& bytes);
+    bool keep(std::uint64_t number, std::string_view topic, std::string_view payload);
     void takeIdFromWaitingMessages();
     std::string keepDamagedCopy(const std::string& bytes);
     void compactIfSpent();

@@ -37,6 +37,7 @@ void StationPublisher::judgmentChanged(const Judgment& judgment) { judgment_ = j
 
 void StationPublisher::runStateChanged(RunState state) {
     const bool recording = state != RunState::Idle;
+    if (!recording) sendSamples();
     if (recording == state_.recording) return;
     state_.recording = recording;
     sendStatus();
@@ -59,7 +60,11 @@ void StationPublisher::sampleStored(const ResultRecord& record) {
     }
     if (samplesHeldBack_) tell_("publishing: a collector acknowledged the waiting messages; samples go out again", false);
     samplesHeldBack_ = false;
-    sendRecord("sample", record_payload(record));
+    if (!batch_.add(record)) {
+        sendSamples();
+        batch_.add(record);
+    }
+    sendBatch(!batch_.full());
 }
 
 void StationPublisher::captureJudged(const ResultRecord& record) { sendRecord("capture", record_payload(record)); }
@@ -87,6 +92,7 @@ void StationPublisher::fileRecovered(const RecoveredFile& recovered) {
 }
 
 void StationPublisher::tickEnded() {
+    if (!batch_.empty() && ++batchTicks_ >= kSampleBatchTicks) sendSamples();
     OutboxNews news = outbox_.takeNews();
     // Told while the broker is away, a line is about its absence.
     for (const std::string& line : news.lines) tell_("publishing: " + line, !outbox_.connected());
@@ -101,8 +107,24 @@ void StationPublisher::sendStatus() {
 }
 
 void StationPublisher::sendRecord(std::string_view kind, const std::string& payload) {
+    // The samples before it go before it.
+    sendSamples();
     const std::string topic = station_topic(station_, kind);
     send({topic, payload, 1, false, true});
+}
+
+void StationPublisher::sendSamples() {
+    if (!batch_.empty()) sendBatch(false);
+}
+
+// Each sample goes into the outbox as it comes, in the batch's message that grows
+// until it is sent; the message stays the same one in the outbox throughout.
+void StationPublisher::sendBatch(bool growing) {
+    const std::string topic = station_topic(station_, kSampleBatchKind), payload = batch_.payload();
+    send({topic, payload, 1, false, true, growing});
+    if (growing) return;
+    batch_.clear();
+    batchTicks_ = 0;
 }
 
 void StationPublisher::send(const OutgoingMessage& message) {

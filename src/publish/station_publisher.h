@@ -6,13 +6,15 @@
 #include <string>
 
 #include "publish/message_outbox.h"
+#include "publish/sample_batch.h"
 #include "publish/station_messages.h"
 #include "session/session_events.h"
 
 namespace vx {
 
 // Samples stop going into the outbox once this many messages wait in it
-// (half an hour of samples at 0.1 s); captures, judgments and file events go on.
+// (five hours of samples at 0.1 s, a second's to a message); captures,
+// judgments and file events go on.
 inline constexpr int kOutboxSampleBound = 18000;
 
 class StationPublisher : public SessionObserver {
@@ -25,6 +27,8 @@ public:
 
     // The station going offline in an orderly way, before the client disconnects.
     void sayOffline();
+    // The samples gathered so far go out now, as at the program's end.
+    void sendSamples();
 
     void meterStatusChanged(const MeterStatusChanged& changed) override;
     void readingShown(const ReadingShown& shown) override;
@@ -41,6 +45,7 @@ public:
 private:
     void sendStatus();
     void sendRecord(std::string_view kind, const std::string& payload);
+    void sendBatch(bool growing);
     void send(const OutgoingMessage& message);
 
     MessageOutbox& outbox_;
@@ -52,6 +57,8 @@ private:
     Judgment judgment_;
     LocalTime fileStart_;
     bool samplesHeldBack_ = false;
+    SampleBatch batch_;
+    int batchTicks_ = 0;  // read ticks since the batch's first sample
     std::string lastError_;
 };
 

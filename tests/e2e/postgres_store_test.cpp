@@ -18,9 +18,14 @@
 namespace vx::e2e {
 namespace {
 
-StationMessage message(const char* topic, const std::string& payload) {
+std::vector<StationMessage> messages(const char* topic, const std::string& payload) {
     auto read = read_station_message(topic, payload);
-    return read && read->message ? *read->message : StationMessage{};
+    return read ? read->messages : std::vector<StationMessage>{};
+}
+
+StationMessage message(const char* topic, const std::string& payload) {
+    auto read = messages(topic, payload);
+    return read.empty() ? StationMessage{} : read.front();
 }
 
 }  // namespace
@@ -238,6 +243,28 @@ private slots:
     }
 
     // A statement the server refuses: the whole batch is left out and not tried again.
+    // A station's batch of samples: a row each, as if each had come alone; one
+    // that came alone before is found stored.
+    void storesEachSampleOfABatchAsARow() {
+        const QString database = newDatabase();
+        auto store = storeOf(database);
+        std::string error, note;
+        QVERIFY2((store->open(error, note) == StoreStatus::Committed), error.c_str());
+        QCOMPARE(store->store(std::vector{message("vx350/a/sample", R"({"run":"r1","seq":2,"value_mT":2.0})")}).stored, 1);
+        const std::vector<StationMessage> batch =
+            messages("vx350/a/samples", R"({"run":"r1","file_number":1,"lot":"L7","samples":[)"
+                                        R"({"seq":1,"index":1,"value_mT":1.5},{"seq":2,"index":2,"value_mT":2.0},)"
+                                        R"({"seq":3,"index":3,"value_mT":-3.25}]})");
+        QCOMPARE(batch.size(), std::size_t{3});
+        const StoreResult first = store->store(batch);
+        QCOMPARE(first.status, StoreStatus::Committed);
+        QCOMPARE(first.stored, 2);
+        QCOMPARE(first.repeated, 1);
+        QCOMPARE(store->store(batch).repeated, 3);
+        QCOMPARE(server.query(database, "SELECT seq, sample_index, value_mT, lot FROM samples ORDER BY seq"),
+                 (QStringList{"1|1|1.5|L7", "2|-|2|-", "3|3|-3.25|L7"}));
+    }
+
     void aBatchTheServerRefusesLeavesNoRowOfIt() {
         const QString database = newDatabase();
         auto store = storeOf(database);

@@ -1,6 +1,6 @@
 // The collector's reading, storing and acknowledging of what arrives from the
 // broker: a topic and a payload, split at the first NUL byte, into an
-// in-memory database. A message is read whole or refused with one line; what
+// in-memory database. A message (a batch of samples too) is read whole or refused with one line; what
 // is read holds only values in range, numbers finite; a sample, capture,
 // judgment or file is stored or found stored before, never twice; and the acknowledgement of a message with
 // a receipt is JSON that names its number.
@@ -54,27 +54,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     const auto read = vx::read_station_message(topic, payload);
     if (!read) return 0;  // a kind the collector does not keep
-    require(read->message.has_value() == read->fault.empty(), "a message both read and refused, or neither");
+    require(read->messages.empty() == !read->fault.empty(), "a message both read and refused, or neither");
     require(read->fault.find('\n') == std::string::npos, "a refusal that is not one line");
     vx::Acknowledgements acks;
     if (read->receipt) {
         require(read->receipt->msg >= 1 && read->receipt->outbox.size() >= 16, "a receipt out of range");
-        if (read->message) acks.held(read->station, *read->receipt);
+        if (read->fault.empty()) acks.held(read->station, *read->receipt);
         else acks.refused(read->station, *read->receipt);
         const auto messages = acks.messages("fuzz");
         require(messages.size() == 1 && messages[0].topic == "vx350/" + read->station + "/stored" &&
                     acknowledges(messages[0], *read->receipt),
                 "an acknowledgement that does not name its message");
     }
-    if (!read->message) return 0;
-    const vx::StationMessage& message = *read->message;
-    for (size_t i = 0; i < message.values.size(); ++i)
-        require(in_range(message.kind->fields[i], message.values[i]), "a value read out of range");
+    if (read->messages.empty()) return 0;
+    for (const vx::StationMessage& message : read->messages) {
+        require(message.receipt.has_value() == read->receipt.has_value(), "a batch's sample without the batch's receipt");
+        for (size_t i = 0; i < message.values.size(); ++i)
+            require(in_range(message.kind->fields[i], message.values[i]), "a value read out of range");
+    }
 
-    const vx::StoreResult first = store->store(std::vector{message});
+    // A batch may name one sample twice: it is stored once and found stored for the other.
+    const vx::StoreResult first = store->store(read->messages);
     require(first.status == vx::StoreStatus::Committed, "the database failed");
-    if (!message.kind->latestOnly) require(first.stored + first.repeated == 1, "a message not accounted for once");
-    const vx::StoreResult again = store->store(std::vector{message});
+    if (!read->messages.front().kind->latestOnly)
+        require(first.stored + first.repeated == static_cast<int>(read->messages.size()),
+                "a message not accounted for once");
+    const vx::StoreResult again = store->store(read->messages);
     require(again.status == vx::StoreStatus::Committed && again.stored == 0, "the same message stored twice");
     return 0;
 }

@@ -1,5 +1,6 @@
 #pragma once
-// A station's outbox without a broker: it keeps what it is given, in order.
+// A station's outbox without a broker: it keeps what it is given, in order,
+// a message that grows in the place of its earlier forms.
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,8 +16,10 @@ public:
     bool connected() const override { return online; }
     int waiting() const override { return static_cast<int>(sent.size()) - delivered; }
     bool send(const OutgoingMessage& message, std::string& error) override {
-        if (waiting() >= capacity) return error = "full", false;
+        if (growing) sent.pop_back();
+        else if (waiting() >= capacity) return error = "full", false;
         sent.push_back({std::string(message.topic), std::string(message.payload)});
+        growing = message.durable && message.growing;
         return true;
     }
     OutboxNews takeNews() override {
@@ -29,6 +32,7 @@ public:
     int capacity = 1000;
     int delivered = 0;
     int newsTaken = 0;  // the publisher looked after its connection
+    bool growing = false;  // the last message sent may still grow
     std::vector<ArrivedMessage> sent;
 };
 

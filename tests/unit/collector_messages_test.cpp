@@ -7,6 +7,8 @@
 #include "publish/acknowledgements.h"
 #include "publish/collector_messages.h"
 #include "publish/refused_messages.h"
+#include "publish/sample_batch.h"
+#include "publish/station_messages.h"
 #include "store/store_retry.h"
 
 namespace vx {
@@ -22,6 +24,11 @@ constexpr const char* kJudgment =
     R"({"time":"2026-12-18T10:00:00.000+01:00","station":"st1","run":"r1","seq":2,"operator":"Ann","meter":"VX-0042",)"
     R"("calibration_due":"2027-03-31","lot":"L7","mode":"DCx1","judgment":"magnitude","lower_mT":10.0,)"
     R"("upper_mT":45.0,"old_mode":"DCx1","old_judgment":"magnitude","old_lower_mT":10.0,"old_upper_mT":50.0})";
+
+// A batch of samples of run r1, sharing its judgment; `samples` is the list's inside.
+std::string batch(const std::string& samples, const std::string& shared = R"("run":"r1","judgment":"signed")") {
+    return "{\"station\":\"st1\"," + shared + ",\"samples\":[" + samples + "]}";
+}
 
 struct ReadCase {
     const char* name;
@@ -77,12 +84,35 @@ TEST(CollectorMessages, OnlyJsonOfTheExpectedShapeIsRead) {
          "its outbox or msg is wrong"},
         {"too large", "vx350/st1/sample", sample("\"part\":\"" + std::string(kLargestPayload, 'x') + "\""),
          "the payload is larger than 16384 bytes"},
+        {"a batch of samples", "vx350/st1/samples", batch(R"({"seq":1,"value_mT":2.5},{"seq":2,"value_mT":null})"), ""},
+        {"a batch of whole samples", "vx350/st1/samples", batch(R"({"run":"r1","seq":1},{"run":"r2","seq":1})", "\"part\":null"),
+         ""},
+        {"a batch without samples", "vx350/st1/samples", R"({"run":"r1"})", "its samples are missing or no list"},
+        {"a batch of none", "vx350/st1/samples", batch(""), "its samples are missing or no list"},
+        {"a batch of one object", "vx350/st1/samples", R"({"run":"r1","samples":{"seq":1}})",
+         "its samples are missing or no list"},
+        {"a number among the samples", "vx350/st1/samples", batch(R"({"seq":1},2)"), "one of its samples is no JSON object"},
+        {"a sample of seq 0 among good ones", "vx350/st1/samples", batch(R"({"seq":1},{"seq":0},{"seq":3})"),
+         "one of its samples: its seq is wrong"},
+        {"a sample without a run anywhere", "vx350/st1/samples", batch(R"({"seq":1})", "\"part\":\"\""),
+         "one of its samples: its run is missing"},
+        {"a sample of another station", "vx350/st1/samples", batch(R"({"seq":1,"station":"st2"})"),
+         "one of its samples: its station is not the topic's"},
+        {"a control character in a sample's pole", "vx350/st1/samples", batch(R"({"seq":1,"pole":"N\u0007"})"),
+         "one of its samples: its pole holds a control character"},
+        {"a shared limit as text", "vx350/st1/samples", batch(R"({"seq":1})", R"("run":"r1","lower_mT":"1")"),
+         "one of its samples: its lower_mT is wrong"},
+        {"a batch of another station", "vx350/st2/samples", batch(R"({"seq":1})"), "its station is not the topic's"},
+        {"a batch with a bad receipt", "vx350/st1/samples", batch(R"({"seq":1})", R"("run":"r1","msg":1)"),
+         "its outbox or msg is wrong"},
+        {"a batch too large", "vx350/st1/samples", batch(R"({"seq":1})", "\"part\":\"" + std::string(kLargestPayload, 'x') + "\""),
+         "the payload is larger than 16384 bytes"},
     };
     for (const ReadCase& c : cases) {
         const auto read = read_station_message(c.topic, c.payload);
         ASSERT_TRUE(read.has_value()) << c.name;
         EXPECT_EQ(read->fault, c.fault) << c.name;
-        EXPECT_EQ(read->message.has_value(), c.fault.empty()) << c.name;
+        EXPECT_EQ(read->messages.empty(), !c.fault.empty()) << c.name;
     }
     EXPECT_FALSE(read_station_message("vx350/st1/reading", "{}").has_value());
 }
@@ -96,8 +126,8 @@ TEST(CollectorMessages, ARefusedMessageKeepsItsReceiptAndAReadOneItsValues) {
     EXPECT_EQ(refused->station, "st1");
 
     const auto read = read_station_message("vx350/st1/sample", sample(R"("part":"P-1","over_range":false)"));
-    ASSERT_TRUE(read && read->message);
-    const StationMessage& m = *read->message;
+    ASSERT_TRUE(read && read->messages.size() == 1);
+    const StationMessage& m = read->messages.front();
     EXPECT_EQ(m.kind->table, std::string("samples"));
     std::map<std::string, FieldValue> values;
     for (std::size_t i = 0; i < m.values.size(); ++i) values[m.kind->fields[i].column] = m.values[i];
@@ -110,8 +140,8 @@ TEST(CollectorMessages, ARefusedMessageKeepsItsReceiptAndAReadOneItsValues) {
     EXPECT_EQ(values["operator"], FieldValue(std::monostate{})) << "a station before operators named none";
 
     const auto judgment = read_station_message("vx350/st1/judgment", kJudgment);
-    ASSERT_TRUE(judgment && judgment->message);
-    const StationMessage& j = *judgment->message;
+    ASSERT_TRUE(judgment && judgment->messages.size() == 1);
+    const StationMessage& j = judgment->messages.front();
     EXPECT_EQ(j.kind->table, std::string("judgments"));
     std::map<std::string, FieldValue> judged;
     for (std::size_t i = 0; i < j.values.size(); ++i) judged[j.kind->fields[i].column] = j.values[i];
@@ -127,6 +157,56 @@ TEST(CollectorMessages, ARefusedMessageKeepsItsReceiptAndAReadOneItsValues) {
                       }));
     // A payload the client would not keep whole is refused by its size alone.
     EXPECT_EQ(read_station_message("vx350/st1/sample", "", true)->fault, "the payload is larger than 16384 bytes");
+}
+
+// A batch a station makes says each of its samples as a sample message of its own would.
+TEST(CollectorMessages, ABatchIsReadAsItsSamplesEachWithTheBatchsReceipt) {
+    SampleBatch made;
+    std::vector<ResultRecord> samples;
+    for (int i = 1; i <= 4; ++i) {
+        ResultRecord r;
+        r.kind = RecordKind::Sample;
+        r.time.second = i;
+        r.station = "st1";
+        r.context = {"Ann", "VX-0042", "2027-03-31", "L7"};
+        r.run = "r1";
+        r.seq = 10 + i;
+        r.fileNumber = 2;
+        r.index = i;
+        set_judgment(r, Judgment{});
+        set_reading(r, ShownReading{100 * i, MODE_DC_X1, i == 3}, i % 2 ? Pole::N : Pole::S,
+                    i == 2 ? Verdict::Ng : Verdict::Ok);
+        ASSERT_TRUE(made.add(r));
+        samples.push_back(r);
+    }
+    ResultRecord otherFile = samples.back();
+    otherFile.fileNumber = 3;
+    EXPECT_FALSE(made.add(otherFile)) << "a batch holds what it shares";
+    const auto read = read_station_message("vx350/st1/samples", with_outbox_place(made.payload(), "0123456789abcdef", 5));
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->fault, "") << made.payload();
+    ASSERT_EQ(read->messages.size(), samples.size());
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const auto alone = read_station_message("vx350/st1/sample", record_payload(samples[i]));
+        ASSERT_TRUE(alone && alone->messages.size() == 1);
+        const StationMessage& inBatch = read->messages[i];
+        EXPECT_EQ(inBatch.kind, alone->messages[0].kind);
+        EXPECT_EQ(inBatch.values, alone->messages[0].values) << "sample " << i + 1;
+        ASSERT_TRUE(inBatch.receipt);
+        EXPECT_EQ(inBatch.receipt->msg, 5);
+    }
+
+    // A sample's own member comes before the batch's.
+    const auto own = read_station_message("vx350/st1/samples", batch(R"({"seq":1},{"seq":2,"run":"r2"})"));
+    ASSERT_TRUE(own && own->messages.size() == 2);
+    EXPECT_EQ(own->messages[0].values[1], FieldValue(std::string("r1")));
+    EXPECT_EQ(own->messages[1].values[1], FieldValue(std::string("r2")));
+    // A refused batch is acknowledged as refused, as one message.
+    const auto refused = read_station_message(
+        "vx350/st1/samples", batch(R"({"seq":1},{"seq":-1})", std::string(kOutbox) + R"(,"msg":8,"run":"r1")"));
+    ASSERT_TRUE(refused && refused->receipt);
+    EXPECT_TRUE(refused->messages.empty());
+    EXPECT_EQ(refused->receipt->msg, 8);
 }
 
 TEST(Acknowledgements, TellEachStationsOutboxItsNumbersAsRangesWithTheRefusedAmongThem) {

@@ -19,8 +19,8 @@ namespace {
 
 StationMessage message(const std::string& station, const std::string& kind, const std::string& json) {
     const auto read = read_station_message("vx350/" + station + "/" + kind, json);
-    EXPECT_TRUE(read && read->message) << json << ": " << (read ? read->fault : "no kind");
-    return read && read->message ? *read->message : StationMessage{};
+    EXPECT_TRUE(read && read->messages.size() == 1) << json << ": " << (read ? read->fault : "no kind");
+    return read && read->messages.size() == 1 ? read->messages.front() : StationMessage{};
 }
 
 std::string clock_time(int second) {

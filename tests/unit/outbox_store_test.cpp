@@ -75,6 +75,37 @@ TEST_F(OutboxStoreTest, MessagesKeepTheirNumbersAndTheOutboxItsIdUntilRemovedAcr
     EXPECT_EQ(fs::status(path_).permissions() & fs::perms::others_read, fs::perms::none);
 }
 
+// A batch of samples grows in its place: each form is kept at once, the
+// last one is what a reopen finds, and the earlier forms are spent bytes.
+TEST_F(OutboxStoreTest, AMessageKeptAgainTakesTheNumberItHadAndItsEarlierFormsAreSpent) {
+    {
+        auto store = reopened();
+        ASSERT_TRUE(store->put("vx350/s/samples", "[1]"));
+        std::string grown = "[1";
+        for (int sample = 2; sample <= 4; ++sample) {
+            grown += "," + std::to_string(sample);
+            ASSERT_TRUE(store->putAgain(1, "vx350/s/samples", grown + "]"));
+        }
+        ASSERT_TRUE(store->put("vx350/s/capture", "P-1"));
+        EXPECT_FALSE(store->putAgain(7, "vx350/s/samples", "[5]"));
+        EXPECT_EQ(store->problem(), "message 7 does not wait in the outbox " + path_);
+        EXPECT_EQ(payload(*store, 1), "[1,2,3,4]");
+    }
+    auto store = reopened();
+    EXPECT_TRUE(store->notes().empty());
+    EXPECT_EQ(waiting(*store), (std::vector<std::uint64_t>{1, 2}));
+    EXPECT_EQ(payload(*store, 1), "[1,2,3,4]");
+    EXPECT_EQ(payload(*store, 2), "P-1");
+    EXPECT_EQ(store->nextNumber(), 3u);
+
+    // Forms written over and over are compacted away as removed messages are.
+    const std::string form(4000, 'x');
+    for (int i = 0; i < 600; ++i) ASSERT_TRUE(store->putAgain(1, "vx350/s/samples", form + std::to_string(i)));
+    EXPECT_LT(fs::file_size(path_), 1u << 20);
+    store.reset();
+    EXPECT_EQ(payload(*reopened(), 1), form + "599");
+}
+
 struct DamageCase {
     const char* name;
     std::string (*damage)(std::string bytes);  // of a file holding messages 1 to 5

@@ -95,7 +95,7 @@ TEST(PreviousReleaseDatabase, IsMarkedWithThisVersionAndKeepsItsRowsAndKeys) {
                             std::to_string(kSqliteSchemaVersion));
         EXPECT_EQ(rows(path, "PRAGMA user_version"), std::to_string(kSqliteSchemaVersion) + ";");
 
-        auto read = [](const char* topic, const char* payload) { return *read_station_message(topic, payload)->message; };
+        auto read = [](const char* topic, const char* payload) { return read_station_message(topic, payload)->messages.front(); };
         const StoreResult result =
             store.store(std::vector{read("vx350/a/sample", R"({"run":"r1","seq":1,"value_mT":9})"),
                                     read("vx350/a/sample", R"({"run":"r1","seq":3,"value_mT":2,"operator":"Ann"})"),

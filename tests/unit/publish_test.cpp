@@ -1,6 +1,8 @@
-// The publisher's rules without a broker: URLs and the outbox's bound.
+// The publisher's rules without a broker: URLs, samples several to a message
+// and the outbox's bound.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <utility>
 
 #include "publish/broker_address.h"
@@ -43,10 +45,11 @@ TEST(BrokerAddress, ReadsABrokerOrSaysWhyNot) {
 using test::FakeOutbox;
 
 struct PublisherRig {
-    PublisherRig() : publisher(outbox, "line-1", clock, [this](const std::string& line, bool trouble) {
-                      told.push_back(line);
-                      troubles.push_back(trouble);
-                  }, 3) {
+    explicit PublisherRig(int sampleBound = 3)
+        : publisher(outbox, "line-1", clock, [this](const std::string& line, bool trouble) {
+              told.push_back(line);
+              troubles.push_back(trouble);
+          }, sampleBound) {
         publisher.runStateChanged(RunState::Recording);
     }
     // As the session numbers them: every sample and capture of the run takes the next seq.
@@ -64,6 +67,9 @@ struct PublisherRig {
         stored.index = index;
         publisher.sampleStored(stored);
     }
+    void second() {
+        for (int tick = 0; tick < kSampleBatchTicks; ++tick) publisher.tickEnded();
+    }
     void capture(const char* part) {
         ResultRecord captured = record(RecordKind::Capture);
         captured.part = part;
@@ -79,9 +85,13 @@ struct PublisherRig {
 
 TEST(StationPublisher, SamplesStopAtTheBoundWithOneNoticeWhileCapturesGoOn) {
     PublisherRig rig;
-    for (int i = 1; i <= 5; ++i) rig.sample(i);
+    for (int i = 1; i <= 5; ++i) {
+        rig.sample(i);
+        rig.second();
+    }
     rig.capture("P-1");
     ASSERT_EQ(rig.outbox.sent.size(), 4u);
+    EXPECT_EQ(rig.outbox.sent[2].topic, "vx350/line-1/samples");
     EXPECT_NE(rig.outbox.sent[3].payload.find("\"part\":\"P-1\""), std::string::npos);
     EXPECT_EQ(rig.outbox.sent[3].topic, "vx350/line-1/capture");
     ASSERT_EQ(rig.told.size(), 1u);
@@ -95,6 +105,79 @@ TEST(StationPublisher, SamplesStopAtTheBoundWithOneNoticeWhileCapturesGoOn) {
     EXPECT_NE(rig.outbox.sent[3].payload.find("\"seq\":6,"), std::string::npos);
     EXPECT_NE(rig.outbox.sent[4].payload.find("\"index\":6,"), std::string::npos);
     EXPECT_NE(rig.outbox.sent[4].payload.find("\"seq\":7,"), std::string::npos);
+}
+
+// Each sample goes into the outbox at once, in a message that grows; what
+// ends the batch sends it, before any durable message that follows.
+TEST(StationPublisher, SamplesGoSeveralToAMessageUntilSomethingEndsTheBatch) {
+    const struct {
+        const char* name;
+        std::function<void(PublisherRig&)> after;  // after samples 1 to 3
+        std::vector<std::string> topics;           // of the durable messages, in the outbox's order
+        bool lastGrows;
+    } cases[] = {
+        {"nothing yet", [](PublisherRig&) {}, {"samples"}, true},
+        {"nine ticks", [](PublisherRig& r) { for (int t = 1; t < kSampleBatchTicks; ++t) r.publisher.tickEnded(); },
+         {"samples"}, true},
+        {"a second", [](PublisherRig& r) { r.second(); }, {"samples"}, false},
+        {"a capture", [](PublisherRig& r) { r.capture("P-1"); }, {"samples", "capture"}, false},
+        {"a judgment", [](PublisherRig& r) { r.publisher.judgmentRecorded(r.record(RecordKind::Judgment)); },
+         {"samples", "judgment"}, false},
+        {"a file written",
+         [](PublisherRig& r) {
+             const ResultRecord file = r.record(RecordKind::FileWritten);
+             r.publisher.fileWritten({"", file, ""});
+         },
+         {"samples", "file"}, false},
+        {"the run's end", [](PublisherRig& r) { r.publisher.runStateChanged(RunState::Idle); }, {"samples"}, false},
+        {"the program's end", [](PublisherRig& r) { r.publisher.sendSamples(); }, {"samples"}, false},
+        {"a sample of the next file",
+         [](PublisherRig& r) {
+             ResultRecord next = r.record(RecordKind::Sample);
+             next.fileNumber = 2;
+             r.publisher.sampleStored(next);
+         },
+         {"samples", "samples"}, true},
+    };
+    for (const auto& c : cases) {
+        PublisherRig rig(kOutboxSampleBound);
+        for (int i = 1; i <= 3; ++i) rig.sample(i);
+        c.after(rig);
+        std::vector<std::string> topics;
+        for (const ArrivedMessage& m : rig.outbox.sent)
+            if (m.topic != "vx350/line-1/status") topics.push_back(m.topic.substr(m.topic.rfind('/') + 1));
+        EXPECT_EQ(topics, c.topics) << c.name;
+        EXPECT_EQ(rig.outbox.growing, c.lastGrows) << c.name;
+        const std::string& first = rig.outbox.sent.front().payload;
+        EXPECT_NE(first.find(R"("file_number":1,)"), std::string::npos) << c.name << ": " << first;
+        for (const char* seq : {R"("seq":1,"index":1,)", R"("seq":2,"index":2,)", R"("seq":3,"index":3,)"})
+            EXPECT_NE(first.find(seq), std::string::npos) << c.name << ": " << first;
+    }
+}
+
+TEST(StationPublisher, ABatchEndsAtItsCountAndAtItsSize) {
+    PublisherRig rig(kOutboxSampleBound);
+    for (int i = 1; i <= kSampleBatchSamples + 1; ++i) rig.sample(i);
+    ASSERT_EQ(rig.outbox.sent.size(), 2u);
+    EXPECT_TRUE(rig.outbox.growing);
+    const std::string last = "\"seq\":" + std::to_string(kSampleBatchSamples) + ",",
+                      next = "\"seq\":" + std::to_string(kSampleBatchSamples + 1) + ",";
+    EXPECT_NE(rig.outbox.sent[0].payload.find(last), std::string::npos);
+    EXPECT_EQ(rig.outbox.sent[0].payload.find(next), std::string::npos);
+    EXPECT_NE(rig.outbox.sent[1].payload.find(next), std::string::npos);
+
+    // A long part ID fills the batch's bytes before its count.
+    PublisherRig named(kOutboxSampleBound);
+    int samples = 0;
+    while (named.outbox.sent.size() < 2) {
+        ResultRecord sample = named.record(RecordKind::Sample);
+        sample.part = std::string(6000, 'p');
+        named.publisher.sampleStored(sample);
+        ++samples;
+    }
+    EXPECT_LT(samples, kSampleBatchSamples);
+    EXPECT_GE(named.outbox.sent[0].payload.size(), kSampleBatchBytes);
+    EXPECT_LT(named.outbox.sent[0].payload.size(), kSampleBatchBytes + 1024);
 }
 
 TEST(StationPublisher, ReadingsAndStatusGoOutOnlyWhileConnected) {

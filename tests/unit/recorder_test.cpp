@@ -591,7 +591,7 @@ Trace collector_trace(const std::vector<ArrivedMessage>& messages) {
             const auto one = read_station_message(message.topic, message.payload);
             if (!one) continue;
             EXPECT_EQ(one->fault, "") << message.payload;
-            if (one->message) read.push_back(*one->message);
+            read.insert(read.end(), one->messages.begin(), one->messages.end());
         }
         const StoreResult result = database.store(read);
         EXPECT_EQ(result.status, StoreStatus::Committed) << result.reason;

@@ -44,9 +44,13 @@ protected:
     }
     ~SqliteStoreTest() override { sqlite3_close(other); }
 
-    static StationMessage message(const char* topic, const std::string& payload) {
+    static std::vector<StationMessage> messages(const char* topic, const std::string& payload) {
         auto read = read_station_message(topic, payload);
-        return read && read->message ? *read->message : StationMessage{};
+        return read ? read->messages : std::vector<StationMessage>{};
+    }
+    static StationMessage message(const char* topic, const std::string& payload) {
+        auto read = messages(topic, payload);
+        return read.empty() ? StationMessage{} : read.front();
     }
 
     fs::path folder;
@@ -74,6 +78,28 @@ TEST_F(SqliteStoreTest, KeepsAMessageDeliveredTwiceOnceAndTakesOutsideTextAsText
                      "FROM judgments"),
               "O'Brien signed -5.5 -");
     EXPECT_EQ(scalar("PRAGMA user_version"), std::to_string(kSqliteSchemaVersion));
+}
+
+// A batch's samples are rows of their own, as if each had come alone; one
+// that came alone before is found stored.
+TEST_F(SqliteStoreTest, StoresEachSampleOfABatchAsARow) {
+    SqliteStore store(path);
+    std::string error, note;
+    ASSERT_EQ(store.open(error, note), StoreStatus::Committed) << error;
+    ASSERT_EQ(store.store(std::vector{message("vx350/a/sample", R"({"run":"r1","seq":2,"value_mT":2.0})")}).stored, 1);
+    const std::vector<StationMessage> batch =
+        messages("vx350/a/samples", R"({"run":"r1","file_number":1,"lot":"L7","samples":[)"
+                                    R"({"seq":1,"index":1,"value_mT":1.5},{"seq":2,"index":2,"value_mT":2.0},)"
+                                    R"({"seq":3,"index":3,"value_mT":-3.25}]})");
+    ASSERT_EQ(batch.size(), 3u);
+    const StoreResult first = store.store(batch);
+    EXPECT_EQ(first.status, StoreStatus::Committed);
+    EXPECT_EQ(first.stored, 2);
+    EXPECT_EQ(first.repeated, 1);
+    EXPECT_EQ(store.store(batch).repeated, 3);
+    EXPECT_EQ(scalar("SELECT group_concat(seq || ':' || ifnull(sample_index, '-') || ':' || value_mT || ':' || "
+                     "ifnull(lot, '-'), ' ') FROM (SELECT * FROM samples ORDER BY seq)"),
+              "1:1:1.5:L7 2:-:2.0:- 3:3:-3.25:L7");
 }
 
 // The tables as a collector that wrote no version made them, less a column a later one added.
