@@ -17,6 +17,7 @@
 #include "posix/host_station.h"
 #include "publish/collect_options.h"
 #include "publish/credentials_file.h"
+#include "publish/sample_batch.h"
 #include "store/postgres_store.h"
 #include "store/sqlite_store.h"
 #include "store/store_retry.h"
@@ -189,14 +190,16 @@ int collect(const CollectOptions& options) {
     if (!options.credentialsFile.empty() &&
         !read_credentials_file(options.credentialsFile, settings.credentials, error))
         return say("--credentials: " + error), kExitError;
-    for (const MessageKind& kind : collected_kinds()) {
-        if (kind.collectorMade) continue;
+    const auto subscribe = [&](std::string_view topicKind, bool latestOnly) {
         // Every collector of a group keeps every station's latest status: the broker sends none of
         // the retained ones to a shared subscription.
-        const bool shared = !options.shareGroup.empty() && !kind.latestOnly;
+        const bool shared = !options.shareGroup.empty() && !latestOnly;
         settings.subscriptions.push_back((shared ? "$share/" + options.shareGroup + "/" : std::string()) + "vx350/+/" +
-                                         std::string(kind.topicKind));
-    }
+                                         std::string(topicKind));
+    };
+    for (const MessageKind& kind : collected_kinds())
+        if (!kind.collectorMade) subscribe(kind.topicKind, kind.latestOnly);
+    subscribe(kSampleBatchKind, false);
     settings.keepSession = options.shareGroup.empty();
     settings.mqtt5 = true;
     settings.largestPacket = kLargestPacket;

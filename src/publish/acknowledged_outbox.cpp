@@ -43,6 +43,11 @@ bool AcknowledgedOutbox::send(const OutgoingMessage& message, std::string& error
     return false;
 }
 
+void AcknowledgedOutbox::endGrowing() {
+    growing_ = 0;
+    pump();
+}
+
 bool AcknowledgedOutbox::keep(const OutgoingMessage& message) {
     if (growing_ != 0)
         return store_.putAgain(growing_, message.topic, with_outbox_place(message.payload, store_.id(), growing_));

@@ -32,6 +32,7 @@ public:
     // Messages no collector has acknowledged yet.
     int waiting() const override { return static_cast<int>(store_.count()); }
     bool send(const OutgoingMessage& message, std::string& error) override;
+    void endGrowing() override;
     OutboxNews takeNews() override;
 
     const std::string& path() const { return store_.path(); }

@@ -16,7 +16,7 @@ struct OutgoingMessage {
     bool durable = false;
     // Durable and still growing (a batch of samples): kept at once, so that a
     // killed program loses none of it, but not sent. The next durable message
-    // takes its place while it grows; one that does not grow ends it.
+    // takes its place while it grows; one that does not grow, or endGrowing(), ends it.
     bool growing = false;
 };
 
@@ -34,6 +34,9 @@ public:
     virtual int waiting() const = 0;
     // False, with the reason, when the message did not go in.
     virtual bool send(const OutgoingMessage& message, std::string& error) = 0;
+    // The message that grew goes out as it was kept last. An outbox that keeps
+    // nothing sent each form as it came, and has nothing to do.
+    virtual void endGrowing() {}
     virtual OutboxNews takeNews() = 0;
 };
 

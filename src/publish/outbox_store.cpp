@@ -234,6 +234,8 @@ bool OutboxStore::load(bool made, std::string& error) {
             id_ = first;
             next_ = std::max(next_, p.number);
         } else if (p.kind == kPut) {
+            // A later form of a damaged one makes up for it.
+            std::erase(damagedNumbers, p.number);
             entries_.insert_or_assign(
                 p.number, Entry{at + kHead, static_cast<std::uint32_t>(p.firstLength),
                                 static_cast<std::uint32_t>(p.secondLength)});
@@ -256,9 +258,11 @@ bool OutboxStore::load(bool made, std::string& error) {
                            count_text(damagedRecords, "damaged record", "damaged records") + " (" +
                            count_text(damagedBytes, "byte", "bytes") + ")";
         if (!damagedNumbers.empty()) {
-            line += ", lost with it: message";
+            line += ", lost with it:";
             for (std::size_t i = 0; i < damagedNumbers.size(); ++i)
-                line += (i ? ", " : " ") + std::to_string(damagedNumbers[i]);
+                line += std::string(i ? ", " : " ") +
+                        (entries_.contains(damagedNumbers[i]) ? "the last change of message " : "message ") +
+                        std::to_string(damagedNumbers[i]);
         }
         line += "; " + keepDamagedCopy(bytes) + "; the other " + waiting;
         notes_.push_back(line);

@@ -114,28 +114,33 @@ void StationPublisher::sendRecord(std::string_view kind, const std::string& payl
 }
 
 void StationPublisher::sendSamples() {
-    if (!batch_.empty()) sendBatch(false);
+    if (batch_.empty()) return;
+    if (!batchKept_) return sendBatch(false);
+    outbox_.endGrowing();
+    batch_.clear();
+    batchTicks_ = 0;
 }
 
 // Each sample goes into the outbox as it comes, in the batch's message that grows
 // until it is sent; the message stays the same one in the outbox throughout.
 void StationPublisher::sendBatch(bool growing) {
     const std::string topic = station_topic(station_, kSampleBatchKind), payload = batch_.payload();
-    send({topic, payload, 1, false, true, growing});
+    batchKept_ = send({topic, payload, 1, false, true, growing});
     if (growing) return;
     batch_.clear();
     batchTicks_ = 0;
 }
 
-void StationPublisher::send(const OutgoingMessage& message) {
+bool StationPublisher::send(const OutgoingMessage& message) {
     std::string error;
     if (outbox_.send(message, error)) {
         lastError_.clear();
-        return;
+        return true;
     }
     // Told once until a message goes in again.
     if (error != lastError_) tell_("publishing: " + std::string(message.topic) + " not sent: " + error, true);
     lastError_ = error;
+    return false;
 }
 
 }  // namespace vx

@@ -46,7 +46,8 @@ private:
     void sendStatus();
     void sendRecord(std::string_view kind, const std::string& payload);
     void sendBatch(bool growing);
-    void send(const OutgoingMessage& message);
+    // False when the outbox did not take it (told).
+    bool send(const OutgoingMessage& message);
 
     MessageOutbox& outbox_;
     std::string station_;
@@ -58,7 +59,8 @@ private:
     LocalTime fileStart_;
     bool samplesHeldBack_ = false;
     SampleBatch batch_;
-    int batchTicks_ = 0;  // read ticks since the batch's first sample
+    int batchTicks_ = 0;      // read ticks since the batch's first sample
+    bool batchKept_ = false;  // the outbox holds the batch as it is
     std::string lastError_;
 };
 

@@ -6,6 +6,9 @@
 // what the station says it lost.
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -162,16 +165,32 @@ private slots:
         QVERIFY(station.start(broker, {"--cycle", "0.1", "--samples", "20", "--publish-wait", "0"}));
         QVERIFY2(station.ended(kLongMs), qPrintable(station.errors()));
         const QString outbox = station.outbox();
-        // The run's judgment, its 20 samples and its file.
-        QVERIFY2(station.errors().contains("publishing: 22 messages wait for a collector's acknowledgement in " +
-                                           outbox + "; they go out at the next start"),
-                 qPrintable(station.errors()));
+        // The run's judgment, its 20 samples in batches of a second, and its file.
+        const QRegularExpression waitLine("publishing: (\\d+) messages wait for a collector's acknowledgement in " +
+                                          QRegularExpression::escape(outbox) + "; they go out at the next start");
+        const QRegularExpressionMatch waitMatch = waitLine.match(station.errors());
+        QVERIFY2(waitMatch.hasMatch(), qPrintable(station.errors()));
+        const int waiting = waitMatch.captured(1).toInt();
+        QVERIFY2(waiting >= 4 && waiting < 22, qPrintable(waitMatch.captured(0)));
 
+        // Message 2, the run's first batch, was kept anew with each sample; a byte of its last form is flipped.
         QFile file(outbox);
         QVERIFY(file.open(QIODevice::ReadWrite));
         QByteArray bytes = file.readAll();
-        const qsizetype at = bytes.indexOf("\"msg\":7}");
-        QVERIFY(at > 0);
+        const auto seqs_of_form = [&](qsizetype end) {
+            const qsizetype start = bytes.lastIndexOf("{\"station\"", end);
+            QList<int> seqs;
+            for (const QJsonValue& sample :
+                 QJsonDocument::fromJson(bytes.mid(start, end + 8 - start)).object()["samples"].toArray())
+                seqs << sample["seq"].toInt();
+            return seqs;
+        };
+        const qsizetype at = bytes.lastIndexOf("\"msg\":2}");
+        const qsizetype before = bytes.lastIndexOf("\"msg\":2}", at - 1);
+        QVERIFY(before > 0);
+        QList<int> lost = seqs_of_form(at);
+        for (const int seq : seqs_of_form(before)) lost.removeOne(seq);
+        QCOMPARE(lost.size(), 1);
         bytes[at - 3] = static_cast<char>(bytes[at - 3] ^ 0x20);
         file.seek(0);
         file.write(bytes);
@@ -182,21 +201,22 @@ private slots:
         QVERIFY(collector.start(broker));
         QVERIFY(station.start(broker, {"--cycle", "0.1", "--samples", "3"}));
         QVERIFY2(station.ended(kLongMs), qPrintable(station.errors()));
-        const QRegularExpression lost(
+        const QRegularExpression told(
             "publishing: the outbox " + QRegularExpression::escape(outbox) +
-            " had 1 damaged record \\(\\d+ bytes\\), lost with it: message 7; the damaged file is kept as " +
-            QRegularExpression::escape(outbox + ".damaged") + "; the other 21 messages wait");
-        QVERIFY2(lost.match(station.errors()).hasMatch(), qPrintable(station.errors()));
+            " had 1 damaged record \\(\\d+ bytes\\), lost with it: the last change of message 2; the damaged file is "
+            "kept as " +
+            QRegularExpression::escape(outbox + ".damaged") + "; the other " + QString::number(waiting) +
+            " messages wait");
+        QVERIFY2(told.match(station.errors()).hasMatch(), qPrintable(station.errors()));
         QCOMPARE(QFile(outbox + ".damaged").size(), bytes.size());
         QVERIFY2(!station.errors().contains("wait for a collector"), qPrintable(station.errors()));
 
-        // The first run's samples but the sixth (message 7: the run's judgment went first), both files, and the
-        // second run whole.
+        // The first run's samples but the one the lost change added, both files, and the second run whole.
         const QStringList runs = query(database, "SELECT run, samples FROM files ORDER BY samples DESC");
         QCOMPARE(runs.size(), 2);
         QCOMPARE(runs[0].section('|', 1), QString("20"));
         QList<int> expected = one_to(20);
-        expected.removeOne(6);
+        expected.removeOne(lost[0]);
         QCOMPARE(stored_seqs(database, runs[0].section('|', 0, 0)), expected);
         QCOMPARE(stored_seqs(database, runs[1].section('|', 0, 0)), one_to(3));
 

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -114,7 +115,24 @@ struct Message {
     QJsonObject payload;
 };
 
-// mosquitto_sub on the broker, every message with its topic, at QoS 1.
+// A station's batch of samples as the samples it holds, each whole as a
+// message of its own on "vx350/<station>/sample" would be: its members, then
+// those of the batch it does not hold itself.
+inline QList<Message> samples_of_batch(const Message& batch) {
+    QList<Message> samples;
+    QJsonObject shared = batch.payload;
+    shared.remove("samples");
+    for (const QJsonValue& value : batch.payload["samples"].toArray()) {
+        QJsonObject sample = value.toObject();
+        for (auto member = shared.begin(); member != shared.end(); ++member)
+            if (!sample.contains(member.key())) sample.insert(member.key(), member.value());
+        samples.append({batch.topic.chopped(1), sample});
+    }
+    return samples;
+}
+
+// mosquitto_sub on the broker, every message with its topic, at QoS 1; a
+// batch of samples as its samples.
 class Subscriber {
 public:
     bool start(const Broker& broker, const QString& topic) {
@@ -137,7 +155,9 @@ public:
             const QByteArray line = pending_.left(end);
             pending_.remove(0, end + 1);
             const qsizetype space = line.indexOf(' ');
-            messages_.append({QString::fromUtf8(line.left(space)), QJsonDocument::fromJson(line.mid(space + 1)).object()});
+            const Message message{QString::fromUtf8(line.left(space)), QJsonDocument::fromJson(line.mid(space + 1)).object()};
+            if (message.topic.endsWith("/samples")) messages_.append(samples_of_batch(message));
+            else messages_.append(message);
         }
         return messages_;
     }

@@ -22,6 +22,7 @@ public:
         growing = message.durable && message.growing;
         return true;
     }
+    void endGrowing() override { growing = false; }
     OutboxNews takeNews() override {
         ++newsTaken;
         return std::exchange(news, {});

@@ -98,6 +98,18 @@ TEST_F(OutboxStoreTest, AMessageKeptAgainTakesTheNumberItHadAndItsEarlierFormsAr
     EXPECT_EQ(payload(*store, 2), "P-1");
     EXPECT_EQ(store->nextNumber(), 3u);
 
+    // A flipped byte in its last form costs that change only, and says so.
+    store.reset();
+    std::string damaged = bytes();
+    damaged[damaged.rfind("3,4]") + 2] ^= 0x01;
+    write(damaged);
+    store = reopened();
+    ASSERT_EQ(store->notes().size(), 1u);
+    EXPECT_NE(store->notes()[0].find("had 1 damaged record ("), std::string::npos) << store->notes()[0];
+    EXPECT_NE(store->notes()[0].find("lost with it: the last change of message 1;"), std::string::npos)
+        << store->notes()[0];
+    EXPECT_EQ(payload(*store, 1), "[1,2,3]");
+
     // Forms written over and over are compacted away as removed messages are.
     const std::string form(4000, 'x');
     for (int i = 0; i < 600; ++i) ASSERT_TRUE(store->putAgain(1, "vx350/s/samples", form + std::to_string(i)));
