@@ -4,7 +4,8 @@
 // collector's acknowledgement of it is back at the station; and the messages a
 // second the collector stores next to those mosquitto_sub receives, with 20
 // stations publishing, while they publish and from a backlog.
-// Usage: mqtt_bench [--seconds S] [--rounds R] [--captures N] [--messages M]
+// Usage: mqtt_bench [--seconds S] [--rounds R] [--captures N] [--messages M] [--compare RECORDER]
+// RECORDER: the vx350-record of another build, publishing beside this one's in the CPU rounds.
 #include <sqlite3.h>
 #include <time.h>
 
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <random>
 #include <thread>
 
@@ -40,6 +42,7 @@ constexpr double kRateShareGoal = 0.5;
 
 struct Settings {
     int seconds = 30, rounds = 5, captures = 150, messages = 2000;
+    std::string compare;  // another build's recorder, or none
 };
 
 std::string text(const QString& s) { return s.toStdString(); }
@@ -124,15 +127,16 @@ private:
     const vx::e2e::Broker& broker_;
 };
 
-std::vector<std::string> recorder_args(const fs::path& link, const fs::path& data, const std::string& station) {
-    return {VX_RECORD_PATH, "--port", link.string(), "--dir", data.string(), "--cycle", "0.1", "--station", station};
+std::vector<std::string> recorder_args(const fs::path& link, const fs::path& data, const std::string& station,
+                                       const std::string& program = VX_RECORD_PATH) {
+    return {program, "--port", link.string(), "--dir", data.string(), "--cycle", "0.1", "--station", station};
 }
 
 // ---- CPU of a recording with and without publishing
 
 struct CpuRound {
-    double plain = 0, published = 0;
-    long plainSamples = 0, publishedSamples = 0;
+    double plain = 0, published = 0, compared = 0;
+    long plainSamples = 0, publishedSamples = 0, comparedSamples = 0;
 };
 
 // A collector's acknowledgements with the least work of its own, so that the
@@ -157,45 +161,91 @@ private:
     Child child_;
 };
 
-// Both recorders side by side, each on its own simulated meter, so that both see the same machine.
-bool cpu_round(const fs::path& work, const vx::e2e::Broker& broker, const fs::path& plainMeter,
-               const fs::path& publishedMeter, int seconds, CpuRound& round) {
-    const fs::path plainData = work / "cpu-plain", publishedData = work / "cpu-published";
-    for (const fs::path& dir : {plainData, publishedData}) fs::remove_all(dir), fs::create_directories(dir);
-    const std::string duration = std::to_string(seconds);
-    std::vector<std::string> plainArgs = recorder_args(plainMeter, plainData, "cpu-plain"),
-                             publishedArgs = recorder_args(publishedMeter, publishedData, "cpu-published");
-    plainArgs.insert(plainArgs.end(), {"--duration", duration});
-    publishedArgs.insert(publishedArgs.end(), {"--duration", duration, "--publish", text(broker.url())});
-    const fs::path publishedErrors = work / "cpu-published.err";
-    const Acknowledger acknowledger(broker, "cpu-published", work / "acknowledger.err");
-    // Subscribed before the recorder publishes.
-    const int before = broker.subscriptions();
-    if (!QTest::qWaitFor([&] { return broker.subscriptions() > before; }, 10000))
-        return std::fputs("mqtt_bench: the acknowledger did not subscribe\n", stderr), false;
+// A recorder publishing with an acknowledger of its own, subscribed before it starts.
+class PublishingRecorder {
+public:
+    PublishingRecorder(const fs::path& work, const vx::e2e::Broker& broker, const fs::path& meter,
+                       const std::string& station, const std::string& program, int seconds)
+        : data_(work / station), errors_(work / (station + ".err")), station_(station), broker_(broker),
+          before_(broker.subscriptions()), acknowledger_(broker, station, work / (station + "-acknowledger.err")) {
+        fs::remove_all(data_), fs::create_directories(data_);
+        args_ = recorder_args(meter, data_, station, program);
+        args_.insert(args_.end(), {"--duration", std::to_string(seconds), "--publish", text(broker.url())});
+    }
+    bool acknowledgerReady() const {
+        return QTest::qWaitFor([&] { return broker_.subscriptions() > before_; }, 10000) ||
+               (std::fprintf(stderr, "mqtt_bench: the acknowledger of %s did not subscribe\n", station_.c_str()), false);
+    }
+    void start() { child_ = std::make_unique<Child>(args_, Streams().errorsTo(errors_.string())); }
+    // Ended well, connected, and every message acknowledged: the figure of a station with a collector.
+    bool finish(double& cpuSeconds, long& samples) {
+        const Finished f = child_->finish();
+        if (!ended_well(f, station_.c_str()) || !said(errors_, "publishing: connected to the broker", 0)) return false;
+        if (file_text(errors_).find("for a collector's acknowledgement") != std::string::npos)
+            return std::fprintf(stderr, "mqtt_bench: %s left messages unacknowledged\n", station_.c_str()), false;
+        cpuSeconds = f.cpuSeconds();
+        samples = samples_written(data_);
+        return true;
+    }
+
+private:
+    fs::path data_, errors_;
+    std::string station_;
+    const vx::e2e::Broker& broker_;
+    int before_;
+    Acknowledger acknowledger_;
+    std::vector<std::string> args_;
+    std::unique_ptr<Child> child_;
+};
+
+// The recorders side by side, each on its own simulated meter, so that all see the same machine.
+bool cpu_round(const fs::path& work, const vx::e2e::Broker& broker, const std::vector<fs::path>& meters,
+               const Settings& s, CpuRound& round) {
+    const fs::path plainData = work / "cpu-plain";
+    fs::remove_all(plainData), fs::create_directories(plainData);
+    std::vector<std::string> plainArgs = recorder_args(meters[0], plainData, "cpu-plain");
+    plainArgs.insert(plainArgs.end(), {"--duration", std::to_string(s.seconds)});
+    PublishingRecorder published(work, broker, meters[1], "cpu-published", VX_RECORD_PATH, s.seconds);
+    if (!published.acknowledgerReady()) return false;
+    std::unique_ptr<PublishingRecorder> compared;
+    if (!s.compare.empty()) {
+        compared = std::make_unique<PublishingRecorder>(work, broker, meters[2], "cpu-compared", s.compare, s.seconds);
+        if (!compared->acknowledgerReady()) return false;
+    }
     Child plain(plainArgs, Streams().errorsTo((work / "cpu-plain.err").string()));
-    Child published(publishedArgs, Streams().errorsTo(publishedErrors.string()));
-    const Finished p = plain.finish(), q = published.finish();
-    if (!ended_well(p, "the recorder") || !ended_well(q, "the publishing recorder")) return false;
-    if (!said(publishedErrors, "publishing: connected to the broker", 0)) return false;
-    // Every message acknowledged, or the figure is not that of a station with a collector.
-    if (file_text(publishedErrors).find("for a collector's acknowledgement") != std::string::npos)
-        return std::fputs("mqtt_bench: messages were left unacknowledged\n", stderr), false;
-    round = {p.cpuSeconds(), q.cpuSeconds(), samples_written(plainData),
-             samples_written(publishedData)};
+    published.start();
+    if (compared) compared->start();
+    const Finished p = plain.finish();
+    if (!ended_well(p, "the recorder") || !published.finish(round.published, round.publishedSamples) ||
+        (compared && !compared->finish(round.compared, round.comparedSamples)))
+        return false;
+    round.plain = p.cpuSeconds();
+    round.plainSamples = samples_written(plainData);
     return true;
 }
 
+void print_ratios(const char* what, const std::vector<double>& ratios) {
+    std::printf("  ratio %s %.2f (rounds:", what, median(ratios));
+    for (double r : ratios) std::printf(" %.2f", r);
+    std::printf("), goal <= %.2f: %s\n", kCpuRatioGoal, median(ratios) <= kCpuRatioGoal ? "met" : "NOT met");
+}
+
 bool measure_cpu(const fs::path& work, const vx::e2e::Broker& broker, const Settings& s) {
-    SimulatedMeter plainMeter(VX_SIM_PATH, work, "meter-plain"),
-        publishedMeter(VX_SIM_PATH, work, "meter-published");
-    if (!plainMeter.ready() || !publishedMeter.ready()) return std::fputs("mqtt_bench: no simulated meter\n", stderr), false;
+    std::vector<std::unique_ptr<SimulatedMeter>> meters;
+    std::vector<fs::path> links;
+    for (const char* name : {"meter-plain", "meter-published", "meter-compared"}) {
+        if (meters.size() == 2 && s.compare.empty()) break;
+        meters.push_back(std::make_unique<SimulatedMeter>(VX_SIM_PATH, work, name));
+        if (!meters.back()->ready()) return std::fputs("mqtt_bench: no simulated meter\n", stderr), false;
+        links.push_back(meters.back()->link());
+    }
     std::vector<CpuRound> rounds(static_cast<size_t>(s.rounds));
-    std::vector<double> plain, published, ratios;
+    std::vector<double> plain, published, compared, ratios, comparedRatios;
     for (CpuRound& round : rounds) {
-        if (!cpu_round(work, broker, plainMeter.link(), publishedMeter.link(), s.seconds, round)) return false;
-        plain.push_back(round.plain), published.push_back(round.published);
+        if (!cpu_round(work, broker, links, s, round)) return false;
+        plain.push_back(round.plain), published.push_back(round.published), compared.push_back(round.compared);
         ratios.push_back(round.published / round.plain);
+        comparedRatios.push_back(round.compared / round.plain);
     }
     std::printf("CPU of vx350-record, a run at 0.1 s for %d s on the simulated meter, median of %d rounds side by side:\n",
                 s.seconds, s.rounds);
@@ -203,9 +253,11 @@ bool measure_cpu(const fs::path& work, const vx::e2e::Broker& broker, const Sett
                 rounds[0].plainSamples, median(plain), 100 * median(plain) / s.seconds);
     std::printf("  with --publish mqtt://127.0.0.1, acknowledged (%ld samples): %7.3f s = %.3f %% of one core\n",
                 rounds[0].publishedSamples, median(published), 100 * median(published) / s.seconds);
-    std::printf("  ratio %.2f (rounds:", median(ratios));
-    for (double r : ratios) std::printf(" %.2f", r);
-    std::printf("), goal <= %.2f: %s\n", kCpuRatioGoal, median(ratios) <= kCpuRatioGoal ? "met" : "NOT met");
+    if (!s.compare.empty())
+        std::printf("  the same, by %s (%ld samples): %7.3f s = %.3f %% of one core\n", s.compare.c_str(),
+                    rounds[0].comparedSamples, median(compared), 100 * median(compared) / s.seconds);
+    print_ratios("of this build", ratios);
+    if (!s.compare.empty()) print_ratios("of the compared recorder", comparedRatios);
     return true;
 }
 
@@ -433,7 +485,8 @@ int main(int argc, char** argv) {
     Settings s;
     for (int i = 1; i + 1 < argc; i += 2) {
         const int value = std::max(1, std::atoi(argv[i + 1]));
-        if (std::strcmp(argv[i], "--seconds") == 0) s.seconds = value;
+        if (std::strcmp(argv[i], "--compare") == 0) s.compare = argv[i + 1];
+        else if (std::strcmp(argv[i], "--seconds") == 0) s.seconds = value;
         else if (std::strcmp(argv[i], "--rounds") == 0) s.rounds = value;
         else if (std::strcmp(argv[i], "--captures") == 0) s.captures = value;
         else if (std::strcmp(argv[i], "--messages") == 0) s.messages = value;

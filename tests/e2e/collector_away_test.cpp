@@ -1,5 +1,6 @@
 // The collector stopped for a minute while a station records at 0.1 s, on a
-// broker that keeps at most 100 messages for a client away: the broker drops
+// broker that keeps at most 20 messages for a client away (a second of
+// samples goes in one message, some 60 in the minute): the broker drops
 // most of them, and the station, which still holds them, sends them again
 // once the collector is back. A program of its own: its minute runs beside
 // the other tests.
@@ -15,8 +16,8 @@ class CollectorAwayTest : public QObject {
     QTemporaryDir dir;
 
 private slots:
-    void aMinuteAwayBehindAQueueOfAHundredLosesNothing() {
-        DeliveryScene scene(subfolder(dir, "away"), "away-1", 100);
+    void aMinuteAwayBehindAQueueOfTwentyLosesNothing() {
+        DeliveryScene scene(subfolder(dir, "away"), "away-1", 20);
         QVERIFY(scene.start({"--cycle", "0.1", "--duration", "75", "--publish-wait", "60"}));
         auto& [database, broker, collector, station] = scene;
         QVERIFY(QTest::qWaitFor([&] { return records_stored(database, "away-1") >= 20; }, 30000));
@@ -29,7 +30,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return station.errors(), away.elapsed() >= 60000; }, 70000));
         station.capture("A-2");
         QVERIFY(station.said("capture A-2"));
-        // Six hundred messages came for a queue of a hundred.
+        // Sixty messages came for a queue of twenty.
         QVERIFY(lines_of(broker.folder() + "/broker.log").filter("Outgoing messages are being dropped for client collector-1").size() > 0);
         QVERIFY(collector.start(broker));
 
