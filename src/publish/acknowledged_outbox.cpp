@@ -39,7 +39,8 @@ bool AcknowledgedOutbox::send(const OutgoingMessage& message, std::string& error
     // Not kept, yet a broker that is there may still take it once.
     std::string ignored;
     const bool sent = connection_.connected() && connection_.send({message.topic, message.payload, 1, false}, ignored);
-    error = store_.problem() + (grew ? "; kept as it was before" : "") + (sent ? "; sent once without being kept" : "; not kept");
+    error = store_.problem() + (grew ? "; kept as it was before" : "") +
+            (sent ? "; sent once without being kept" : "; not kept");
     return false;
 }
 
