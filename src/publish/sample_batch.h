@@ -31,6 +31,7 @@ public:
     void clear();
 
 private:
+    ResultRecord first_;  // what the shared members are made of
     std::string shared_, samples_;
     int count_ = 0;
 };
