@@ -289,12 +289,27 @@ Json LineState::tile(const StationLive& s, const Moment& now) const {
     return tile;
 }
 
+std::vector<std::string> attention_order(const std::map<std::string, Json>& tiles) {
+    std::vector<std::pair<int, std::string>> ranked;
+    for (const auto& [name, tile] : tiles) ranked.emplace_back(attention_rank(tile), name);
+    std::sort(ranked.begin(), ranked.end());
+    std::vector<std::string> names;
+    for (auto& entry : ranked) names.push_back(std::move(entry.second));
+    return names;
+}
+
+std::map<std::string, Json> LineState::tiles(const std::vector<std::string>& names, const Moment& now) const {
+    std::map<std::string, Json> made;
+    for (const std::string& name : names)
+        if (const auto found = stations_.find(name); found != stations_.end()) made.emplace(name, tile(found->second, now));
+    return made;
+}
+
 Json LineState::overview(const Moment& now) const {
-    std::vector<Json> tiles;
-    for (const auto& entry : stations_) tiles.push_back(tile(entry.second, now));
-    std::stable_sort(tiles.begin(), tiles.end(),
-                     [](const Json& a, const Json& b) { return attention_rank(a) < attention_rank(b); });
-    return tiles;
+    std::map<std::string, Json> all = tiles(stationNames(), now);
+    Json ordered = Json::array();
+    for (const std::string& name : attention_order(all)) ordered.push_back(std::move(all[name]));
+    return ordered;
 }
 
 std::optional<Json> LineState::station(const std::string& name, const Moment& now) const {

@@ -70,6 +70,9 @@ struct StationLive {
     std::map<std::string, AlarmChange> alarms;                     // active, by kind
 };
 
+// The stations' names, those whose tiles need attention first: an alarm, then offline, then NG in the lot.
+std::vector<std::string> attention_order(const std::map<std::string, nlohmann::json>& tiles);
+
 class LineState {
 public:
     explicit LineState(AlarmSettings settings = {}) : settings_(settings) {}
@@ -87,6 +90,8 @@ public:
 
     // The tiles, those that need attention first.
     nlohmann::json overview(const Moment& now) const;
+    // The tiles of these stations by name; those not seen are left out.
+    std::map<std::string, nlohmann::json> tiles(const std::vector<std::string>& names, const Moment& now) const;
     // A station's page; none for a station not seen.
     std::optional<nlohmann::json> station(const std::string& name, const Moment& now) const;
     std::vector<std::string> stationNames() const;
