@@ -59,10 +59,10 @@ void send_problem(httplib::Response& response, int status, const std::string& pr
     response.set_content(problem + "\n", "text/plain; charset=utf-8");
 }
 
+std::string json_text(const Json& json) { return json.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
 // One line of JSON: a newline in a value is escaped in it.
-std::string event_text(const Json& data) {
-    return "event: changed\ndata: " + data.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n\n";
-}
+std::string event_text(const std::string& json) { return "event: changed\ndata: " + json + "\n\n"; }
 
 CaptureFilter filter_of(const httplib::Request& request) {
     return {request.get_param_value("station"), request.get_param_value("from"), request.get_param_value("to"),
@@ -252,8 +252,11 @@ void LineServer::serveEvents(const httplib::Request& request, httplib::Response&
         if (clients_.size() >= kMostLiveClients) return send_problem(response, 503, "too many pages are open");
         queue(*client, std::make_shared<const std::string>("event: hello\ndata: {}\n\n"));
         if (client->station.empty()) {
-            tiles_ = state_.tiles(state_.stationNames(), now);
-            queue(*client, overviewEvent(state_.stationNames()));
+            const std::vector<std::string> stations = state_.stationNames();
+            tileTexts_.clear();
+            tileRanks_.clear();
+            keepTiles(stations, now);
+            queue(*client, overviewEvent(stations));
         } else if (Event event = stationEvent(client->station, now)) {
             queue(*client, event);
         }
@@ -266,12 +269,14 @@ void LineServer::serveEvents(const httplib::Request& request, httplib::Response&
             std::unique_lock lock(client->lock);
             client->news.wait_for(lock, kKeepAlive, [&] { return !client->events.empty() || client->dropped; });
             if (client->dropped) return false;
-            std::string out = client->events.empty() ? ": still here\n\n" : "";
-            for (const Event& event : client->events) out += *event;
-            client->events.clear();
+            const std::deque<Event> due = std::exchange(client->events, {});
             client->queuedBytes = 0;
             lock.unlock();
-            return sink.write(out.data(), out.size());
+            constexpr std::string_view kStillHere = ": still here\n\n";
+            if (due.empty()) return sink.write(kStillHere.data(), kStillHere.size());
+            for (const Event& event : due)
+                if (!sink.write(event->data(), event->size())) return false;
+            return true;
         },
         [this, client](bool) {
             std::lock_guard lock(clientsLock_);
@@ -300,31 +305,43 @@ void LineServer::stop() {
 }
 
 void LineServer::queue(LiveClient& client, const Event& event) {
-    std::lock_guard lock(client.lock);
-    if (client.dropped) return;
-    // A page that stopped reading is dropped, not buffered for without end; it reconnects and is told
-    // the whole state again.
-    if (client.events.size() >= kMostQueuedEvents || client.queuedBytes + event->size() > kMostQueuedBytes) {
-        client.dropped = true;
-    } else {
-        client.events.push_back(event);
-        client.queuedBytes += event->size();
+    {
+        std::lock_guard lock(client.lock);
+        if (client.dropped) return;
+        // A page that stopped reading is dropped, not buffered for without end; it reconnects and is
+        // told the whole state again.
+        if (client.events.size() >= kMostQueuedEvents || client.queuedBytes + event->size() > kMostQueuedBytes) {
+            client.dropped = true;
+        } else {
+            client.events.push_back(event);
+            client.queuedBytes += event->size();
+        }
     }
-    client.news.notify_all();
+    client.news.notify_one();
+}
+
+void LineServer::keepTiles(const std::vector<std::string>& stations, const Moment& now) {
+    for (const auto& [name, tile] : state_.tiles(stations, now)) {
+        tileTexts_[name] = json_text(tile);
+        tileRanks_[name] = attention_rank(tile);
+    }
 }
 
 LineServer::Event LineServer::overviewEvent(const std::vector<std::string>& stations) const {
-    Json tiles = Json::array();
+    std::string tiles;
     for (const std::string& station : stations)
-        if (const auto found = tiles_.find(station); found != tiles_.end()) tiles.push_back(found->second);
-    return std::make_shared<const std::string>(
-        event_text({{"stations", stations}, {"tiles", std::move(tiles)}, {"order", attention_order(tiles_)}}));
+        if (const auto found = tileTexts_.find(station); found != tileTexts_.end())
+            tiles.append(tiles.empty() ? "" : ",").append(found->second);
+    return std::make_shared<const std::string>(event_text("{\"stations\":" + json_text(stations) + ",\"tiles\":[" +
+                                                          tiles + "],\"order\":" +
+                                                          json_text(attention_order(tileRanks_)) + "}"));
 }
 
 LineServer::Event LineServer::stationEvent(const std::string& station, const Moment& now) const {
     auto page = state_.station(station, now);
     if (!page) return nullptr;
-    return std::make_shared<const std::string>(event_text({{"stations", Json::array({station})}, {"station", std::move(*page)}}));
+    return std::make_shared<const std::string>(
+        event_text(json_text({{"stations", Json::array({station})}, {"station", std::move(*page)}})));
 }
 
 void LineServer::tell(const std::vector<std::string>& stations, const Moment& now) {
@@ -335,7 +352,7 @@ void LineServer::tell(const std::vector<std::string>& stations, const Moment& no
         Event event;
         if (client->station.empty()) {
             if (!overview) {
-                for (auto& [name, tile] : state_.tiles(stations, now)) tiles_[name] = std::move(tile);
+                keepTiles(stations, now);
                 overview = overviewEvent(stations);
             }
             event = overview;

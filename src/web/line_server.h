@@ -41,8 +41,9 @@ struct LineServerSettings {
 // dropped.
 inline constexpr std::size_t kMostLiveClients = 64, kMostQueuedEvents = 256, kMostQueuedBytes = 16 << 20;
 // Changes are told to the pages together, at most this often: one event for many stations' captures,
-// and a capture shown well within a second.
-inline constexpr auto kEventGap = std::chrono::milliseconds(100);
+// a capture shown well within a second, and each open page woken four times a second, not ten (a page
+// costs the collector the waking and the writing more than the making of what it is told).
+inline constexpr auto kEventGap = std::chrono::milliseconds(250);
 // Every station is told again this often: times move on without news (the readings' window, the day's
 // counts).
 inline constexpr auto kRetellGap = std::chrono::seconds(10);
@@ -75,6 +76,7 @@ private:
     bool onCollector(const std::function<void(ResultsStore&)>& job);
     // Under stateLock_ and clientsLock_: the events of these stations' changes.
     void tell(const std::vector<std::string>& stations, const Moment& now);
+    void keepTiles(const std::vector<std::string>& stations, const Moment& now);
     Event overviewEvent(const std::vector<std::string>& stations) const;
     Event stationEvent(const std::string& station, const Moment& now) const;
     static void queue(LiveClient& client, const Event& event);
@@ -92,8 +94,10 @@ private:
     // The stations changed since the pages were last told: told at most every kEventGap.
     std::vector<std::string> untold_;
     std::chrono::steady_clock::time_point lastTold_{}, lastRetold_{};
-    // The tiles as last told, for the order of them all; whole while an overview is open.
-    std::map<std::string, nlohmann::json> tiles_;
+    // The tiles as last told, as JSON text, and their ranks for the order of them all; whole while an
+    // overview is open.
+    std::map<std::string, std::string> tileTexts_;
+    std::map<std::string, int> tileRanks_;
 
     std::mutex readsLock_;
     std::deque<std::packaged_task<void(ResultsStore&)>> reads_;
