@@ -66,15 +66,14 @@ Json histogram_json(const StationLive& s, const CaptureGroup& group) {
     return {{"start", histogram.start}, {"width", histogram.binWidth}, {"counts", histogram.counts}};
 }
 
-// Lower ranks need attention first.
+}  // namespace
+
 int attention_rank(const Json& tile) {
     if (!tile["alarms"].empty()) return 0;
     if (!tile["online"].get<bool>()) return 1;
     if (tile["ng"].get<int>() > 0) return 2;
     return 3;
 }
-
-}  // namespace
 
 StationLive& LineState::live(const std::string& station) {
     auto [place, added] = stations_.try_emplace(station);
@@ -162,6 +161,7 @@ void LineState::takeCapture(StationLive& s, const StationMessage& message, const
     }
     s.lot.push_back({record, record.context.lot, s.lotNumber});
     s.lotTimes.push_back(time);
+    s.group = current_group(s);
     s.lastCapture = now.seconds;
     const std::string day = time.substr(0, 10);
     if (day != s.today) s.today = day, s.todayCaptures = s.todayOk = s.todayNg = 0;
@@ -187,10 +187,8 @@ void LineState::takeCapture(StationLive& s, const StationMessage& message, const
                                          (record.part.empty() ? "without ID" : record.part),
                   timeOfAlarm);
     }
-    if (!settings_.controlRules || record.reading.overRange) return;
-    const auto group = current_group(s);
-    if (!group) return;
-    const IndividualsChart chart = individuals_chart(s.lot, *group);
+    if (!settings_.controlRules || record.reading.overRange || !s.group) return;
+    const IndividualsChart chart = individuals_chart(s.lot, *s.group);
     if (!chart.points.empty() && chart.points.back().capture == s.lot.size() - 1 && chart.points.back().rulesBroken)
         raise(s, kControlRuleAlarm,
               "part " + (record.part.empty() ? std::string("without ID") : record.part) + ": " +
@@ -257,44 +255,64 @@ Json LineState::activeAlarms(const std::string& name) const {
 }
 
 Json LineState::tile(const StationLive& s, const Moment& now) const {
+    // Member by member: made for every change while pages are open, and a list of pairs costs twice.
     const bool today = s.today == now.text.substr(0, 10);
-    Json tile = {{"station", s.station},
-                 {"online", s.online},
-                 {"since", s.since},
-                 {"meter", s.meter},
-                 {"mode", s.mode.empty() ? Json(nullptr) : Json(s.mode)},
-                 {"recording", s.recording},
-                 {"lot_captures", s.lot.size()},
-                 {"captures_today", today ? s.todayCaptures : 0},
-                 {"ok_today", today ? s.todayOk : 0},
-                 {"ng_today", today ? s.todayNg : 0},
-                 {"alarms", activeAlarms(s.station)},
-                 {"last_ng", s.ngList.empty() ? Json(nullptr) : s.ngList.front()}};
-    Json reading = nullptr;
-    if (!s.readings.empty() && s.readings.back().seconds >= now.seconds - kLiveSeconds)
-        reading = {{"value", figure(s.readings.back().value)}, {"seconds", s.readings.back().seconds}};
-    tile["reading"] = reading;
-    const auto group = current_group(s);
+    Json tile = Json::object();
+    tile["station"] = s.station;
+    tile["online"] = s.online;
+    tile["since"] = s.since;
+    tile["meter"] = s.meter;
+    tile["mode"] = s.mode.empty() ? Json(nullptr) : Json(s.mode);
+    tile["recording"] = s.recording;
+    tile["lot_captures"] = s.lot.size();
+    tile["captures_today"] = today ? s.todayCaptures : 0;
+    tile["ok_today"] = today ? s.todayOk : 0;
+    tile["ng_today"] = today ? s.todayNg : 0;
+    tile["alarms"] = activeAlarms(s.station);
+    tile["last_ng"] = s.ngList.empty() ? Json(nullptr) : s.ngList.front();
+    Json& reading = tile["reading"];
+    if (!s.readings.empty() && s.readings.back().seconds >= now.seconds - kLiveSeconds) {
+        reading["value"] = figure(s.readings.back().value);
+        reading["seconds"] = s.readings.back().seconds;
+    }
+    const std::optional<CaptureGroup>& group = s.group;
     GroupFigures figures;
     if (group) figures = group_figures(s.lot, *group);
-    tile.update({{"captures", figures.count},
-                 {"ok", figures.ok},
-                 {"ng", figures.ng},
-                 {"over_range", figures.overRange},
-                 {"yield", figure(figures.yieldPercent)},
-                 {"ppk", figure(figures.ppk)},
-                 {"cpk", figure(figures.cpk)},
-                 {"group", group ? group_title(*group) : ""},
-                 {"digits", group ? group->digits : 1}});
+    tile["captures"] = figures.count;
+    tile["ok"] = figures.ok;
+    tile["ng"] = figures.ng;
+    tile["over_range"] = figures.overRange;
+    tile["yield"] = figure(figures.yieldPercent);
+    tile["ppk"] = figure(figures.ppk);
+    tile["cpk"] = figure(figures.cpk);
+    tile["group"] = group ? group_title(*group) : "";
+    tile["digits"] = group ? group->digits : 1;
     return tile;
 }
 
+std::vector<std::string> attention_order(const std::map<std::string, int>& ranks) {
+    std::vector<std::pair<int, std::string>> ranked;
+    for (const auto& [name, rank] : ranks) ranked.emplace_back(rank, name);
+    std::sort(ranked.begin(), ranked.end());
+    std::vector<std::string> names;
+    for (auto& entry : ranked) names.push_back(std::move(entry.second));
+    return names;
+}
+
+std::map<std::string, Json> LineState::tiles(const std::vector<std::string>& names, const Moment& now) const {
+    std::map<std::string, Json> made;
+    for (const std::string& name : names)
+        if (const auto found = stations_.find(name); found != stations_.end()) made.emplace(name, tile(found->second, now));
+    return made;
+}
+
 Json LineState::overview(const Moment& now) const {
-    std::vector<Json> tiles;
-    for (const auto& entry : stations_) tiles.push_back(tile(entry.second, now));
-    std::stable_sort(tiles.begin(), tiles.end(),
-                     [](const Json& a, const Json& b) { return attention_rank(a) < attention_rank(b); });
-    return tiles;
+    std::map<std::string, Json> all = tiles(stationNames(), now);
+    std::map<std::string, int> ranks;
+    for (const auto& [name, tile] : all) ranks[name] = attention_rank(tile);
+    Json ordered = Json::array();
+    for (const std::string& name : attention_order(ranks)) ordered.push_back(std::move(all[name]));
+    return ordered;
 }
 
 std::optional<Json> LineState::station(const std::string& name, const Moment& now) const {
@@ -306,7 +324,7 @@ std::optional<Json> LineState::station(const std::string& name, const Moment& no
     for (const LiveReading& r : s.readings)
         if (r.seconds >= now.seconds - kLiveSeconds) readings.push_back({r.seconds, figure(r.value)});
     page["readings"] = std::move(readings);
-    if (const auto group = current_group(s)) {
+    if (const std::optional<CaptureGroup>& group = s.group) {
         const GroupFigures f = group_figures(s.lot, *group);
         page["figures"] = {{"mean", figure(f.mean)},       {"minimum", figure(f.minimum)},
                            {"maximum", figure(f.maximum)}, {"overall_sd", figure(f.overallSd)},

@@ -16,6 +16,7 @@
 
 #include "line/alarm_settings.h"
 #include "publish/collector_messages.h"
+#include "quality/capture_groups.h"
 #include "quality/lot_capture.h"
 
 namespace vx {
@@ -60,6 +61,7 @@ struct StationLive {
     int lotNumber = 0;
     std::vector<LotCapture> lot;
     std::vector<std::string> lotTimes;  // of each capture of `lot`
+    std::optional<CaptureGroup> group;  // the lot's captures judged as its newest was
     std::string today;                  // the date the day's counts are of
     int todayCaptures = 0, todayOk = 0, todayNg = 0;
     int ngInARow = 0;
@@ -69,6 +71,11 @@ struct StationLive {
     std::map<std::string, RunCounts> runs;                         // the newest runs, by id
     std::map<std::string, AlarmChange> alarms;                     // active, by kind
 };
+
+// How soon a tile needs attention, the lowest first: an alarm, then offline, then NG in the lot.
+int attention_rank(const nlohmann::json& tile);
+// The stations' names by their tiles' ranks, then by name.
+std::vector<std::string> attention_order(const std::map<std::string, int>& ranks);
 
 class LineState {
 public:
@@ -87,6 +94,8 @@ public:
 
     // The tiles, those that need attention first.
     nlohmann::json overview(const Moment& now) const;
+    // The tiles of these stations by name; those not seen are left out.
+    std::map<std::string, nlohmann::json> tiles(const std::vector<std::string>& names, const Moment& now) const;
     // A station's page; none for a station not seen.
     std::optional<nlohmann::json> station(const std::string& name, const Moment& now) const;
     std::vector<std::string> stationNames() const;

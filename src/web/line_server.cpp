@@ -59,6 +59,11 @@ void send_problem(httplib::Response& response, int status, const std::string& pr
     response.set_content(problem + "\n", "text/plain; charset=utf-8");
 }
 
+std::string json_text(const Json& json) { return json.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+// One line of JSON: a newline in a value is escaped in it.
+std::string event_text(const std::string& json) { return "event: changed\ndata: " + json + "\n\n"; }
+
 CaptureFilter filter_of(const httplib::Request& request) {
     return {request.get_param_value("station"), request.get_param_value("from"), request.get_param_value("to"),
             request.get_param_value("part")};
@@ -67,9 +72,11 @@ CaptureFilter filter_of(const httplib::Request& request) {
 }  // namespace
 
 struct LineServer::LiveClient {
+    std::string station;  // empty: the overview's stream
     std::mutex lock;
     std::condition_variable news;
-    std::deque<std::string> events;
+    std::deque<Event> events;  // shared with the other pages told the same
+    std::size_t queuedBytes = 0;
     bool dropped = false;
 };
 
@@ -228,31 +235,53 @@ void LineServer::route() {
                                                             : "text/csv; charset=utf-8");
         });
     }
-    server_->Get("/api/events", [this](const httplib::Request&, httplib::Response& response) {
-        auto client = std::make_shared<LiveClient>();
-        {
-            std::lock_guard lock(clientsLock_);
-            if (clients_.size() >= kMostLiveClients) return send_problem(response, 503, "too many pages are open");
-            clients_.push_back(client);
-        }
-        client->events.push_back("event: hello\ndata: {}\n\n");
-        response.set_header("Cache-Control", "no-store");
-        response.set_chunked_content_provider(
-            "text/event-stream",
-            [this, client](std::size_t, httplib::DataSink& sink) {
-                std::unique_lock lock(client->lock);
-                client->news.wait_for(lock, kKeepAlive, [&] { return !client->events.empty() || client->dropped; });
-                if (client->dropped) return false;
-                std::string out = client->events.empty() ? ": still here\n\n" : "";
-                while (!client->events.empty()) out += client->events.front(), client->events.pop_front();
-                lock.unlock();
-                return sink.write(out.data(), out.size());
-            },
-            [this, client](bool) {
-                std::lock_guard lock(clientsLock_);
-                std::erase(clients_, client);
-            });
+    server_->Get("/api/events", [this](const httplib::Request& request, httplib::Response& response) {
+        serveEvents(request, response);
     });
+}
+
+void LineServer::serveEvents(const httplib::Request& request, httplib::Response& response) {
+    auto client = std::make_shared<LiveClient>();
+    client->station = request.get_param_value("station");
+    {
+        // The state as it is now, then each change after it: a new page or one that reconnects shows
+        // what the others show.
+        const Moment now = now_();
+        std::lock_guard lock(stateLock_);
+        std::lock_guard clientsLock(clientsLock_);
+        if (clients_.size() >= kMostLiveClients) return send_problem(response, 503, "too many pages are open");
+        queue(*client, std::make_shared<const std::string>("event: hello\ndata: {}\n\n"));
+        if (client->station.empty()) {
+            const std::vector<std::string> stations = state_.stationNames();
+            tileTexts_.clear();
+            tileRanks_.clear();
+            keepTiles(stations, now);
+            queue(*client, overviewEvent(stations));
+        } else if (Event event = stationEvent(client->station, now)) {
+            queue(*client, event);
+        }
+        clients_.push_back(client);
+    }
+    response.set_header("Cache-Control", "no-store");
+    response.set_chunked_content_provider(
+        "text/event-stream",
+        [client](std::size_t, httplib::DataSink& sink) {
+            std::unique_lock lock(client->lock);
+            client->news.wait_for(lock, kKeepAlive, [&] { return !client->events.empty() || client->dropped; });
+            if (client->dropped) return false;
+            const std::deque<Event> due = std::exchange(client->events, {});
+            client->queuedBytes = 0;
+            lock.unlock();
+            constexpr std::string_view kStillHere = ": still here\n\n";
+            if (due.empty()) return sink.write(kStillHere.data(), kStillHere.size());
+            for (const Event& event : due)
+                if (!sink.write(event->data(), event->size())) return false;
+            return true;
+        },
+        [this, client](bool) {
+            std::lock_guard lock(clientsLock_);
+            std::erase(clients_, client);
+        });
 }
 
 void LineServer::stop() {
@@ -275,30 +304,82 @@ void LineServer::stop() {
     server_.reset();
 }
 
-void LineServer::broadcast(const std::string& event) {
-    std::lock_guard lock(clientsLock_);
+void LineServer::queue(LiveClient& client, const Event& event) {
+    {
+        std::lock_guard lock(client.lock);
+        if (client.dropped) return;
+        // A page that stopped reading is dropped, not buffered for without end; it reconnects and is
+        // told the whole state again.
+        if (client.events.size() >= kMostQueuedEvents || client.queuedBytes + event->size() > kMostQueuedBytes) {
+            client.dropped = true;
+        } else {
+            client.events.push_back(event);
+            client.queuedBytes += event->size();
+        }
+    }
+    client.news.notify_one();
+}
+
+void LineServer::keepTiles(const std::vector<std::string>& stations, const Moment& now) {
+    for (const auto& [name, tile] : state_.tiles(stations, now)) {
+        tileTexts_[name] = json_text(tile);
+        tileRanks_[name] = attention_rank(tile);
+    }
+}
+
+LineServer::Event LineServer::overviewEvent(const std::vector<std::string>& stations) const {
+    std::string tiles;
+    for (const std::string& station : stations)
+        if (const auto found = tileTexts_.find(station); found != tileTexts_.end())
+            tiles.append(tiles.empty() ? "" : ",").append(found->second);
+    return std::make_shared<const std::string>(event_text("{\"stations\":" + json_text(stations) + ",\"tiles\":[" +
+                                                          tiles + "],\"order\":" +
+                                                          json_text(attention_order(tileRanks_)) + "}"));
+}
+
+LineServer::Event LineServer::stationEvent(const std::string& station, const Moment& now) const {
+    auto page = state_.station(station, now);
+    if (!page) return nullptr;
+    return std::make_shared<const std::string>(
+        event_text(json_text({{"stations", Json::array({station})}, {"station", std::move(*page)}})));
+}
+
+void LineServer::tell(const std::vector<std::string>& stations, const Moment& now) {
+    // Each event is made once, and only when a page is told it.
+    Event overview;
+    std::map<std::string, Event> stationEvents;
     for (const auto& client : clients_) {
-        std::lock_guard clientLock(client->lock);
-        // A page that stopped reading is dropped, not buffered for without end; it reconnects and reloads.
-        if (client->events.size() >= kMostQueuedEvents) client->dropped = true;
-        else client->events.push_back(event);
-        client->news.notify_all();
+        Event event;
+        if (client->station.empty()) {
+            if (!overview) {
+                keepTiles(stations, now);
+                overview = overviewEvent(stations);
+            }
+            event = overview;
+        } else if (std::find(stations.begin(), stations.end(), client->station) != stations.end()) {
+            auto [made, added] = stationEvents.try_emplace(client->station);
+            if (added) made->second = stationEvent(client->station, now);
+            event = made->second;
+        }
+        if (event) queue(*client, event);
     }
 }
 
 void LineServer::change(const std::function<void(LineState&)>& apply) {
-    {
-        std::lock_guard lock(stateLock_);
-        apply(state_);
-        const std::vector<std::string> changed = state_.takeChangedStations();
-        if (!changed.empty()) ++version_;
-        for (const std::string& station : changed)
-            if (std::find(untold_.begin(), untold_.end(), station) == untold_.end()) untold_.push_back(station);
-    }
+    std::lock_guard lock(stateLock_);
+    apply(state_);
+    const std::vector<std::string> changed = state_.takeChangedStations();
+    if (!changed.empty()) ++version_;
+    for (const std::string& station : changed)
+        if (std::find(untold_.begin(), untold_.end(), station) == untold_.end()) untold_.push_back(station);
     const auto now = std::chrono::steady_clock::now();
-    if (untold_.empty() || !server_ || now - lastTold_ < kEventGap) return;
+    if (!server_ || now - lastTold_ < kEventGap) return;
+    if (now - lastRetold_ >= kRetellGap) untold_ = state_.stationNames(), lastRetold_ = now;
+    if (untold_.empty()) return;
     lastTold_ = now;
-    broadcast("event: changed\ndata: " + Json{{"stations", std::exchange(untold_, {})}}.dump() + "\n\n");
+    const std::vector<std::string> stations = std::exchange(untold_, {});
+    std::lock_guard clientsLock(clientsLock_);
+    if (!clients_.empty()) tell(stations, now_());
 }
 
 std::size_t LineServer::liveClients() const {

@@ -1,15 +1,17 @@
 #pragma once
 // The collector's page: a read-only web server of the line's live state and
-// its JSON API, live through Server-Sent Events. The HTTP library's threads
-// read the state under a lock; the collector's loop changes it, and runs the
-// database reads the pages ask for (find a part, export) between its turns,
-// so that the store is only ever used by that one thread.
+// its JSON API, live through Server-Sent Events that carry what changed, so
+// that an open page asks for nothing. The HTTP library's threads read the
+// state under a lock; the collector's loop changes it, tells the open pages,
+// and runs the database reads the pages ask for (find a part, export)
+// between its turns, so that the store is only ever used by that one thread.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <future>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -21,6 +23,8 @@
 
 namespace httplib {
 class Server;
+struct Request;
+struct Response;
 }
 
 namespace vx {
@@ -33,11 +37,16 @@ struct LineServerSettings {
     std::string chartFolder;     // the packaged charting library's files
 };
 
-// The most pages open at once, and the events one may fall behind by before it is dropped.
-inline constexpr std::size_t kMostLiveClients = 64, kMostQueuedEvents = 256;
-// Changes are told to the pages together, at most this often: a page fetches what changed once for
-// many stations' captures, and shows a capture well within a second.
-inline constexpr auto kEventGap = std::chrono::milliseconds(100);
+// The most pages open at once, and the events (and their bytes) one may fall behind by before it is
+// dropped.
+inline constexpr std::size_t kMostLiveClients = 64, kMostQueuedEvents = 256, kMostQueuedBytes = 16 << 20;
+// Changes are told to the pages together, at most this often: one event for many stations' captures,
+// a capture shown well within a second, and each open page woken four times a second, not ten (a page
+// costs the collector the waking and the writing more than the making of what it is told).
+inline constexpr auto kEventGap = std::chrono::milliseconds(250);
+// Every station is told again this often: times move on without news (the readings' window, the day's
+// counts).
+inline constexpr auto kRetellGap = std::chrono::seconds(10);
 
 class LineServer {
 public:
@@ -50,8 +59,8 @@ public:
     void stop();
     std::string url() const;
 
-    // On the collector's thread: a change to the state, then told to every open page (with those
-    // before it, once kEventGap has passed since the last telling).
+    // On the collector's thread: a change to the state, then told to the open pages it concerns (with
+    // those before it, once kEventGap has passed since the last telling).
     void change(const std::function<void(LineState&)>& apply);
     // On the collector's thread: the database reads the pages wait for.
     void serveReads(ResultsStore& store);
@@ -60,10 +69,17 @@ public:
 
 private:
     struct LiveClient;
+    using Event = std::shared_ptr<const std::string>;
     void route();
+    void serveEvents(const httplib::Request& request, httplib::Response& response);
     // Runs on the collector's thread; false when it did not answer in time.
     bool onCollector(const std::function<void(ResultsStore&)>& job);
-    void broadcast(const std::string& event);
+    // Under stateLock_ and clientsLock_: the events of these stations' changes.
+    void tell(const std::vector<std::string>& stations, const Moment& now);
+    void keepTiles(const std::vector<std::string>& stations, const Moment& now);
+    Event overviewEvent(const std::vector<std::string>& stations) const;
+    Event stationEvent(const std::string& station, const Moment& now) const;
+    static void queue(LiveClient& client, const Event& event);
 
     LineState& state_;
     Now now_;
@@ -77,7 +93,11 @@ private:
     std::string overview_;
     // The stations changed since the pages were last told: told at most every kEventGap.
     std::vector<std::string> untold_;
-    std::chrono::steady_clock::time_point lastTold_{};
+    std::chrono::steady_clock::time_point lastTold_{}, lastRetold_{};
+    // The tiles as last told, as JSON text, and their ranks for the order of them all; whole while an
+    // overview is open.
+    std::map<std::string, std::string> tileTexts_;
+    std::map<std::string, int> tileRanks_;
 
     std::mutex readsLock_;
     std::deque<std::packaged_task<void(ResultsStore&)>> reads_;

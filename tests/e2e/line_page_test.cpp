@@ -120,6 +120,12 @@ class LinePageTest : public QObject {
     QString tile(const QString& station) {
         return QString::fromStdString(browser_.text(".tile[data-station=\"" + station.toStdString() + "\"]").value_or(""));
     }
+    // The requests the open page made to the API: none, its events bring what changed.
+    int apiRequests() {
+        const auto n = browser_.run("return performance.getEntriesByType('resource')"
+                                    ".filter((e) => e.name.includes('/api/station')).length;");
+        return n.is_number() ? n.get<int>() : -1;
+    }
     QString tileClass(const QString& station) {
         const auto c = browser_.run("const t = document.querySelector('.tile[data-station=\"" + station.toStdString() +
                                     "\"]'); return t ? t.className : '';");
@@ -171,6 +177,21 @@ private slots:
         qInfo("the capture showed after %lld ms", static_cast<long long>(shown.elapsed()));
         QVERIFY(tile("st2").contains("OK 1"));
         QVERIFY(browser_.run("return window.notReloaded === true;") == true);
+        QCOMPARE(apiRequests(), 0);
+    }
+
+    void aCaptureOnTheStationPageShowsWithoutAFetch() {
+        QVERIFY(browser_.open(url("/station?name=st2").toStdString()));
+        const auto stationTile = [&] { return QString::fromStdString(browser_.text("#station .tile").value_or("")); };
+        QVERIFY(QTest::qWaitFor([&] { return stationTile().contains("lot 1"); }, kWaitMs));
+        browser_.run("window.notReloaded = true;");
+        stations_["st2"]->capture(20.8, true, "A-station");
+        QVERIFY(QTest::qWaitFor([&] { return stationTile().contains("lot 2"); }, kWaitMs));
+        QVERIFY(stationTile().contains("OK 2"));
+        QVERIFY(browser_.run("return document.querySelectorAll('#control canvas').length > 0;") == true);
+        QVERIFY(browser_.run("return window.notReloaded === true;") == true);
+        QCOMPARE(apiRequests(), 0);
+        QVERIFY(browser_.open(url("/").toStdString()));
     }
 
     void anNgStreakRaisesItsAlarm() {
@@ -242,7 +263,7 @@ private slots:
         const QDateTime start = QDateTime::currentDateTime().addSecs(-120);
         for (int i = 0; i < 240; ++i) stations_["st2"]->sample(20.0 + std::sin(i / 15.0) * 1.5, start.addMSecs(i * 500));
         QVERIFY(browser_.open(url("/").toStdString()));
-        QVERIFY(QTest::qWaitFor([&] { return tile("st2").contains("lot 14"); }, kWaitMs));
+        QVERIFY(QTest::qWaitFor([&] { return tile("st2").contains("lot 15"); }, kWaitMs));
         QFile overview(folder + "/line-overview.png");
         QVERIFY(overview.open(QIODevice::WriteOnly) && overview.write(QByteArray::fromStdString(browser_.screenshot())) > 0);
         QVERIFY(browser_.open(url("/station?name=st2").toStdString()));

@@ -1,4 +1,4 @@
-// The line's page: draws what /api/ gives, live through /api/events.
+// The line's page: draws what /api/events tells, as the API gives it.
 // Every value from a station goes in as text (textContent), never as markup.
 "use strict";
 
@@ -51,10 +51,16 @@ function tile(s) {
   return box;
 }
 
-function drawOverview(stations) {
-  const tiles = document.getElementById("tiles");
-  tiles.replaceChildren(...stations.map(tile));
-  if (stations.length === 0) tiles.append(element("p", "empty", "No station has spoken yet."));
+// The tiles drawn, by station: an event brings the changed ones and the order of them all.
+const tiles = new Map();
+
+function drawOverview(changed) {
+  const main = document.getElementById("tiles");
+  for (const s of changed.tiles) tiles.set(s.station, tile(s));
+  for (const name of tiles.keys()) if (!changed.order.includes(name)) tiles.delete(name);
+  const ordered = changed.order.filter((name) => tiles.has(name)).map((name) => tiles.get(name));
+  if (ordered.length === 0) main.replaceChildren(element("p", "empty", "No station has spoken yet."));
+  else main.replaceChildren(...ordered);
 }
 
 function table(columns, rows) {
@@ -147,35 +153,23 @@ function drawStation(s) {
   }
 }
 
-let pending = null;
-let generation = 0;
+let drawn = 0;
 
-function refresh() {
-  if (pending) return;
-  pending = setTimeout(() => {
-    pending = null;
-    const mine = ++generation;
-    const url = page === "station" ? "/api/station?name=" + encodeURIComponent(stationName) : "/api/stations";
-    fetch(url, {cache: "no-store"}).then((r) => (r.ok ? r.json() : null)).then((data) => {
-      if (!data || mine !== generation) return;
-      if (page === "station") drawStation(data);
-      else drawOverview(data);
-      document.body.dataset.drawn = String(mine);
-    }).catch(() => {});
-  }, 50);
-}
-
+// Each event carries what changed: a page asks for nothing while it is open, and one that opens or
+// reconnects is told the whole state first.
 function live() {
   const shown = document.getElementById("live");
-  const events = new EventSource("/api/events");
+  const events = new EventSource(page === "station" ? "/api/events?station=" + encodeURIComponent(stationName)
+                                                   : "/api/events");
   events.addEventListener("hello", () => {
     shown.textContent = "live";
     shown.className = "live on";
-    refresh();
   });
   events.addEventListener("changed", (e) => {
-    const changed = JSON.parse(e.data).stations;
-    if (page !== "station" || changed.includes(stationName)) refresh();
+    const changed = JSON.parse(e.data);
+    if (page === "station") drawStation(changed.station);
+    else drawOverview(changed);
+    document.body.dataset.drawn = String(++drawn);
   });
   events.onerror = () => {
     shown.textContent = "reconnecting…";
@@ -183,9 +177,4 @@ function live() {
   };
 }
 
-if (page === "overview" || page === "station") {
-  refresh();
-  live();
-  // Times such as "offline since" and the readings' window move on without news.
-  setInterval(refresh, 10000);
-}
+if (page === "overview" || page === "station") live();
