@@ -1,9 +1,12 @@
 // Who may read the line's page: the real collector serving it over TLS with
 // a certificate the test makes, asking for the user name and password of a
-// credentials file, and refusing to serve off loopback without an access rule.
+// credentials file or for a client certificate of the test's own CA, and
+// refusing to serve off loopback without an access rule.
 #include <httplib.h>
 
 #include <QTemporaryDir>
+
+#include <csignal>
 
 #include "tests/e2e/mqtt_broker.h"
 #include "tests/e2e/page_collector.h"
@@ -15,9 +18,13 @@ namespace {
 constexpr const char* kPassword = "page-Pa55word";
 constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
-// A client that trusts the test's CA.
-std::unique_ptr<httplib::SSLClient> client(int port, const QString& folder) {
-    auto made = std::make_unique<httplib::SSLClient>("127.0.0.1", port);
+// A client that trusts the test's CA, optionally showing a certificate of its own.
+std::unique_ptr<httplib::SSLClient> client(int port, const QString& folder, const QString& certificate = {}) {
+    auto made = certificate.isEmpty()
+                    ? std::make_unique<httplib::SSLClient>("127.0.0.1", port)
+                    : std::make_unique<httplib::SSLClient>("127.0.0.1", port,
+                                                           (folder + "/" + certificate + ".pem").toStdString(),
+                                                           (folder + "/" + certificate + ".key").toStdString());
     made->set_ca_cert_path((folder + "/page-ca.pem").toStdString());
     made->enable_server_certificate_verification(true);
     made->set_connection_timeout(10, 0);
@@ -40,10 +47,16 @@ class LinePageAccessTest : public QObject {
 
 private slots:
     void initTestCase() {
+        // Under TLS 1.3 a client learns that its certificate was refused only when it sends its request on
+        // the connection the page has closed: that write fails, it does not end the test.
+        std::signal(SIGPIPE, SIG_IGN);
         QVERIFY(dir_.isValid());
         folder_ = dir_.path();
         QVERIFY(make_certificates(folder_, "page-ca"));
+        QVERIFY(make_certificates(folder_, "other-ca"));
         QVERIFY(make_signed_certificate(folder_, "page", "page-ca", "127.0.0.1", "subjectAltName=IP:127.0.0.1\n"));
+        QVERIFY(make_signed_certificate(folder_, "reader", "page-ca", "reader"));
+        QVERIFY(make_signed_certificate(folder_, "stranger", "other-ca", "reader"));
         QVERIFY(write_file(folder_ + "/page-credentials", QByteArray("username=supervisor\npassword=") + kPassword + "\n",
                            kOwnerOnly));
         broker_ = std::make_unique<Broker>(folder_);
@@ -80,6 +93,19 @@ private slots:
         const auto unencrypted = plain.Get("/api/stations");
         QVERIFY(!unencrypted || unencrypted->status == 400);
         QVERIFY(!collector.errors().contains(kPassword));
+    }
+
+    // With a client CA, only a certificate of that CA gets a connection.
+    void aClientCertificateGuardsThePage() {
+        const int port = free_port();
+        PageCollector collector;
+        QVERIFY2(collector.start(*broker_, tls(port) << "--http-client-ca" << folder_ + "/page-ca.pem"),
+                 qPrintable(collector.errors()));
+        QVERIFY(!client(port, folder_)->Get("/api/stations"));
+        QVERIFY(!client(port, folder_, "stranger")->Get("/api/stations"));
+        const auto allowed = client(port, folder_, "reader")->Get("/api/stations");
+        QVERIFY(allowed);
+        QCOMPARE(allowed->status, 200);
     }
 
     // Reachable from other machines without TLS and an access rule, the collector does not start.
