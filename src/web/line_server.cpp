@@ -10,6 +10,7 @@
 
 #include "line/page_text.h"
 #include "web/captures_export.h"
+#include "web/connection_queue.h"
 #include "web/line_pages.h"
 #include "web/page_assets.h"
 
@@ -23,7 +24,8 @@ constexpr const char* kContentPolicy =
     "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; connect-src 'self'; "
     "base-uri 'none'; form-action 'self'; frame-ancestors 'none'";
 constexpr auto kKeepAlive = std::chrono::seconds(15);
-constexpr int kThreads = static_cast<int>(kMostLiveClients) + 8;
+// Open connections served at once: the live pages and many times more.
+constexpr std::size_t kMostConnections = 512;
 
 std::string file_text(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
@@ -100,7 +102,7 @@ bool LineServer::start(const LineServerSettings& settings, std::string& error) {
             return error = "--http-cert, --http-key or --http-client-ca cannot be read or do not match", false;
         server_ = std::move(secure);
     }
-    server_->new_task_queue = [] { return new httplib::ThreadPool(kThreads); };
+    server_->new_task_queue = [] { return new ConnectionQueue(kMostConnections); };
     server_->set_write_timeout(5, 0);
     server_->set_payload_max_length(64 * 1024);
     const std::string expected = settings.user.empty() ? "" : "Basic " + base64(settings.user + ":" + settings.password);

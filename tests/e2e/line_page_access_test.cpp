@@ -6,7 +6,14 @@
 
 #include <QTemporaryDir>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <csignal>
+#include <thread>
 
 #include "tests/e2e/mqtt_broker.h"
 #include "tests/e2e/page_collector.h"
@@ -30,6 +37,47 @@ std::unique_ptr<httplib::SSLClient> client(int port, const QString& folder, cons
     made->set_connection_timeout(10, 0);
     return made;
 }
+
+// Clients that connect and never finish their handshake: they send a TLS hello a byte at a time, each
+// one well within the server's wait for the next, until they are closed.
+class StalledClients {
+public:
+    StalledClients(int port, int count) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        for (int i = 0; i < count; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+                if (fd >= 0) ::close(fd);
+                return;
+            }
+            sockets_.push_back(fd);
+            // One after another, as the server takes them: its queue of connections not yet taken is short.
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        trickle_ = std::thread([this] {
+            // A handshake record of 512 bytes that never comes whole.
+            const std::string hello = std::string("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03", 11) + std::string(501, '\0');
+            for (std::size_t sent = 0; !done_ && sent < hello.size(); ++sent) {
+                for (const int fd : sockets_) ::send(fd, &hello[sent], 1, MSG_NOSIGNAL);
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            }
+        });
+    }
+    ~StalledClients() {
+        done_ = true;
+        trickle_.join();
+        for (const int fd : sockets_) ::close(fd);
+    }
+    std::size_t connected() const { return sockets_.size(); }
+
+private:
+    std::vector<int> sockets_;
+    std::atomic<bool> done_{false};
+    std::thread trickle_;
+};
 
 }  // namespace
 
@@ -103,6 +151,21 @@ private slots:
                  qPrintable(collector.errors()));
         QVERIFY(!client(port, folder_)->Get("/api/stations"));
         QVERIFY(!client(port, folder_, "stranger")->Get("/api/stations"));
+        const auto allowed = client(port, folder_, "reader")->Get("/api/stations");
+        QVERIFY(allowed);
+        QCOMPARE(allowed->status, 200);
+    }
+
+    // Many more stalled clients than the pages open do not keep a reader with a certificate from the page.
+    void stalledClientsDenyNoOne() {
+        const int port = free_port();
+        PageCollector collector;
+        QVERIFY2(collector.start(*broker_, tls(port) << "--http-client-ca" << folder_ + "/page-ca.pem"),
+                 qPrintable(collector.errors()));
+        const int stalled = 200;
+        StalledClients clients(port, stalled);
+        QCOMPARE(clients.connected(), std::size_t(stalled));
+        QTest::qWait(2000);  // stalled a while before the reader comes
         const auto allowed = client(port, folder_, "reader")->Get("/api/stations");
         QVERIFY(allowed);
         QCOMPARE(allowed->status, 200);
