@@ -86,22 +86,36 @@ std::string LineServer::url() const {
 }
 
 bool LineServer::start(const LineServerSettings& settings, std::string& error) {
-    settings_ = settings;
-    const std::string chart = file_text(settings.chartFolder + "/dygraph.min.js");
-    const std::string chartStyle = file_text(settings.chartFolder + "/dygraph.min.css");
-    if (chart.empty() || chartStyle.empty())
-        return error = "the charting library is missing from " + settings.chartFolder + " (install libjs-dygraphs)",
-               false;
+    std::unique_ptr<httplib::Server> server;
     if (settings.certFile.empty()) {
-        server_ = std::make_unique<httplib::Server>();
+        server = std::make_unique<httplib::Server>();
     } else {
         auto secure = std::make_unique<httplib::SSLServer>(settings.certFile.c_str(), settings.keyFile.c_str(),
                                                           settings.clientCaFile.empty() ? nullptr
                                                                                         : settings.clientCaFile.c_str());
         if (!secure->is_valid())
             return error = "--http-cert, --http-key or --http-client-ca cannot be read or do not match", false;
-        server_ = std::move(secure);
+        server = std::move(secure);
     }
+    if (!serveWith(std::move(server), settings, error)) return false;
+    const int bound = server_->bind_to_port(settings.address.c_str(), settings.port);
+    if (!bound)
+        return error = "cannot serve the page at " + settings.address + ":" + std::to_string(settings.port) +
+                       " (the port is taken, or the address is not this machine's)",
+               false;
+    thread_ = std::thread([this] { server_->listen_after_bind(); });
+    return true;
+}
+
+bool LineServer::serveWith(std::unique_ptr<httplib::Server> server, const LineServerSettings& settings,
+                           std::string& error) {
+    settings_ = settings;
+    const std::string chart = file_text(settings.chartFolder + "/dygraph.min.js");
+    const std::string chartStyle = file_text(settings.chartFolder + "/dygraph.min.css");
+    if (chart.empty() || chartStyle.empty())
+        return error = "the charting library is missing from " + settings.chartFolder + " (install libjs-dygraphs)",
+               false;
+    server_ = std::move(server);
     server_->new_task_queue = [] { return new ConnectionQueue(kMostConnections); };
     server_->set_write_timeout(5, 0);
     server_->set_payload_max_length(64 * 1024);
@@ -129,12 +143,6 @@ bool LineServer::start(const LineServerSettings& settings, std::string& error) {
         response.set_content(chartStyle, "text/css");
     });
     route();
-    const int bound = server_->bind_to_port(settings.address.c_str(), settings.port);
-    if (!bound)
-        return error = "cannot serve the page at " + settings.address + ":" + std::to_string(settings.port) +
-                       " (the port is taken, or the address is not this machine's)",
-               false;
-    thread_ = std::thread([this] { server_->listen_after_bind(); });
     return true;
 }
 
