@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -22,9 +23,11 @@
 #include <fstream>
 #include <future>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "publish/collector_messages.h"
@@ -264,7 +267,7 @@ void check(const std::string& request, const Answer& a) {
     require(statuses.count(a.status) == 1, "a status the page does not give");
     for (const auto& [name, value] : a.headers) require(headers.count(name) == 1, "a header the page does not send");
     const std::string type = a.header("content-type");
-    if (a.status != 400 && a.status != 413 && a.status != 414)
+    if (a.status != 400 && a.status != 413 && a.status != 414 && a.status != 416)  // the library's own, before the page
         require(a.header("x-content-type-options") == "nosniff" &&
                     a.header("content-security-policy").starts_with("default-src 'none'"),
                 "an answer without the page's policy");
@@ -285,12 +288,43 @@ void check(const std::string& request, const Answer& a) {
     if (type.starts_with("text/csv")) check_csv(a.body);
 }
 
-std::string answer_with_reads(Page& page, vx::ResultsStore& store, std::string_view request) {
-    // The database reads a request waits for run on the caller's thread, as on the collector's.
-    auto answer = std::async(std::launch::async, [&] { return page.http->answer(request); });
-    while (answer.wait_for(std::chrono::microseconds(200)) != std::future_status::ready) page.server.serveReads(store);
-    return answer.get();
-}
+// Answers on a thread of its own, as the server's threads do, while the caller runs the database reads a
+// request waits for, as the collector's thread does.
+class Answerer {
+public:
+    Answerer() : thread_([this] { run(); }) {}
+
+    std::string answer(Page& page, vx::ResultsStore& store, std::string_view request) {
+        std::packaged_task<std::string()> task([&] { return page.http->answer(request); });
+        auto answered = task.get_future();
+        {
+            std::lock_guard lock(lock_);
+            task_ = std::move(task);
+        }
+        given_.notify_one();
+        while (answered.wait_for(std::chrono::microseconds(200)) != std::future_status::ready)
+            page.server.serveReads(store);
+        return answered.get();
+    }
+
+private:
+    void run() {
+        for (;;) {
+            std::packaged_task<std::string()> task;
+            {
+                std::unique_lock lock(lock_);
+                given_.wait(lock, [&] { return task_.valid(); });
+                task = std::move(task_);
+            }
+            task();
+        }
+    }
+
+    std::mutex lock_;
+    std::condition_variable given_;
+    std::packaged_task<std::string()> task_;
+    std::thread thread_;
+};
 
 std::string chart_folder() {
     // Stand-ins for the packaged charting library's two files.
@@ -325,6 +359,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string charts = chart_folder();
     static Page* open = new Page(charts, false);
     static Page* guarded = new Page(charts, true);
+    static Answerer* answerer = new Answerer;
 
     const std::string input(reinterpret_cast<const char*>(data), size);
     const size_t split = input.find('\0');
@@ -339,6 +374,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (read && read->message) sent.push_back(*read->message);
         at = payloadEnd;
     }
+    int statuses[2] = {0, 0};
     std::string answers[2];
     for (Page* page : {open, guarded}) {
         // The hostile line and what was sent, as if nothing came before this input.
@@ -346,19 +382,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             line = hostile;
             for (const vx::StationMessage& message : sent) line.take(message, kNow);
         });
-        const std::string raw = answer_with_reads(*page, *store, request);
+        const std::string raw = answerer->answer(*page, *store, request);
         answers[page == guarded] = raw;
+        if (std::getenv("VX_PAGE_FUZZ_SHOW")) std::fprintf(stderr, "%s\n----\n", raw.c_str());  // when replaying a finding
         if (raw.empty()) continue;  // the request ended before it was whole
         const Answer a = read_answer(raw);
+        statuses[page == guarded] = a.status;
         check(request, a);
         if (page == open) require(a.status != 401, "the open page asks for a password");
         else if (a.status == 401) require(!a.header("www-authenticate").empty(), "a refusal that does not say what it wants");
-        else if (std::set{200, 206, 404, 416}.count(a.status))  // past the door: a page, or none at that path
+        else if (std::set{200, 206, 404}.count(a.status))  // past the door: a page, or none at that path
             require(request.find(kCredentials) != std::string::npos, "the password page let in a stranger");
     }
     // With the password, the guarded page answers as the open one; a workbook holds its time of making and
     // parts of a page their own random boundary.
-    if (!answers[1].starts_with("HTTP/1.1 401") && answers[1].find("spreadsheetml") == std::string::npos &&
+    if (statuses[1] != 401 && answers[1].find("spreadsheetml") == std::string::npos &&
         answers[1].find("multipart/byteranges") == std::string::npos)
         require(answers[0] == answers[1], "the password page answers otherwise than the open one");
     return 0;
