@@ -38,8 +38,8 @@ std::unique_ptr<httplib::SSLClient> client(int port, const QString& folder, cons
     return made;
 }
 
-// Clients that connect and never finish their handshake: they send a TLS hello a byte at a time, each
-// one well within the server's wait for the next, until they are closed.
+// Clients that connect and never finish their handshake: every third sends nothing, the others a TLS
+// hello a byte at a time, each well within the server's wait for the next, until they are closed.
 class StalledClients {
 public:
     StalledClients(int port, int count) {
@@ -61,14 +61,15 @@ public:
             // A handshake record of 512 bytes that never comes whole.
             const std::string hello = std::string("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03", 11) + std::string(501, '\0');
             for (std::size_t sent = 0; !done_ && sent < hello.size(); ++sent) {
-                for (const int fd : sockets_) ::send(fd, &hello[sent], 1, MSG_NOSIGNAL);
+                for (std::size_t i = 0; i < sockets_.size(); ++i)
+                    if (i % 3 != 0) ::send(sockets_[i], &hello[sent], 1, MSG_NOSIGNAL);
                 std::this_thread::sleep_for(std::chrono::milliseconds(500));
             }
         });
     }
     ~StalledClients() {
         done_ = true;
-        trickle_.join();
+        if (trickle_.joinable()) trickle_.join();
         for (const int fd : sockets_) ::close(fd);
     }
     std::size_t connected() const { return sockets_.size(); }
