@@ -10,6 +10,7 @@
 // two scripts, so no outside text became markup; JSON parses; a CSV cell never
 // starts as a formula; no header but the page's.
 #include <httplib.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -326,14 +327,20 @@ private:
     std::thread thread_;
 };
 
-std::string chart_folder() {
-    // Stand-ins for the packaged charting library's two files.
-    const auto folder = std::filesystem::temp_directory_path() / ("vx350-page-fuzz-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
-    std::ofstream(folder / "dygraph.min.js") << "var Dygraph = {};\n";
-    std::ofstream(folder / "dygraph.min.css") << ".dygraph-legend {}\n";
-    return folder.string();
-}
+// Stand-ins for the packaged charting library's two files, for as long as the fuzzer runs.
+struct ChartFolder {
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("vx350-page-fuzz-" + std::to_string(::getpid()));
+    ChartFolder() {
+        std::filesystem::create_directories(path);
+        std::ofstream(path / "dygraph.min.js") << "var Dygraph = {};\n";
+        std::ofstream(path / "dygraph.min.css") << ".dygraph-legend {}\n";
+    }
+    ~ChartFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
 
 }  // namespace
 
@@ -356,9 +363,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         return line;
     }();
-    static const std::string charts = chart_folder();
-    static Page* open = new Page(charts, false);
-    static Page* guarded = new Page(charts, true);
+    static const ChartFolder charts;
+    static Page* open = new Page(charts.path.string(), false);
+    static Page* guarded = new Page(charts.path.string(), true);
     static Answerer* answerer = new Answerer;
 
     const std::string input(reinterpret_cast<const char*>(data), size);
