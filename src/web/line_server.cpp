@@ -10,6 +10,7 @@
 
 #include "line/page_text.h"
 #include "web/captures_export.h"
+#include "web/connection_queue.h"
 #include "web/line_pages.h"
 #include "web/page_assets.h"
 
@@ -23,7 +24,8 @@ constexpr const char* kContentPolicy =
     "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; connect-src 'self'; "
     "base-uri 'none'; form-action 'self'; frame-ancestors 'none'";
 constexpr auto kKeepAlive = std::chrono::seconds(15);
-constexpr int kThreads = static_cast<int>(kMostLiveClients) + 8;
+// Open connections served at once: the live pages and many times more.
+constexpr std::size_t kMostConnections = 512;
 
 std::string file_text(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
@@ -91,23 +93,37 @@ std::string LineServer::url() const {
 }
 
 bool LineServer::start(const LineServerSettings& settings, std::string& error) {
-    settings_ = settings;
-    const std::string chart = file_text(settings.chartFolder + "/dygraph.min.js");
-    const std::string chartStyle = file_text(settings.chartFolder + "/dygraph.min.css");
-    if (chart.empty() || chartStyle.empty())
-        return error = "the charting library is missing from " + settings.chartFolder + " (install libjs-dygraphs)",
-               false;
+    std::unique_ptr<httplib::Server> server;
     if (settings.certFile.empty()) {
-        server_ = std::make_unique<httplib::Server>();
+        server = std::make_unique<httplib::Server>();
     } else {
         auto secure = std::make_unique<httplib::SSLServer>(settings.certFile.c_str(), settings.keyFile.c_str(),
                                                           settings.clientCaFile.empty() ? nullptr
                                                                                         : settings.clientCaFile.c_str());
         if (!secure->is_valid())
             return error = "--http-cert, --http-key or --http-client-ca cannot be read or do not match", false;
-        server_ = std::move(secure);
+        server = std::move(secure);
     }
-    server_->new_task_queue = [] { return new httplib::ThreadPool(kThreads); };
+    if (!serveWith(std::move(server), settings, error)) return false;
+    const int bound = server_->bind_to_port(settings.address.c_str(), settings.port);
+    if (!bound)
+        return error = "cannot serve the page at " + settings.address + ":" + std::to_string(settings.port) +
+                       " (the port is taken, or the address is not this machine's)",
+               false;
+    thread_ = std::thread([this] { server_->listen_after_bind(); });
+    return true;
+}
+
+bool LineServer::serveWith(std::unique_ptr<httplib::Server> server, const LineServerSettings& settings,
+                           std::string& error) {
+    settings_ = settings;
+    const std::string chart = file_text(settings.chartFolder + "/dygraph.min.js");
+    const std::string chartStyle = file_text(settings.chartFolder + "/dygraph.min.css");
+    if (chart.empty() || chartStyle.empty())
+        return error = "the charting library is missing from " + settings.chartFolder + " (install libjs-dygraphs)",
+               false;
+    server_ = std::move(server);
+    server_->new_task_queue = [] { return new ConnectionQueue(kMostConnections); };
     server_->set_write_timeout(5, 0);
     server_->set_payload_max_length(64 * 1024);
     const std::string expected = settings.user.empty() ? "" : "Basic " + base64(settings.user + ":" + settings.password);
@@ -134,12 +150,6 @@ bool LineServer::start(const LineServerSettings& settings, std::string& error) {
         response.set_content(chartStyle, "text/css");
     });
     route();
-    const int bound = server_->bind_to_port(settings.address.c_str(), settings.port);
-    if (!bound)
-        return error = "cannot serve the page at " + settings.address + ":" + std::to_string(settings.port) +
-                       " (the port is taken, or the address is not this machine's)",
-               false;
-    thread_ = std::thread([this] { server_->listen_after_bind(); });
     return true;
 }
 

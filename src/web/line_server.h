@@ -56,6 +56,9 @@ public:
 
     // Binds and serves in threads of its own. False with the reason when it cannot.
     bool start(const LineServerSettings& settings, std::string& error);
+    // The page's routes and access rule on `server`, without listening: start() binds it after, and a
+    // test answers requests through it directly. False with the reason when the charting library is missing.
+    bool serveWith(std::unique_ptr<httplib::Server> server, const LineServerSettings& settings, std::string& error);
     void stop();
     std::string url() const;
 
