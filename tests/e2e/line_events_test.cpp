@@ -36,7 +36,7 @@ Moment moment_now() {
 
 StationMessage message(const std::string& station, const std::string& kind, const std::string& json) {
     auto read = read_station_message("vx350/" + station + "/" + kind, json);
-    return read && read->message ? *read->message : StationMessage{};
+    return read && !read->messages.empty() ? read->messages.front() : StationMessage{};
 }
 
 StationMessage online(const std::string& station) {
