@@ -25,9 +25,7 @@ QStringList to_qt(const std::vector<std::string>& list) {
 
 }  // namespace
 
-DesktopLauncher::DesktopLauncher(std::vector<std::string> searchPath) : searchPath_(std::move(searchPath)) {
-    askDesktop();
-}
+DesktopLauncher::DesktopLauncher(std::vector<std::string> searchPath) : searchPath_(std::move(searchPath)) {}
 
 DesktopLauncher::~DesktopLauncher() {
     // A desktop that never answered is not waited for.
@@ -41,6 +39,8 @@ std::string DesktopLauncher::findProgram(const char* name) const {
 }
 
 void DesktopLauncher::askDesktop() {
+    if (csvDefault_ != CsvDefault::NotAsked) return;
+    csvDefault_ = CsvDefault::None;
     const std::string query = findProgram("xdg-mime");
     if (query.empty() || findProgram("xdg-open").empty()) return;
     csvDefault_ = CsvDefault::Asked;
@@ -56,6 +56,7 @@ void DesktopLauncher::askDesktop() {
 }
 
 bool DesktopLauncher::findSpreadsheet(std::string& program, std::vector<std::string>& leadingArgs) {
+    askDesktop();
     if (std::string opener = findProgram("xdg-open"); !opener.empty() && csvDefault_ == CsvDefault::Named) {
         program = opener;
         leadingArgs.clear();

@@ -64,6 +64,9 @@ int QtUi::loadWindow() {
     window_->onKey = [this](int keyCode) {
         if (handler_) handler_->windowEvent(EVENT_KEYPRESS, keyCode, 0);
     };
+    window_->onFirstPaint = [this] {
+        if (afterFirstPaint) afterFirstPaint();
+    };
     controls_ = build_controls(*window_, [this](int control) { commit(control); });
     std::vector<QWidget*> focusOrder;
     for (int control : tab_order()) focusOrder.push_back(controls_.at(control).widget);

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -57,6 +58,9 @@ public:
     // The image file a button or picture shows; empty while it shows none.
     QString imageFile(int control) const;
     bool timerActive() const { return timer_.isActive(); }
+
+    // Once the window's first paint is done: for work the user need not wait for.
+    std::function<void()> afterFirstPaint;
 
 private:
     QtControl* find(int control);
