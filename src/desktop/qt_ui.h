@@ -12,6 +12,7 @@
 #include "window/ui.h"
 
 class QEventLoop;
+class QImage;
 
 namespace vx {
 
@@ -66,6 +67,7 @@ private:
     QtControl* find(int control);
     void commit(int control);
     void setImage(int control, std::string_view name);
+    void putImage(QtControl& control, const QString& file, const QImage& image);
 
     QStringList imageFolders_;
     UiEvents* handler_ = nullptr;
