@@ -2,6 +2,8 @@
 
 #include <QStandardPaths>
 #include <QStringList>
+#include <csignal>
+#include <unistd.h>
 
 namespace vx {
 namespace {
@@ -28,9 +30,10 @@ QStringList to_qt(const std::vector<std::string>& list) {
 DesktopLauncher::DesktopLauncher(std::vector<std::string> searchPath) : searchPath_(std::move(searchPath)) {}
 
 DesktopLauncher::~DesktopLauncher() {
-    // A desktop that never answered is not waited for.
+    // A desktop that never answered is not waited for, and the programs its
+    // question started go with it rather than run on after the program.
     if (query_.state() == QProcess::NotRunning) return;
-    query_.kill();
+    ::kill(-static_cast<pid_t>(query_.processId()), SIGKILL);
     query_.waitForFinished();
 }
 
@@ -52,6 +55,8 @@ void DesktopLauncher::askDesktop() {
     QObject::connect(&query_, &QProcess::errorOccurred, &query_, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart) csvDefault_ = CsvDefault::None;
     });
+    // A process group of its own: the question runs a dozen programs.
+    query_.setChildProcessModifier([] { ::setpgid(0, 0); });
     query_.start(QString::fromStdString(query), {"query", "default", "text/csv"});
 }
 

@@ -3,12 +3,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEventLoop>
-#include <future>
 #include <QIcon>
 #include <QImageReader>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <future>
 
 #include "desktop/file_open_dialog.h"
 #include "desktop/image_files.h"

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <string>
 #include <thread>
 
 #include "desktop/desktop_launcher.h"
@@ -103,6 +104,34 @@ TEST_F(DesktopLauncherTest, TheDesktopIsAskedWhenToldOrAtTheFirstSearch) {
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_EQ(text.str(), "once\n") << "only the launcher that searched asked";
+}
+
+// A program that ends before the desktop answered leaves none of the
+// question's programs running.
+TEST_F(DesktopLauncherTest, AnUnansweredQuestionEndsWithItsPrograms) {
+    const fs::path helper = bin_ / "helper.pid";
+    program("xdg-mime", "sleep 600 & echo $! > " + helper.string() + ".part; mv " + helper.string() + ".part " +
+                            helper.string() + "; wait");
+    program("xdg-open");
+    pid_t pid = 0;
+    {
+        DesktopLauncher launcher({bin_.string()});
+        launcher.askDesktop();
+        const QDeadlineTimer patience(std::chrono::seconds(30));
+        while (!fs::exists(helper) && !patience.hasExpired()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::ifstream(helper) >> pid;
+        ASSERT_GT(pid, 0);
+    }
+    // Gone, or a zombie waiting to be reaped by whoever adopted it.
+    const auto running = [pid] {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string field, state;
+        stat >> field >> field >> state;
+        return stat.good() && state != "Z";
+    };
+    const QDeadlineTimer patience(std::chrono::seconds(30));
+    while (running() && !patience.hasExpired()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(running()) << "the question's sleep " << pid << " runs on";
 }
 
 TEST_F(DesktopLauncherTest, WithoutADesktopDefaultTheFirstKnownSpreadsheetIsUsed) {
