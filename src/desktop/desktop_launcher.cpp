@@ -33,7 +33,9 @@ DesktopLauncher::~DesktopLauncher() {
     // A desktop that never answered is not waited for, and the programs its
     // question started go with it rather than run on after the program.
     if (query_.state() == QProcess::NotRunning) return;
-    ::kill(-static_cast<pid_t>(query_.processId()), SIGKILL);
+    // A group only once the child has made it; the child itself in any case.
+    if (const qint64 pid = query_.processId(); pid > 0) ::kill(-static_cast<pid_t>(pid), SIGKILL);
+    query_.kill();
     query_.waitForFinished();
 }
 
