@@ -22,6 +22,7 @@
 #include "child_program.h"
 #include "posix/posix_data_files.h"
 #include "app/monitor_program.h"
+#include "desktop/font_warmup.h"
 #include "desktop/numeric_field.h"
 #include "posix/posix_serial_port.h"
 #include "window/control_ids.h"
@@ -111,7 +112,9 @@ private:
 
 int main(int argc, char** argv) {
     vx::bench::mark("main");
+    vx::FontWarmup fonts;
     QApplication app(argc, argv);
+    fonts.wait();
     vx::bench::mark("app");
     const bool startup = vx::bench::started_as(argc, argv, "startup", 1);
     const bool record = vx::bench::started_as(argc, argv, "record", 2);

@@ -2,7 +2,9 @@
 // must do: start-up to the window shown, CPU time and wake-ups of the main
 // thread while the simulated meter streams (with a periodic run at 0.1 s, and
 // without), and peak memory. All run under the offscreen platform.
-// Usage: program_bench [--seconds S] [--startups N]
+// Usage: program_bench [--seconds S] [--startups N] [--rounds R] [--monitor HARNESS]
+// --monitor measures another build's monitor_harness (beside its modules) in
+// place of this one's, against the same floors: a change before and after.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +27,9 @@ constexpr double kCoreShareGoal = 0.01;
 constexpr double kIdleWakeupsGoal = 12.0;  // a second
 constexpr double kMemoryGoalMb = 10.0;
 constexpr double kTrendShareGoal = 0.3;
+
+// The monitor measured: this build's, or the one --monitor names.
+std::string harness = VX_HARNESS_PATH;
 
 // Milliseconds from the spawn to main(), to the QApplication made, and to the
 // window on screen.
@@ -87,9 +92,9 @@ std::string fresh_settings(const fs::path& folder) {
 bool cpu_round(const fs::path& work, int seconds, const fs::path& trendMeter, CpuRound& round) {
     const fs::path data = work / "data", trendData = work / "data-trend";
     for (const fs::path& dir : {data, trendData}) fs::remove_all(dir), fs::create_directories(dir);
-    Child recording({VX_HARNESS_PATH, "record", std::to_string(seconds), data.string()}, {},
+    Child recording({harness, "record", std::to_string(seconds), data.string()}, {},
                     {fresh_settings(work / "settings")});
-    Child trendRecording({VX_HARNESS_PATH, "record", std::to_string(seconds), trendData.string()}, {},
+    Child trendRecording({harness, "record", std::to_string(seconds), trendData.string()}, {},
                          {"VX350_PORT=" + trendMeter.string(), "VX_BENCH_TREND=1",
                           fresh_settings(work / "settings-trend")});
     Child idle({VX_BARE_PATH, "idle", std::to_string(seconds)});
@@ -120,7 +125,7 @@ int run(const fs::path& work, int seconds, int runs, int rounds) {
 
     // One of each first, so all find their libraries in the page cache.
     std::vector<Program> programs = {
-        {"the monitor", {VX_HARNESS_PATH, "startup", data.string()}, {}},
+        {"the monitor", {harness, "startup", data.string()}, {}},
         {"the bare window with a text and an image", {VX_BARE_PATH, "startup-fair", VX_BANNER_PATH}, {}},
         {"the empty bare window", {VX_BARE_PATH, "startup"}, {}},
     };
@@ -137,7 +142,7 @@ int run(const fs::path& work, int seconds, int runs, int rounds) {
     const CpuRound& middle = measured[measured.size() / 2];
     const Finished& rec = middle.monitor;
     const Finished& floor = middle.bare;
-    Child streaming({VX_HARNESS_PATH, "idle", std::to_string(seconds), data.string()});
+    Child streaming({harness, "idle", std::to_string(seconds), data.string()});
     const Finished idle = streaming.finish();
     const double recCpu = middle.monitorCpu(), floorCpu = middle.bareCpu(), trendCpu = middle.trendCpu();
     if (!ended_well(idle, "the idle monitor")) return 1;
@@ -188,6 +193,7 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--seconds") == 0) seconds = std::max(1, std::atoi(argv[i + 1]));
         else if (std::strcmp(argv[i], "--startups") == 0) runs = std::max(1, std::atoi(argv[i + 1]));
         else if (std::strcmp(argv[i], "--rounds") == 0) rounds = std::max(1, std::atoi(argv[i + 1]));
+        else if (std::strcmp(argv[i], "--monitor") == 0) harness = argv[i + 1];
     }
     std::string pattern = (fs::temp_directory_path() / "vx350-bench-XXXXXX").string();
     const fs::path work = mkdtemp(pattern.data());

@@ -3,6 +3,8 @@
 // image, and the text of an export of everything, for each span; then a
 // data file of 12,000 samples opened in the viewer, beside its floor.
 // Usage: trend_bench [ROUNDS]
+// With VX_BENCH_GRAB=FOLDER each span's last repaint is kept there as a PNG,
+// to compare the pixels of two builds.
 #include <QApplication>
 #include <QComboBox>
 #include <QImage>
@@ -94,6 +96,8 @@ int main(int argc, char** argv) {
             painter.end();
             repaints.push_back(millis_since(start));
         }
+        if (const char* grab = std::getenv("VX_BENCH_GRAB"))
+            image.save(QString("%1/trend-%2.png").arg(grab).arg(choice));
         // The choices come in the order of TrendSpan.
         const size_t shown = history.within(static_cast<vx::TrendSpan>(choice)).size();
         std::printf("%-8s %10zu %10.2f %10.2f\n", qPrintable(span->itemText(choice)), shown, median(refreshes),

@@ -14,7 +14,7 @@ echo "$name: setting up build tools..."
 # The Charts build files of Debian need the OpenGL development files too. The
 # data files must keep their decimal point where the user's locale writes a
 # comma, which a test checks under de_DE.UTF-8.
-"$root/scripts/install_missing.sh" --locale de_DE.UTF-8 locales cmake make g++ qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgtest-dev fonts-dejavu-core \
+"$root/scripts/install_missing.sh" --locale de_DE.UTF-8 locales cmake make g++ qt6-base-dev qt6-charts-dev libqt6opengl6-dev libfontconfig-dev libgtest-dev fonts-dejavu-core \
     libpaho-mqtt-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libssl-dev mosquitto mosquitto-clients openssl sqlite3 postgresql \
     libcpp-httplib-dev libjs-dygraphs libxlsxwriter-dev chromium chromium-driver
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/display_check.h"
+#include "desktop/font_warmup.h"
 
 #include "posix/demo_meter.h"
 #include "posix/posix_serial_port.h"
@@ -19,7 +20,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     const vx::MonitorCommandLine line = vx::monitor_command_line(argc, argv);
+    vx::FontWarmup fonts;
     QApplication app(argc, argv);
+    fonts.wait();
     vx::PosixDataFiles files;
     if (!line.viewFile.empty()) return vx::run_file_viewer(files, line.viewFile);
     vx::DemoMeter demo;

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <QApplication>
 #include <QDate>
-#include <QTimer>
 #include <QFile>
 #include <QWidget>
 #include <memory>
@@ -139,9 +138,13 @@ int run_monitor_program(SerialPort& port, DataFiles& files, const MonitorRunOpti
     ui.beforeShow = [&] {
         restore(remembered, *session, ui);
         shown = true;
-        QTimer::singleShot(0, [&] {
-            if (shown) reopen(remembered, ui);
-        });
+    };
+    // Neither the desktop's spreadsheet program nor the windows of the last
+    // close hold back the meter's window.
+    ui.afterFirstPaint = [&] {
+        if (!shown) return;
+        reopen(remembered, ui);
+        launcher.askDesktop();
     };
     ui.beforeDiscard = [&] {
         if (!shown) return;
@@ -168,6 +171,7 @@ int run_monitor_program(SerialPort& port, DataFiles& files, const MonitorRunOpti
 int run_file_viewer(DataFiles& files, const std::string& path) {
     SystemTimeZone zone;
     DesktopLauncher launcher;
+    launcher.askDesktop();
     const ChartWindowMakers* make = chart_window_makers(nullptr);
     // Deletes itself when closed, which ends the program.
     if (!make || !make->dataFile(QFile::decodeName(path.c_str()), files, zone, launcher, nullptr)) return 1;

@@ -2,6 +2,8 @@
 
 #include <QStandardPaths>
 #include <QStringList>
+#include <csignal>
+#include <unistd.h>
 
 namespace vx {
 namespace {
@@ -25,13 +27,14 @@ QStringList to_qt(const std::vector<std::string>& list) {
 
 }  // namespace
 
-DesktopLauncher::DesktopLauncher(std::vector<std::string> searchPath) : searchPath_(std::move(searchPath)) {
-    askDesktop();
-}
+DesktopLauncher::DesktopLauncher(std::vector<std::string> searchPath) : searchPath_(std::move(searchPath)) {}
 
 DesktopLauncher::~DesktopLauncher() {
-    // A desktop that never answered is not waited for.
+    // A desktop that never answered is not waited for, and the programs its
+    // question started go with it rather than run on after the program.
     if (query_.state() == QProcess::NotRunning) return;
+    // A group only once the child has made it; the child itself in any case.
+    if (const qint64 pid = query_.processId(); pid > 0) ::kill(-static_cast<pid_t>(pid), SIGKILL);
     query_.kill();
     query_.waitForFinished();
 }
@@ -41,6 +44,8 @@ std::string DesktopLauncher::findProgram(const char* name) const {
 }
 
 void DesktopLauncher::askDesktop() {
+    if (csvDefault_ != CsvDefault::NotAsked) return;
+    csvDefault_ = CsvDefault::None;
     const std::string query = findProgram("xdg-mime");
     if (query.empty() || findProgram("xdg-open").empty()) return;
     csvDefault_ = CsvDefault::Asked;
@@ -52,10 +57,13 @@ void DesktopLauncher::askDesktop() {
     QObject::connect(&query_, &QProcess::errorOccurred, &query_, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart) csvDefault_ = CsvDefault::None;
     });
+    // A process group of its own: the question runs a dozen programs.
+    query_.setChildProcessModifier([] { ::setpgid(0, 0); });
     query_.start(QString::fromStdString(query), {"query", "default", "text/csv"});
 }
 
 bool DesktopLauncher::findSpreadsheet(std::string& program, std::vector<std::string>& leadingArgs) {
+    askDesktop();
     if (std::string opener = findProgram("xdg-open"); !opener.empty() && csvDefault_ == CsvDefault::Named) {
         program = opener;
         leadingArgs.clear();

@@ -3,6 +3,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QImageReader>
+
+#include "window/window_table.h"
 
 namespace vx {
 
@@ -18,6 +21,16 @@ QString find_image(const QString& name, const QStringList& folders) {
         if (QFileInfo(path).isFile()) return QDir::cleanPath(path);
     }
     return {};
+}
+
+std::vector<WindowImage> read_window_images(const QStringList& folders) {
+    std::vector<WindowImage> images;
+    for (const auto& d : window_table()) {
+        if (!d.image) continue;
+        const QString file = find_image(QString::fromUtf8(d.image), folders);
+        if (!file.isEmpty()) images.push_back({d.id, file, QImageReader(file).read()});
+    }
+    return images;
 }
 
 QStringList find_program_icons(const QStringList& folders) {

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTimer>
 
 #include "window/ui.h"
 
@@ -15,6 +16,17 @@ int panel_key_code(int qtKey) {
 }
 
 MainWindow::MainWindow() = default;
+
+void MainWindow::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    if (painted_) return;
+    painted_ = true;
+    // Queued: the children are painted after their parent, and the whole is
+    // put on the screen after that.
+    QTimer::singleShot(0, this, [this] {
+        if (onFirstPaint) onFirstPaint();
+    });
+}
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     // The window goes when the program ends, after the close sequence.

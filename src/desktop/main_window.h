@@ -19,11 +19,15 @@ public:
     // passed by. Qt's own order is that in which the widgets were made.
     void setFocusOrder(std::vector<QWidget*> order) { focusOrder_ = std::move(order); }
 
+    // Once, when the first paint of the window is done: what the user need
+    // not see at once starts then.
+    std::function<void()> onFirstPaint;
     std::function<void()> onClose;
     std::function<void()> onRightClick;
     std::function<void(int keyCode)> onKey;
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -31,6 +35,7 @@ protected:
 
 private:
     std::vector<QWidget*> focusOrder_;
+    bool painted_ = false;
 };
 
 }  // namespace vx

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <future>
 
 #include "desktop/file_open_dialog.h"
 #include "desktop/image_files.h"
@@ -44,6 +45,9 @@ QtUi::~QtUi() = default;
 
 int QtUi::loadWindow() {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return -1;
+    // Decoded on a thread of their own while the controls are made.
+    std::future<std::vector<WindowImage>> images =
+        std::async(std::launch::async, read_window_images, imageFolders_);
     window_ = std::make_unique<MainWindow>();
     window_->setWindowTitle(kWindowTitle);
     // The program's icon for every window it opens.
@@ -64,12 +68,14 @@ int QtUi::loadWindow() {
     window_->onKey = [this](int keyCode) {
         if (handler_) handler_->windowEvent(EVENT_KEYPRESS, keyCode, 0);
     };
+    window_->onFirstPaint = [this] {
+        if (afterFirstPaint) afterFirstPaint();
+    };
     controls_ = build_controls(*window_, [this](int control) { commit(control); });
     std::vector<QWidget*> focusOrder;
     for (int control : tab_order()) focusOrder.push_back(controls_.at(control).widget);
     window_->setFocusOrder(std::move(focusOrder));
-    for (const auto& d : window_table())
-        if (d.image) setImage(d.id, d.image);
+    for (const WindowImage& read : images.get()) putImage(controls_.at(read.control), read.file, read.image);
     return 1;
 }
 
@@ -114,12 +120,15 @@ void QtUi::setImage(int control, std::string_view name) {
     if (!c) return;
     const QString file = find_image(to_qt(name), imageFolders_);
     if (file.isEmpty() || file == c->imageFile) return;
-    const QImage image = QImageReader(file).read();
+    putImage(*c, file, QImageReader(file).read());
+}
+
+void QtUi::putImage(QtControl& c, const QString& file, const QImage& image) {
     if (image.isNull()) return;
-    if (auto* button = dynamic_cast<PictureButton*>(c->widget)) button->setImage(QPixmap::fromImage(image));
-    else if (auto* picture = qobject_cast<QLabel*>(c->widget)) picture->setPixmap(QPixmap::fromImage(image));
+    if (auto* button = dynamic_cast<PictureButton*>(c.widget)) button->setImage(QPixmap::fromImage(image));
+    else if (auto* picture = qobject_cast<QLabel*>(c.widget)) picture->setPixmap(QPixmap::fromImage(image));
     else return;
-    c->imageFile = file;
+    c.imageFile = file;
 }
 
 void QtUi::setValue(int control, std::string_view text) {

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -11,6 +12,7 @@
 #include "window/ui.h"
 
 class QEventLoop;
+class QImage;
 
 namespace vx {
 
@@ -58,10 +60,14 @@ public:
     QString imageFile(int control) const;
     bool timerActive() const { return timer_.isActive(); }
 
+    // Once the window's first paint is done: for work the user need not wait for.
+    std::function<void()> afterFirstPaint;
+
 private:
     QtControl* find(int control);
     void commit(int control);
     void setImage(int control, std::string_view name);
+    void putImage(QtControl& control, const QString& file, const QImage& image);
 
     QStringList imageFolders_;
     UiEvents* handler_ = nullptr;

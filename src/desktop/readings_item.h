@@ -8,6 +8,7 @@
 #include <QList>
 #include <QPointF>
 #include <QRectF>
+#include <optional>
 
 #include "judge/verdict.h"
 
@@ -32,7 +33,8 @@ public:
     ReadingsItem(QGraphicsItem* chart, const QDateTimeAxis& time, const QValueAxis& values);
 
     // Pieces of line broken at gaps; a piece of one point shows as a dot.
-    // Repaints only when something changed.
+    // Repaints only when something changed, and only from the first change
+    // rightwards: a new reading redraws the end of the line, not the plot.
     void show(QList<QList<QPointF>> pieces, QList<CaptureMark> marks);
     const QList<QList<QPointF>>& pieces() const { return pieces_; }
     const QList<CaptureMark>& marks() const { return marks_; }

@@ -145,6 +145,7 @@ public:
         : QGraphicsItem(chart), chart_(chart), axesOf_(axesOf), bands_(bands) {}
 
     void setArea(const QRectF& area) {
+        if (area == area_) return;
         prepareGeometryChange();
         area_ = area;
     }
@@ -175,6 +176,9 @@ private:
 // Given at construction: a chart set later leaves the view's own default one unowned.
 TrendChart::TrendChart(QWidget* parent) : QChartView(new QChart, parent) {
     QChart* chart = this->chart();
+    // The theme's background is a gradient from white to white: the same
+    // pixels, filled a pixel at a time at every repaint.
+    chart->setBackgroundBrush(Qt::white);
     chart->legend()->setAlignment(Qt::AlignBottom);
     timeAxis_ = new QDateTimeAxis;
     timeAxis_->setTitleText("Time");

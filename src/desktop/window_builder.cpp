@@ -34,21 +34,24 @@ void paint_foreground(QWidget& widget, int rgb) {
     widget.setPalette(palette);
 }
 
-QLabel* place_label(QLabel* label, int top, int left, int pointSize, int color) {
+QLabel* dress_label(QLabel* label, int pointSize, int color) {
     label->setFont(font_of(pointSize));
     if (color != kNoColor) paint_foreground(*label, color);
-    label->adjustSize();
+    return label;
+}
+
+QLabel* place_label(QLabel* label, int top, int left, int pointSize, int color) {
+    dress_label(label, pointSize, color)->adjustSize();
     label->move(left, top);
     return label;
 }
 
-QLabel* make_label(QWidget& parent, const QString& text, int top, int left, int pointSize, int color) {
-    return place_label(new QLabel(text, &parent), top, left, pointSize, color);
-}
-
 QWidget* make_text(QWidget& window, const ControlDef& d) {
-    auto* label = make_label(window, d.text, d.top, d.left, d.pointSize, d.textColor);
-    if (d.width > 0) label->setGeometry(d.left, d.top, d.width, d.height);
+    auto* label = new QLabel(d.text, &window);
+    // A text of fixed size is not measured: the font of an empty one is not
+    // even loaded before it shows a text.
+    if (d.width > 0) dress_label(label, d.pointSize, d.textColor)->setGeometry(d.left, d.top, d.width, d.height);
+    else place_label(label, d.top, d.left, d.pointSize, d.textColor);
     if (d.kind == Kind::Title) label->setAlignment(Qt::AlignCenter);
     // Captions let clicks through to the button under them.
     if (d.kind == Kind::Caption) label->setAttribute(Qt::WA_TransparentForMouseEvents);

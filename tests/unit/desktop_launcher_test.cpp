@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
+#include <string>
 #include <thread>
 
 #include "desktop/desktop_launcher.h"
@@ -40,13 +42,17 @@ protected:
         f.found = launcher.findSpreadsheet(f.program, f.leading);
         return f;
     }
-    // As Open Data finds it once the desktop has had its time to answer.
-    Found findAfterTheAnswer() {
-        DesktopLauncher launcher({bin_.string()});
+    static void awaitTheAnswer(DesktopLauncher& launcher) {
         const QDeadlineTimer patience(std::chrono::seconds(30));
         while (!launcher.desktopAnswered() && !patience.hasExpired())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         EXPECT_TRUE(launcher.desktopAnswered());
+    }
+    // As Open Data finds it once the window has shown and the desktop has had its time to answer.
+    Found findAfterTheAnswer() {
+        DesktopLauncher launcher({bin_.string()});
+        launcher.askDesktop();
+        awaitTheAnswer(launcher);
         return find(launcher);
     }
 
@@ -73,11 +79,59 @@ TEST_F(DesktopLauncherTest, WhileTheDesktopHasNotAnsweredTheKnownSpreadsheetsAre
     program("xdg-open");
     program("gnumeric");
     DesktopLauncher launcher({bin_.string()});
+    launcher.askDesktop();
     ASSERT_FALSE(launcher.desktopAnswered());
     const Found f = find(launcher);
     ASSERT_TRUE(f.found);
     EXPECT_EQ(f.program, (bin_ / "gnumeric").string());
     EXPECT_FALSE(launcher.desktopAnswered());
+}
+
+// The question runs programs of its own: not while the window is made, only
+// once it is told to ask, or at the first search.
+TEST_F(DesktopLauncherTest, TheDesktopIsAskedWhenToldOrAtTheFirstSearch) {
+    const fs::path asked = bin_ / "asked";
+    program("xdg-mime", "echo once >> " + asked.string() + "; echo calc.desktop");
+    program("xdg-open");
+    program("gnumeric");
+    DesktopLauncher untold({bin_.string()});
+    DesktopLauncher launcher({bin_.string()});
+    EXPECT_EQ(find(launcher).program, (bin_ / "gnumeric").string()) << "the first search does not wait for the answer";
+    awaitTheAnswer(launcher);
+    EXPECT_EQ(find(launcher).program, (bin_ / "xdg-open").string());
+    EXPECT_FALSE(untold.desktopAnswered());
+    std::ifstream in(asked);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "once\n") << "only the launcher that searched asked";
+}
+
+// A program that ends before the desktop answered leaves none of the
+// question's programs running.
+TEST_F(DesktopLauncherTest, AnUnansweredQuestionEndsWithItsPrograms) {
+    const fs::path helper = bin_ / "helper.pid";
+    program("xdg-mime", "sleep 600 & echo $! > " + helper.string() + ".part; mv " + helper.string() + ".part " +
+                            helper.string() + "; wait");
+    program("xdg-open");
+    pid_t pid = 0;
+    {
+        DesktopLauncher launcher({bin_.string()});
+        launcher.askDesktop();
+        const QDeadlineTimer patience(std::chrono::seconds(30));
+        while (!fs::exists(helper) && !patience.hasExpired()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::ifstream(helper) >> pid;
+        ASSERT_GT(pid, 0);
+    }
+    // Gone, or a zombie waiting to be reaped by whoever adopted it.
+    const auto running = [pid] {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string field, state;
+        stat >> field >> field >> state;
+        return stat.good() && state != "Z";
+    };
+    const QDeadlineTimer patience(std::chrono::seconds(30));
+    while (running() && !patience.hasExpired()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(running()) << "the question's sleep " << pid << " runs on";
 }
 
 TEST_F(DesktopLauncherTest, WithoutADesktopDefaultTheFirstKnownSpreadsheetIsUsed) {

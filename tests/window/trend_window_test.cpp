@@ -19,6 +19,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScatterSeries>
+#include <QPaintEvent>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -71,6 +73,21 @@ void type_name(QFileDialog* dialog, const QString& name) {
 QStringList entries(const QString& folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
+
+// The region a widget paints while it lives.
+class PaintedRegion : public QObject {
+public:
+    explicit PaintedRegion(QWidget& widget) : widget_(widget) { widget_.installEventFilter(this); }
+    ~PaintedRegion() override { widget_.removeEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) region += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+    QRegion region;
+
+private:
+    QWidget& widget_;
+};
 
 }  // namespace
 
@@ -190,6 +207,38 @@ private slots:
         QCOMPARE(after.last(), QPointF(wall_x(20'000), 3.0));
         // The last pixel column takes the new reading: its smallest and largest values may change.
         QCOMPARE(after.mid(0, before.size() - 2), before.mid(0, before.size() - 2));
+    }
+
+    // Only the end of the plot is painted again for a reading more; the screen
+    // then shows what painting the whole window shows.
+    void aReadingMoreRepaintsTheEndOfThePlotOnly() {
+        open();
+        // The time axis steps at 20 s: the new reading stays within it.
+        for (int i = 0; i < 170; ++i) history->append(reading(i * 100, i % 7));
+        history->append(captured(reading(17'000, 3.0), Verdict::Ok));
+        // The axes' labels take their room after a drawing, which moves the plot.
+        QRectF plot;
+        for (int drawing = 0; drawing < 10 && plot != chart()->chart()->plotArea(); ++drawing) {
+            plot = chart()->chart()->plotArea();
+            window->refresh();
+            for (int settling = 0; settling < 3; ++settling) QApplication::processEvents();
+        }
+        QCOMPARE(chart()->chart()->plotArea(), plot);
+        const QRect plotPixels = chart()->mapFromScene(plot).boundingRect();
+        const int newX = pixelOf(wall_x(17'100), 2.0).x();
+        QVERIFY(newX < plotPixels.right());
+
+        // The scene's own report of changes would make it repaint whole items: the view's paints tell.
+        PaintedRegion painted(*chart()->viewport());
+        append({reading(17'100, 2.0)});
+        for (int settling = 0; settling < 3; ++settling) QApplication::processEvents();
+        const QRect repainted = painted.region.boundingRect();
+        QVERIFY(!repainted.isEmpty());
+        QVERIFY2(repainted.left() > plotPixels.center().x(), "the first half of the plot was repainted");
+        QVERIFY(repainted.left() < newX && repainted.right() >= newX);
+        const QImage onScreen = window->screen()->grabWindow(window->winId()).toImage();
+        QCOMPARE(onScreen.convertToFormat(QImage::Format_RGB32),
+                 window->grab().toImage().convertToFormat(QImage::Format_RGB32));
     }
 
     void spanChoosesTheReadingsShown() {
