@@ -355,11 +355,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         vx::LineState line;
         for (const auto& [topic, payload] : kHostileLine) {
             const auto read = vx::read_station_message(topic, payload);
-            if (!read || !read->message) std::fprintf(stderr, "%s: %s\n", topic.c_str(), read ? read->fault.c_str() : "");
-            require(read && read->message, "a message of the hostile line is refused");
-            line.take(*read->message, kNow);
-            require(store->store(std::vector{*read->message}).status == vx::StoreStatus::Committed,
-                    "the database failed");
+            if (!read || read->messages.empty()) std::fprintf(stderr, "%s: %s\n", topic.c_str(), read ? read->fault.c_str() : "");
+            require(read && !read->messages.empty(), "a message of the hostile line is refused");
+            for (const auto& message : read->messages) line.take(message, kNow);
+            require(store->store(read->messages).status == vx::StoreStatus::Committed, "the database failed");
         }
         return line;
     }();
@@ -378,7 +377,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const size_t payloadEnd = input.find('\0', topicEnd + 1);
         const auto read = vx::read_station_message(input.substr(at + 1, topicEnd - at - 1),
                                                    input.substr(topicEnd + 1, payloadEnd - topicEnd - 1));
-        if (read && read->message) sent.push_back(*read->message);
+        if (read) sent.insert(sent.end(), read->messages.begin(), read->messages.end());
         at = payloadEnd;
     }
     int statuses[2] = {0, 0};
