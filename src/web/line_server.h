@@ -41,7 +41,7 @@ struct LineServerSettings {
 // dropped.
 inline constexpr std::size_t kMostLiveClients = 64, kMostQueuedEvents = 256, kMostQueuedBytes = 16 << 20;
 // Changes are told to the pages together, at most this often: one event for many stations' captures,
-// a capture shown well within a second, and each open page woken four times a second, not ten (a page
+// a capture shown well within a second, and each open page woken twice a second, not ten times (a page
 // costs the collector the waking and the writing more than the making of what it is told).
 inline constexpr auto kEventGap = std::chrono::milliseconds(500);
 // Every station is told again this often: times move on without news (the readings' window, the day's
